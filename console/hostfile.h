@@ -1,0 +1,32 @@
+// Data files on the host: DOS-style names mapped onto the host's file system.
+//
+// Names are relative to the current directory with "\" as the separator. On the host "\"
+// becomes "/", and where the exact name does not exist a name that differs only in letter
+// case is used instead (the program's names are upper case, files may not be).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "traps/errors.h"
+
+namespace zorval {
+
+// The host path of a DOS name: "\" mapped to "/", then each part matched without regard to
+// letter case when the exact part does not exist. Returns the mapped name unchanged when
+// nothing matches, so opening it reports "File not found".
+std::filesystem::path hostPath(std::string_view dosName);
+
+// True when a single name part is safe to put into a data file's path: not empty, no path
+// separator ("/" or "\"), not "." or "..", no control character.
+bool isPlainNamePart(std::string_view part);
+
+// Reads a whole file. Throws BasicError with the host error mapped to its number.
+std::string readWholeFile(std::string_view dosName);
+
+// Writes a whole file through a temporary file in the same folder and a rename, so the old
+// file stays intact when writing fails. Throws BasicError (detail: the error text of the host).
+void writeWholeFile(std::string_view dosName, std::string_view content);
+
+}  // namespace zorval

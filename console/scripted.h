@@ -1,0 +1,66 @@
+// The scripted front end: keys come from a list; every wait for a key records a snapshot of
+// what the display shows, so tests can check rows and columns exactly.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+
+namespace zorval {
+
+// What the display showed when the program waited for a key.
+struct Snapshot {
+  ScreenMode mode = ScreenMode::text;
+  TextPage page;              // the visible text page
+  GraphicsScreen graphics;    // the graphics screen, in a graphics mode
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  // Row text (1 to 25) as 80 characters of code page 437.
+  std::string row(int r) const { return page.rowText(r); }
+  // The text from a column onward of a row, length characters.
+  std::string text(int r, int column, std::size_t length) const { return row(r).substr(column - 1, length); }
+};
+
+class ScriptedFrontEnd : public FrontEnd {
+ public:
+  ScriptedFrontEnd() = default;
+  explicit ScriptedFrontEnd(std::vector<std::string> keys);
+
+  // Queues one key (one character, or an extended key from extendedKey()).
+  void key(std::string k);
+  // Queues the characters of a typed line followed by ENTER.
+  void line(std::string_view typed);
+  // Queues several keys given as characters: "1yY\r".
+  void keys(std::string_view characters);
+
+  std::string pollKey(const Console& console) override;
+  std::string waitKey(const Console& console) override;
+  void present(const Console& console) override;
+  void beep() override { ++beeps_; }
+  bool canShowCells(int rows, int columns) const override { return rows <= rows_ && columns <= columns_; }
+
+  // The size of the terminal it stands for (80 x 25 unless set).
+  void setCells(int rows, int columns) { rows_ = rows; columns_ = columns; }
+  const std::vector<Snapshot>& snapshots() const { return snapshots_; }
+  const Snapshot& last() const { return snapshots_.back(); }
+  int beeps() const { return beeps_; }
+  std::size_t keysLeft() const { return keys_.size(); }
+  // Polls that found no key since the last key was taken (a waiting loop that spins shows here).
+  std::size_t emptyPolls() const { return emptyPolls_; }
+
+ private:
+  Snapshot snap(const Console& console) const;
+
+  std::deque<std::string> keys_;
+  std::vector<Snapshot> snapshots_;
+  int beeps_ = 0;
+  int rows_ = 25;
+  int columns_ = 80;
+  std::size_t emptyPolls_ = 0;
+};
+
+}  // namespace zorval

@@ -1,0 +1,2 @@
+// Dialogs: see err.h.
+#include "traps/err.h"
