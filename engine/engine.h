@@ -1,0 +1,21 @@
+// The prediction engine: constituent speeds, astronomical arguments, the reference
+// station's constants, the hourly curve and the search for high and low waters.
+#pragma once
+#include <string_view>
+#include "console/console.h"
+#include "engine/corrections.h"
+#include "engine/events.h"
+#include "files/request.h"
+
+namespace zorval {
+
+// Builds the cosine table and the constituent speeds; part of the start-up steps.
+void setUpEngineTables();
+
+// Computes the high and low waters of the request for a subordinate station of the
+// reference station referenceName, showing the progress box. Sets request.baseJulianDay.
+// A constants file that cannot be opened shows its dialog and throws EndProgram.
+EventList predictTides(Console& console, PredictionRequest& request,
+                       std::string_view referenceName, const StationCorrections& corrections);
+
+}  // namespace zorval

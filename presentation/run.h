@@ -1,0 +1,52 @@
+// What one prediction holds once its events are known: the request, the events, the moon
+// phases, the per-day copy the tide curve reads, and the station context of the report.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include "engine/corrections.h"
+#include "engine/events.h"
+#include "files/request.h"
+#include "stations/substation.h"
+
+namespace zorval {
+
+inline constexpr int kLunations = 3;
+inline constexpr int kPhases = 4;     // new moon, first quarter, full moon, third quarter
+inline constexpr int kMaxDays = 35;
+inline constexpr int kEventsPerDay = 12;
+
+// Instants (Julian days) and day numbers (1 = the day before the start date) of twelve
+// phases, indexed [lunation 1..3][phase 1..4]; index 0 holds nothing.
+struct MoonPhaseTable {
+  std::array<std::array<double, kPhases + 1>, kLunations + 1> phaseInstant{};
+  std::array<std::array<std::int16_t, kPhases + 1>, kLunations + 1> phaseDay{};
+};
+
+// The two-character mark of each phase (1..4), code page 437 shade blocks.
+using MoonMarks = std::array<std::string, kPhases + 1>;
+
+// Per day (1..35) the event count and its events (1..12).
+struct DayEvents {
+  std::array<std::int16_t, kMaxDays + 1> count{};
+  std::array<std::array<TideEvent, kEventsPerDay + 1>, kMaxDays + 1> events{};
+};
+
+struct PredictionRun {
+  PredictionRequest request;
+  EventList events;
+  MoonPhaseTable moonPhases;
+  MoonMarks moonMarks;
+  DayEvents days;
+  bool daysFilled = false;       // the day split is done once per prediction
+  float maxShownHeight = 0.0f;   // largest known height the table has shown
+  bool missingDataShown = false; // the last composition showed "--:--" or "---.-"
+  bool fromStoredFile = false;   // read from a prediction file, not computed
+
+  // Station context for the printed report (left empty on the stored-file path).
+  std::string subregionText;
+  SubstationEntry station;
+  StationCorrections corrections;
+};
+
+}  // namespace zorval
