@@ -1,0 +1,2 @@
+// Keeps the library non-empty until its modules arrive.
+namespace zorval { int presentationLibraryAnchor = 0; }
