@@ -1,0 +1,269 @@
+#include "app/app.h"
+
+#include <cctype>
+#include <exception>
+#include <stdexcept>
+
+#include "console/format.h"
+#include "engine/engine.h"
+#include "files/history.h"
+#include "files/prediction_file.h"
+#include "presentation/presentation.h"
+#include "presentation/run.h"
+#include "stations/selection.h"
+#include "traps/control.h"
+#include "traps/err.h"
+#include "traps/errors.h"
+
+namespace zorval {
+namespace {
+
+char upper(const std::string& key) {
+  return key.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))) : '\0';
+}
+
+void printAt(Console& console, int row, int column, std::string_view text) {
+  console.moveCursor(row, column);
+  console.print(text);
+}
+
+// The seven-line notice of the title screen: 75 characters a line, framed by asterisks at
+// columns 5 and 75.
+constexpr const char* kNotice[] = {
+    "    ***********************************************************************",
+    "    *  Tidal data from public sources: NOAA (public domain), TICON-4 and  *",
+    "    *  Kartverket (CC BY 4.0), converted for this program by its authors; *",
+    "    *  see data/README.md for the full attributions and licences.         *",
+    "    *  The predictions are estimates. They are NOT FOR NAVIGATION, and    *",
+    "    *  they come with no warranty of any kind.                            *",
+    "    ***********************************************************************",
+};
+
+// Station selection, computation and the end of a prediction. Returns when the table is
+// left with X, or when the selection is left with X.
+void predictAndShow(Console& console, PredictionRequest& request, HistoryRecord& history,
+                    const MoonMarks& moonMarks) {
+  console.clearScreen();
+  std::optional<StationChoice> choice = selectStation(console, request, history);
+  if (!choice) return;
+
+  PredictionRun run;
+  run.events = predictTides(console, request, choice->station.referenceName, choice->corrections);
+  run.request = request;
+  run.moonMarks = moonMarks;
+  run.subregionText = choice->subregionText;
+  run.station = choice->station;
+  run.corrections = choice->corrections;
+
+  if (request.outputChoice == 1) writePredictionFile(console, run.request, run.events);
+  moonfase(run.request.baseJulianDay, run.corrections.timeZoneHours, run.moonPhases);
+  console.beep();
+  showPredictionTable(console, run);
+}
+
+// The stored-file path. Returns false when the file could not be read (back to the main
+// menu), true when its table was left with X.
+bool showStoredFile(Console& console, PredictionRequest& request, const MoonMarks& moonMarks) {
+  console.clearScreen();
+  PredictionRun run;
+  run.request = request;
+  if (!readPredictionFile(console, run.request, run.events)) return false;
+  run.fromStoredFile = true;
+  run.moonMarks = moonMarks;
+  moonfase(run.request.baseJulianDay, 0.0f, run.moonPhases);
+  console.beep();
+  showPredictionTable(console, run);
+  return true;
+}
+
+// One run from the start-up steps to the question that ends it.
+[[noreturn]] void runOnce(Console& console) {
+  console.setTextMode();
+  console.setColour(15, 0);
+  setUpSubregionNames();
+  flow::showTitleScreen(console);
+  setUpEngineTables();
+  HistoryRecord history = readHistory(console);
+  const MoonMarks moonMarks = makeMoonMarks();
+  flow::waitToContinue(console);
+
+  for (;;) {
+    PredictionRequest request;
+    request.stationName = history.stationName;
+    flow::runMainMenu(console, request);
+    if (request.outputChoice == 2) {
+      if (!showStoredFile(console, request, moonMarks)) continue;
+    } else {
+      flow::askRequest(console, request);
+      predictAndShow(console, request, history, moonMarks);
+    }
+    flow::askAnotherPrediction(console);
+  }
+}
+
+// The standard text of an error that no trap handles.
+std::string unhandledErrorText(const std::exception& error) {
+  if (const auto* basic = dynamic_cast<const BasicError*>(&error)) return std::string(errorText(basic->number()));
+  if (dynamic_cast<const std::out_of_range*>(&error)) return std::string(errorText(ErrorNumber::subscriptOutOfRange));
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return "Out of memory";
+  return "Internal error";
+}
+
+}  // namespace
+
+namespace flow {
+
+void showTitleScreen(Console& console) {
+  console.setWindow();
+  console.clearScreen();
+  printAt(console, 3, 24, "ZORVAL");
+  printAt(console, 5, 29, "Version: 2.4");
+  printAt(console, 7, 34, "Written by");
+  printAt(console, 9, 30, "the ZORVAL authors");
+  int row = 14;
+  for (const char* line : kNotice) printAt(console, row++, 1, line);
+  printAt(console, 24, 29, "Initializing...");
+  console.present();
+}
+
+void waitToContinue(Console& console) {
+  console.beep();
+  console.moveCursor(24, 25);
+  console.printLine("Press <ENTER> to continue...... ");
+  while (console.waitKey() != "\r") {
+  }
+}
+
+void runMainMenu(Console& console, PredictionRequest& request) {
+  console.clearScreen();
+  request.outputChoice = 0;
+  printAt(console, 4, 10, "Do you want to:    (1) Put predictions on a diskfile");
+  printAt(console, 5, 26, "or (2) Display a diskfile");
+  printAt(console, 7, 15, "Enter your choice,");
+  printAt(console, 8, 15, "press <ENTER> to continue,");
+  printAt(console, 9, 15, "or press <X> to exit:     ");
+  console.endLine();
+  for (;;) {
+    const std::string key = console.waitKey();
+    if (key.size() == 1 && key != "\r") {
+      const double value = numericValue(key);
+      if (value == 1.0) { request.outputChoice = 1; break; }
+      if (value == 2.0) { request.outputChoice = 2; break; }
+    }
+    if (key == "\r") return;
+    if (upper(key) == 'X') askAnotherPrediction(console);
+  }
+  console.endLine();
+  printAt(console, 11, 10, "Please enter a filename");
+  console.moveCursor(12, 15);
+  const auto items = console.inputLine("(including path & extension): ", PromptForm::plain, {ItemType::text});
+  request.fileName = std::get<std::string>(items.at(0));
+}
+
+void askRequest(Console& console, PredictionRequest& request) {
+  console.clearScreen();
+  for (;;) {
+    printAt(console, 7, 16, "Enter the start date for");
+    console.moveCursor(8, 26);
+    const auto items = console.inputLine("the prediction  (mm,dd,yyyy): ", PromptForm::plain,
+                                         {ItemType::integer, ItemType::integer, ItemType::text});
+    const std::int16_t month = std::get<std::int16_t>(items.at(0));
+    const std::int16_t day = std::get<std::int16_t>(items.at(1));
+    const std::string& yearText = std::get<std::string>(items.at(2));
+    if (yearText.size() < 4) {
+      printAt(console, 8, 56, std::string(12, ' '));
+      printAt(console, 10, 18, "PLEASE ENTER THE FOUR-DIGIT YEAR!");
+      continue;
+    }
+    // A year outside 1 to 32767 has no calendar meaning here; it is refused like a bad date.
+    const double year = roundHalfEven(numericValue(yearText));
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1.0 || year > 32767.0) {
+      printAt(console, 8, 56, std::string(12, ' '));
+      printAt(console, 10, 18, "       PLEASE REENTER THE DATE!                     ");
+      continue;
+    }
+    request.startMonth = month;
+    request.startDay = day;
+    request.startYearText = yearText;
+    request.startYear = static_cast<std::int16_t>(year);
+    break;
+  }
+
+  for (;;) {
+    console.moveCursor(10, 16);
+    console.print("For how many days   ");
+    const auto items = console.inputLine("(Not more than 31)? ", PromptForm::plain, {ItemType::text});
+    const double days = numericValue(std::get<std::string>(items.at(0)));
+    if (days < 1.0 || days > 31.0) {
+      printAt(console, 10, 55, std::string(14, ' '));
+      continue;
+    }
+    request.dayCount = static_cast<std::int16_t>(roundHalfEven(days));
+    break;
+  }
+
+  console.endLine();
+  printAt(console, 12, 16, "Do you want the display in feet (press <f>)");
+  printAt(console, 13, 35, "or in meters (press <m>)? ");
+  for (;;) {
+    const char key = upper(console.waitKey());
+    if (key == 'F') {
+      request.heightUnit = 0;
+      request.unitText = "ft";
+      request.unitFactor = 1.0f;
+      break;
+    }
+    if (key == 'M') {
+      request.heightUnit = 1;
+      request.unitText = "mtr";
+      request.unitFactor = 0.3048f;
+      break;
+    }
+  }
+  console.clearScreen();
+}
+
+void askAnotherPrediction(Console& console) {
+  console.setTextMode();
+  console.setColour(15, 0);
+  console.setWindow();
+  console.clearScreen();
+  printAt(console, 10, 18, "Do you want to do another prediction (y/n)?");
+  for (;;) {
+    const char key = upper(console.waitKey());
+    if (key == 'Y') throw RestartProgram{};
+    if (key == 'N') {
+      console.clearScreen();
+      console.present();
+      throw EndProgram{0};
+    }
+  }
+}
+
+}  // namespace flow
+
+int runProgram(Console& console) {
+  for (;;) {
+    try {
+      runOnce(console);
+    } catch (const RestartProgram&) {
+      continue;
+    } catch (const EndProgram& end) {
+      return end.status;
+    } catch (const ScriptExhausted&) {
+      throw;
+    } catch (const std::exception& error) {
+      try {
+        showFatalErrorDialog(console, unhandledErrorText(error));
+      } catch (const ScriptExhausted&) {
+        throw;
+      }
+      console.setTextMode();
+      console.clearScreen();
+      console.present();
+      return 1;
+    }
+  }
+}
+
+}  // namespace zorval
