@@ -1,2 +1,0 @@
-// Keeps the library non-empty until its modules arrive.
-namespace zorval { int presentationLibraryAnchor = 0; }
