@@ -1,0 +1,40 @@
+# Debian packages the build and the tests need, and a function that installs the missing ones.
+# Sourced by the other scripts.
+
+ZORVAL_BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev)
+ZORVAL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux
+  clang libclang-rt-14-dev nodejs cups cups-client printer-driver-cups-pdf poppler-utils)
+# npm comes with some Node.js installations; Debian packages it apart.
+if ! command -v npm >/dev/null 2>&1; then
+  ZORVAL_TEST_PACKAGES+=(npm)
+fi
+
+# ensure_packages package...: installs what is missing when running as root, otherwise says
+# exactly what to install and fails.
+ensure_packages() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  else
+    echo "These Debian packages are missing: ${missing[*]}" >&2
+    echo "Install them with:  sudo apt-get install ${missing[*]}" >&2
+    return 1
+  fi
+}
+
+# The number of parallel jobs for builds and tests.
+zorval_jobs() {
+  nproc 2>/dev/null || echo 2
+}
