@@ -1,14 +1,45 @@
 // Prediction files: the request and the event list of one prediction, stored by the user.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include "console/console.h"
 #include "engine/events.h"
 #include "files/request.h"
 
 namespace zorval {
 
+// What a prediction file holds: the request fields of its header and its events.
+struct StoredPrediction {
+  std::int16_t startMonth = 0;
+  std::int16_t startDay = 0;
+  std::int16_t startYear = 0;
+  double baseJulianDay = 0.0;  // Julian day of 0 h on the day before the start date
+  std::int16_t dayCount = 0;
+  std::string stationName;
+  std::string unitText;        // "ft" or "mtr", as stored
+  EventList events;            // heights in the unit of unitText
+};
+
+// The outcome of reading a prediction file's text: the prediction when ok, otherwise what
+// was wrong and where (the first problem found).
+struct PredictionFileParse {
+  bool ok = false;
+  StoredPrediction prediction;
+  std::string problem;
+};
+
+// Reads the text of a prediction file: the eight header items, then as many events as the
+// header announces (records beyond them are not read). A missing item, a non-number (or a
+// number out of range) where a number belongs, or an event count outside 0 to 300 is a
+// problem. Touches nothing else; writing a prediction read this way gives the text back
+// byte for byte when the text was written by predictionFileText.
+PredictionFileParse parsePredictionFile(std::string_view text);
+
 // The file's text: a header line of eight items and one line of three items per event.
 std::string predictionFileText(const PredictionRequest& request, const EventList& events);
+// The same for a prediction as read back.
+std::string predictionFileText(const StoredPrediction& prediction);
 
 // Writes request.fileName whole or not at all (temporary file and rename). When it cannot
 // be written, shows a framed dialog naming the file and the error and returns false.

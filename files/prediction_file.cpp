@@ -1,0 +1,232 @@
+// Prediction files: see prediction_file.h.
+#include "files/prediction_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string_view>
+
+#include "console/hostfile.h"
+#include "console/items.h"
+#include "traps/err.h"
+#include "traps/errors.h"
+#include "traps/traps.h"
+
+namespace zorval {
+namespace {
+
+// A problem of a prediction file's text, with the place where reading stopped.
+struct FileProblem {
+  std::string what;
+};
+
+bool isItemBlank(char character) { return character == ' ' || character == '\t' || character == '\r' || character == '\n'; }
+
+// True when the text is a number as the item form writes and reads it: an optional sign,
+// digits with an optional point (at least one digit), an optional exponent E or D with an
+// optional sign and digits.
+bool isNumberText(std::string_view text) {
+  std::size_t next = 0;
+  auto digitsFrom = [&text, &next]() {
+    const std::size_t start = next;
+    while (next < text.size() && std::isdigit(static_cast<unsigned char>(text[next]))) ++next;
+    return next - start;
+  };
+  if (next < text.size() && (text[next] == '+' || text[next] == '-')) ++next;
+  std::size_t digits = digitsFrom();
+  if (next < text.size() && text[next] == '.') {
+    ++next;
+    digits += digitsFrom();
+  }
+  if (digits == 0) return false;
+  if (next < text.size() && std::string_view("EeDd").find(text[next]) != std::string_view::npos) {
+    ++next;
+    if (next < text.size() && (text[next] == '+' || text[next] == '-')) ++next;
+    digitsFrom();
+  }
+  return next == text.size();
+}
+
+// Reads the items of a prediction file in order, refusing a non-number where a number
+// belongs (the item reader alone would read it as 0).
+class PredictionReader {
+ public:
+  explicit PredictionReader(std::string_view text) : text_(text), reader_(std::string(text)) {}
+
+  // Runs one read of the item reader, turning its error into a problem of the file.
+  template <typename Read>
+  auto guarded(const std::string& what, Read read) -> decltype(read()) {
+    try {
+      return read();
+    } catch (const BasicError& error) {
+      throw FileProblem{what + ": " + std::string(errorText(error.number()))};
+    }
+  }
+
+  std::int16_t integer(const std::string& what) {
+    checkNumber(what);
+    return guarded(what, [this] { return reader_.readInteger(); });
+  }
+  float single(const std::string& what) {
+    checkNumber(what);
+    const float value = guarded(what, [this] { return reader_.readSingle(); });
+    if (!std::isfinite(value)) throw FileProblem{what + ": number out of range"};
+    return value;
+  }
+  double real(const std::string& what) {
+    checkNumber(what);
+    const double value = guarded(what, [this] { return reader_.readDouble(); });
+    if (!std::isfinite(value)) throw FileProblem{what + ": number out of range"};
+    return value;
+  }
+  std::string text(const std::string& what) {
+    return guarded(what, [this] { return reader_.readText(); });
+  }
+
+ private:
+  // The text of the next number item: from the first character after blanks and line
+  // ends, up to a comma, a blank or a line end.
+  void checkNumber(const std::string& what) const {
+    std::size_t start = reader_.position();
+    while (start < text_.size() && isItemBlank(text_[start])) ++start;
+    if (start >= text_.size()) return;  // the reader reports the end of the file
+    std::size_t end = start;
+    while (end < text_.size() && text_[end] != ',' && !isItemBlank(text_[end])) ++end;
+    if (!isNumberText(text_.substr(start, end - start))) {
+      throw FileProblem{what + ": not a number at offset " + std::to_string(start)};
+    }
+  }
+
+  std::string_view text_;
+  ItemReader reader_;
+};
+
+void writeHeader(ItemWriter& writer, std::int16_t month, std::int16_t day, std::int16_t year, double baseJulianDay,
+                 std::int16_t dayCount, const std::string& stationName, const std::string& unitText,
+                 std::int16_t eventCount) {
+  writer.integer(month);
+  writer.integer(day);
+  writer.integer(year);
+  writer.real(baseJulianDay);
+  writer.integer(dayCount);
+  writer.text(stationName);
+  writer.text(unitText);
+  writer.integer(eventCount);
+  writer.endRecord();
+}
+
+void writeEvents(ItemWriter& writer, const EventList& events) {
+  const int count = std::clamp<int>(events.eventCount, 0, kMaxEvents);
+  for (int n = 1; n <= count; ++n) {
+    const TideEvent& event = events.events[static_cast<std::size_t>(n)];
+    writer.integer(event.hour);
+    writer.integer(event.minute);
+    writer.single(event.height);
+    writer.endRecord();
+  }
+}
+
+// The text of a problem that stopped reading a file.
+std::string problemText(const BasicError& error) {
+  return error.detail().empty() ? std::string(errorText(error.number())) : error.detail();
+}
+
+bool isBlankName(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace
+
+PredictionFileParse parsePredictionFile(std::string_view text) {
+  PredictionFileParse result;
+  StoredPrediction& stored = result.prediction;
+  try {
+    PredictionReader reader(text);
+    stored.startMonth = reader.integer("start month");
+    stored.startDay = reader.integer("start day");
+    stored.startYear = reader.integer("start year");
+    stored.baseJulianDay = reader.real("Julian day");
+    stored.dayCount = reader.integer("number of days");
+    stored.stationName = reader.text("station name");
+    stored.unitText = reader.text("unit");
+    const std::int16_t count = reader.integer("number of events");
+    if (count < 0 || count > kMaxEvents) {
+      throw FileProblem{"number of events " + std::to_string(count) + " outside 0 to " + std::to_string(kMaxEvents)};
+    }
+    for (int n = 1; n <= count; ++n) {
+      const std::string where = "event " + std::to_string(n);
+      TideEvent& event = stored.events.events[static_cast<std::size_t>(n)];
+      event.hour = reader.integer(where + " hour");
+      event.minute = reader.integer(where + " minute");
+      event.height = reader.single(where + " height");
+    }
+    stored.events.eventCount = count;
+    result.ok = true;
+  } catch (const FileProblem& problem) {
+    result.ok = false;
+    result.problem = problem.what;
+  }
+  return result;
+}
+
+std::string predictionFileText(const PredictionRequest& request, const EventList& events) {
+  ItemWriter writer;
+  writeHeader(writer, request.startMonth, request.startDay, request.startYear, request.baseJulianDay,
+              request.dayCount, request.stationName, request.unitText,
+              static_cast<std::int16_t>(std::clamp<int>(events.eventCount, 0, kMaxEvents)));
+  writeEvents(writer, events);
+  return writer.content();
+}
+
+std::string predictionFileText(const StoredPrediction& prediction) {
+  ItemWriter writer;
+  writeHeader(writer, prediction.startMonth, prediction.startDay, prediction.startYear, prediction.baseJulianDay,
+              prediction.dayCount, prediction.stationName, prediction.unitText,
+              static_cast<std::int16_t>(std::clamp<int>(prediction.events.eventCount, 0, kMaxEvents)));
+  writeEvents(writer, prediction.events);
+  return writer.content();
+}
+
+bool writePredictionFile(Console& console, const PredictionRequest& request, const EventList& events) {
+  try {
+    if (isBlankName(request.fileName)) throw BasicError(ErrorNumber::badFileName);
+    writeWholeFile(request.fileName, predictionFileText(request, events));
+    return true;
+  } catch (const BasicError& error) {
+    showFileProblemDialog(console, "The prediction could not be written to", request.fileName, problemText(error));
+    return false;
+  }
+}
+
+bool readPredictionFile(Console& console, PredictionRequest& request, EventList& events) {
+  PredictionFileParse parsed;
+  {
+    TrapGuard guard(Trap::predictionFile);
+    console.clearScreen();
+    try {
+      if (isBlankName(request.fileName)) throw BasicError(ErrorNumber::badFileName);
+      parsed = parsePredictionFile(readWholeFile(request.fileName));
+    } catch (const BasicError& error) {
+      parsed.ok = false;
+      parsed.problem = problemText(error);
+    }
+  }
+  if (!parsed.ok) {
+    // The file is closed already (it is read whole); the request keeps what it held.
+    showPredictionFileDialog(console);
+    request.outputChoice = 0;
+    return false;
+  }
+  const StoredPrediction& stored = parsed.prediction;
+  request.startMonth = stored.startMonth;
+  request.startDay = stored.startDay;
+  request.startYear = stored.startYear;
+  request.baseJulianDay = stored.baseJulianDay;
+  request.dayCount = stored.dayCount;
+  request.stationName = stored.stationName;
+  request.unitText = stored.unitText;
+  events = stored.events;
+  return true;
+}
+
+}  // namespace zorval
