@@ -1,0 +1,67 @@
+#include "stations/notes.h"
+
+#include "console/hostfile.h"
+#include "console/items.h"
+#include "traps/control.h"
+#include "traps/err.h"
+#include "traps/errors.h"
+#include "traps/traps.h"
+
+namespace zorval {
+namespace {
+
+bool onlyTrailingFrom(std::string_view content, std::size_t offset) {
+  for (std::size_t i = offset; i < content.size(); ++i) {
+    const char c = content[i];
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\x1a') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string notesFileName(std::int16_t regionNumber) { return "NOTES." + std::to_string(regionNumber); }
+
+NotesReading parseNotes(std::string_view content) {
+  NotesReading reading;
+  if (onlyTrailingFrom(content, 0)) {
+    reading.failed = true;
+    return reading;
+  }
+  ItemReader reader{std::string(content)};
+  try {
+    for (int k = 1; k <= kMaxNotes; ++k) {
+      reading.notes[k] = reader.readText();
+      reading.noteCount = k;
+      if (onlyTrailingFrom(content, reader.position())) break;
+    }
+  } catch (const BasicError&) {
+    // Only blanks can be left when a text item cannot be read; what was read stands.
+  }
+  return reading;
+}
+
+const std::string* findNote(const NotesReading& reading, std::int16_t noteNumber) {
+  if (noteNumber < 1 || noteNumber > kMaxNotes || noteNumber > reading.noteCount) return nullptr;
+  return &reading.notes[noteNumber];
+}
+
+NotesReading readNotes(Console& console, std::int16_t regionNumber) {
+  NotesReading reading;
+  {
+    TrapGuard guard(Trap::notes);
+    try {
+      reading = parseNotes(readWholeFile(notesFileName(regionNumber)));
+    } catch (const BasicError&) {
+      reading.failed = true;
+    }
+  }
+  if (reading.failed) {
+    showNotesDialog(console, regionNumber);
+    console.clearScreen();
+    throw EndProgram{1};
+  }
+  return reading;
+}
+
+}  // namespace zorval

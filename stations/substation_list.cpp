@@ -1,0 +1,191 @@
+#include "stations/substation_list.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+
+#include "console/hostfile.h"
+#include "console/items.h"
+#include "traps/control.h"
+#include "traps/err.h"
+#include "traps/errors.h"
+#include "traps/traps.h"
+
+namespace zorval {
+namespace {
+
+// Characters that may follow the last item of a file: blanks, line ends and the DOS
+// end-of-file mark.
+bool isTrailing(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\x1a'; }
+
+bool onlyTrailingFrom(std::string_view content, std::size_t offset) {
+  for (std::size_t i = offset; i < content.size(); ++i)
+    if (!isTrailing(content[i])) return false;
+  return true;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A whole item that is a number: sign, digits with an optional point, optional exponent.
+bool isNumberText(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t exponentDigits = 0;
+    while (i < text.size() && isDigit(text[i])) ++i, ++exponentDigits;
+    if (exponentDigits == 0) return false;
+  }
+  return i == text.size();
+}
+
+// Thrown inside the reader when an item is not in the stated form.
+struct ItemFault {
+  ListProblem problem;
+};
+
+// Reads one 16-bit integer item, refusing what is not a number or does not fit.
+std::int16_t readWhole(ItemReader& reader) {
+  const std::string text = reader.readText();
+  if (!isNumberText(text)) throw ItemFault{ListProblem::notANumber};
+  const double value = roundHalfEven(numericValue(text));
+  if (!(value >= -32768.0 && value <= 32767.0)) throw ItemFault{ListProblem::outOfRange};
+  return static_cast<std::int16_t>(value);
+}
+
+}  // namespace
+
+std::string listFileSuffix(std::int16_t regionNumber, std::string_view subregionAnswer) {
+  return std::to_string(regionNumber) + std::string(subregionAnswer);
+}
+
+std::string listFileName(std::int16_t regionNumber, std::string_view subregionAnswer) {
+  return "SUBSTA\\SUBREG." + listFileSuffix(regionNumber, subregionAnswer);
+}
+
+bool isSafeSubregionAnswer(std::string_view subregionAnswer) {
+  if (subregionAnswer.find("..") != std::string_view::npos) return false;
+  for (const char c : subregionAnswer) {
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\' || code < 32 || code == 127) return false;
+  }
+  return true;
+}
+
+ListReading parseSubstationList(std::string_view content) {
+  ListReading reading;
+  ItemReader reader{std::string(content)};
+  int item = 0;
+  // Each field in file order; `item` follows the field being read for the report.
+  auto whole = [&](std::int16_t& field) { ++item; field = readWhole(reader); };
+  auto text = [&](std::string& field) { ++item; field = reader.readText(); };
+  try {
+    for (int p = 1; p <= kMaxStations; ++p) {
+      reading.position = p;
+      item = 0;
+      // A file that ends after a complete station (or holds nothing) ends the list here.
+      if (onlyTrailingFrom(content, reader.position())) break;
+      SubstationEntry& entry = reading.table[p];
+      // Group 1; a closing entry is group 1 alone at the end of the file.
+      whole(entry.sourceNumber);
+      text(entry.name);
+      if (onlyTrailingFrom(content, reader.position())) break;
+      // Group 2
+      text(entry.referenceName);
+      whole(entry.latitudeDegrees);
+      whole(entry.latitudeMinutes);
+      whole(entry.longitudeDegrees);
+      whole(entry.longitudeMinutes);
+      whole(entry.highWaterHours);
+      // Group 3
+      whole(entry.highWaterMinutes);
+      whole(entry.lowWaterHours);
+      whole(entry.lowWaterMinutes);
+      whole(entry.highWaterRatio);
+      whole(entry.highWaterOffset);
+      // Group 4
+      whole(entry.lowWaterRatio);
+      whole(entry.lowWaterOffset);
+      whole(entry.timeZone);
+      whole(entry.noteNumber);
+      reading.stationCount = p;
+    }
+  } catch (const ItemFault& fault) {
+    reading.problem = fault.problem;
+    reading.item = item;
+    return reading;
+  } catch (const BasicError& error) {
+    reading.problem = error.number() == ErrorNumber::overflow ? ListProblem::outOfRange
+                                                              : ListProblem::endInsideStation;
+    reading.item = item;
+    return reading;
+  }
+  reading.position = 0;
+  return reading;
+}
+
+std::string describeListProblem(const ListReading& reading) {
+  const std::string where = "Station " + std::to_string(reading.position) + ", item " +
+                            std::to_string(reading.item) + ": ";
+  switch (reading.problem) {
+    case ListProblem::notANumber: return where + "not a number";
+    case ListProblem::outOfRange: return where + "number out of range";
+    case ListProblem::endInsideStation: return where + "file ends early";
+    case ListProblem::none: break;
+  }
+  return {};
+}
+
+SubstationTable readSubstationList(Console& console, std::int16_t regionNumber,
+                                   std::string_view subregionAnswer) {
+  const std::string name = listFileName(regionNumber, subregionAnswer);
+  std::string content;
+  bool opened = false;
+  if (isSafeSubregionAnswer(subregionAnswer)) {
+    TrapGuard guard(Trap::substationList);
+    try {
+      content = readWholeFile(name);
+      opened = true;
+    } catch (const BasicError&) {
+      opened = false;
+    }
+  }
+  if (!opened) {
+    showSubstationListDialog(console, listFileSuffix(regionNumber, subregionAnswer));
+    console.clearScreen();
+    throw EndProgram{1};
+  }
+  ListReading reading = parseSubstationList(content);
+  if (reading.problem != ListProblem::none) {
+    showFileProblemDialog(console, "The station list cannot be read:", name, describeListProblem(reading));
+    console.clearScreen();
+    throw EndProgram{1};
+  }
+  return std::move(reading.table);
+}
+
+float pairDegrees(std::int16_t degrees, std::int16_t minutes) {
+  const float fraction = static_cast<float>(minutes) / 60.0f;
+  if (degrees == 0) return fraction;
+  const float magnitude = static_cast<float>(std::abs(degrees)) + fraction;
+  return degrees > 0 ? magnitude : -magnitude;
+}
+
+std::int16_t timeDifferenceMinutes(std::int16_t hours, std::int16_t minutes) {
+  if (minutes == kNotAvailable) return kNotAvailable;
+  if (hours == 0) return minutes;
+  const std::int32_t magnitude = std::abs(static_cast<std::int32_t>(hours)) * 60 + minutes;
+  const std::int32_t value = hours > 0 ? magnitude : -magnitude;
+  if (value < -32768 || value > 32767) return kNotAvailable;
+  return static_cast<std::int16_t>(value);
+}
+
+}  // namespace zorval
