@@ -1,0 +1,454 @@
+#include "console/terminal/terminal.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "console/console.h"
+
+#define NCURSES_NOMACROS 1
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+namespace zorval {
+namespace {
+
+// --- The session's saved state, shared with the signal handlers ---
+
+// Signals that end the program: the terminal is restored and the program exits with
+// 128 + the signal's number, as a shell reports a program ended by a signal.
+constexpr std::array<int, 3> kEndSignals = {SIGINT, SIGTERM, SIGHUP};
+// Signals of a fault: the terminal is restored, then the signal takes its course (a core
+// dump, or the report of a handler that was there before, such as a sanitizer's).
+constexpr std::array<int, 6> kFaultSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+constexpr std::size_t kHandledSignals = kEndSignals.size() + kFaultSignals.size();
+
+// How long the characters of an escape sequence may trail its ESC, in milliseconds.
+constexpr int kEscapeDelayMs = 25;
+// Keys held at most while the program does not read them (the rest are dropped).
+constexpr std::size_t kMostHeldKeys = 256;
+
+struct SessionState {
+  volatile sig_atomic_t active = 0;  // the terminal is in full-screen mode and must be restored
+  SCREEN* screen = nullptr;
+  termios savedInput{};   // settings of standard input before the session
+  termios savedOutput{};  // settings of standard output before the session
+  // Bytes that put the terminal back (attributes off, cursor shown, keypad local, normal
+  // screen), written by a signal handler that cannot call curses.
+  std::array<char, 512> restoreBytes{};
+  volatile sig_atomic_t restoreLength = 0;
+  std::array<struct sigaction, kHandledSignals> previous{};
+  std::array<bool, kHandledSignals> installed{};
+  bool atExitRegistered = false;
+};
+
+SessionState state;
+
+int signalAt(std::size_t index) {
+  return index < kEndSignals.size() ? kEndSignals[index] : kFaultSignals[index - kEndSignals.size()];
+}
+
+void writeAll(const char* data, std::size_t length) noexcept {
+  while (length > 0) {
+    const ssize_t written = ::write(STDOUT_FILENO, data, length);
+    if (written > 0) {
+      data += written;
+      length -= static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
+}
+
+// Restores the terminal from a signal handler: only async-signal-safe calls.
+void restoreFromHandler() noexcept {
+  if (state.active == 0) return;
+  state.active = 0;
+  const int savedErrno = errno;
+  writeAll(state.restoreBytes.data(), static_cast<std::size_t>(state.restoreLength));
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &state.savedInput);
+  ::tcsetattr(STDOUT_FILENO, TCSANOW, &state.savedOutput);
+  errno = savedErrno;
+}
+
+extern "C" void onEndSignal(int signalNumber) {
+  restoreFromHandler();
+  ::_exit(128 + signalNumber);
+}
+
+extern "C" void onFaultSignal(int signalNumber, siginfo_t* info, void* context) {
+  restoreFromHandler();
+  for (std::size_t index = kEndSignals.size(); index < kHandledSignals; ++index) {
+    if (signalAt(index) != signalNumber) continue;
+    const struct sigaction& before = state.previous[index];
+    if ((before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction != nullptr) {
+      before.sa_sigaction(signalNumber, info, context);
+      return;
+    }
+    if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+      before.sa_handler(signalNumber);
+      return;
+    }
+  }
+  // The default action: the handler runs with SA_NODEFER, so raise acts at once.
+  struct sigaction defaultAction {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  ::sigaction(signalNumber, &defaultAction, nullptr);
+  ::raise(signalNumber);
+}
+
+void installHandlers() {
+  sigset_t all;
+  sigemptyset(&all);
+  for (std::size_t index = 0; index < kHandledSignals; ++index) sigaddset(&all, signalAt(index));
+  for (std::size_t index = 0; index < kHandledSignals; ++index) {
+    const int signalNumber = signalAt(index);
+    state.installed[index] = false;
+    if (::sigaction(signalNumber, nullptr, &state.previous[index]) != 0) continue;
+    // A signal the program was started to ignore (nohup) stays ignored.
+    if ((state.previous[index].sa_flags & SA_SIGINFO) == 0 && state.previous[index].sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_mask = all;
+    if (index < kEndSignals.size()) {
+      action.sa_handler = onEndSignal;
+    } else {
+      action.sa_sigaction = onFaultSignal;
+      action.sa_flags = SA_SIGINFO | SA_NODEFER;
+      sigemptyset(&action.sa_mask);
+    }
+    if (::sigaction(signalNumber, &action, nullptr) == 0) state.installed[index] = true;
+  }
+}
+
+void restoreHandlers() {
+  for (std::size_t index = 0; index < kHandledSignals; ++index) {
+    if (state.installed[index]) ::sigaction(signalAt(index), &state.previous[index], nullptr);
+    state.installed[index] = false;
+  }
+}
+
+// Collects the bytes that put the terminal back, from its terminfo entry.
+void prepareRestoreBytes() {
+  std::string bytes = "\030";  // CAN: ends an escape sequence that a signal cut short
+  for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
+    const char* text = ::tigetstr(capability);
+    if (text != nullptr && text != reinterpret_cast<char*>(-1)) bytes += text;
+  }
+  const std::size_t length = std::min(bytes.size(), state.restoreBytes.size());
+  std::memcpy(state.restoreBytes.data(), bytes.data(), length);
+  state.restoreLength = static_cast<sig_atomic_t>(length);
+}
+
+// Ends the session: the terminal's own settings back, the handlers of before back.
+void stopSession() noexcept {
+  if (state.screen == nullptr) return;
+  sigset_t handled, before;
+  sigemptyset(&handled);
+  for (std::size_t index = 0; index < kEndSignals.size(); ++index) sigaddset(&handled, kEndSignals[index]);
+  ::sigprocmask(SIG_BLOCK, &handled, &before);
+  if (state.active != 0) {
+    state.active = 0;
+    ::endwin();
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &state.savedInput);
+    ::tcsetattr(STDOUT_FILENO, TCSADRAIN, &state.savedOutput);
+  }
+  ::delscreen(state.screen);
+  state.screen = nullptr;
+  restoreHandlers();
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+extern "C" void stopSessionAtExit() { stopSession(); }
+
+bool localeIsUtf8() {
+  const char* codeset = ::nl_langinfo(CODESET);
+  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// The screen needs Unicode output: the user's character set where it is UTF-8, else UTF-8.
+// Only the character classification changes; numbers are formatted as before.
+void chooseUtf8Characters() {
+  if (std::setlocale(LC_CTYPE, "") != nullptr && localeIsUtf8()) return;
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+    if (std::setlocale(LC_CTYPE, name) != nullptr && localeIsUtf8()) return;
+  }
+}
+
+// --- Screen size ---
+
+struct CellCount {
+  int rows = 0;
+  int columns = 0;
+};
+
+// The size the terminal has now, as the kernel knows it.
+CellCount terminalSize() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    return {size.ws_row, size.ws_col};
+  }
+  return {LINES, COLS};
+}
+
+// Makes curses take a new size even before its resize event has been read.
+void followTerminalSize() {
+  const CellCount size = terminalSize();
+  if (size.rows != LINES || size.columns != COLS) {
+    ::resize_term(size.rows, size.columns);
+    ::clearok(curscr, TRUE);
+  }
+}
+
+// Text cells of the screen the console shows in its current mode.
+CellCount screenCells(const Console& console) {
+  if (console.mode() == ScreenMode::text) return {kTextRows, kTextColumns};
+  return {console.graphics().cellRows, console.graphics().cellColumns};
+}
+
+bool screenFits(const Console& console) {
+  const CellCount needed = screenCells(console);
+  return LINES >= needed.rows && COLS >= needed.columns;
+}
+
+// Curses colour numbers of the PC palette's eight base colours (black, blue, green, cyan,
+// red, magenta, brown, light grey); the bright colours 8 to 15 are these plus 8.
+constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+}  // namespace
+
+// --- Session ---
+
+TerminalSession::TerminalSession() {
+  if (state.screen != nullptr) throw std::logic_error("a terminal session is already active");
+  if (::tcgetattr(STDIN_FILENO, &state.savedInput) != 0 || ::tcgetattr(STDOUT_FILENO, &state.savedOutput) != 0) {
+    throw TerminalError("standard input and output must be a terminal");
+  }
+  chooseUtf8Characters();
+  state.restoreLength = 0;
+  installHandlers();
+  state.active = 1;
+  SCREEN* const screen = ::newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    state.active = 0;
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &state.savedInput);
+    ::tcsetattr(STDOUT_FILENO, TCSADRAIN, &state.savedOutput);
+    restoreHandlers();
+    const char* type = std::getenv("TERM");
+    throw TerminalError("cannot drive the terminal \"" + std::string(type != nullptr ? type : "") + "\"");
+  }
+  state.screen = screen;
+  prepareRestoreBytes();
+  // Keys one by one without echo; ENTER arrives as code 13; Ctrl-C still interrupts.
+  ::cbreak();
+  ::noecho();
+  ::nonl();
+  ::intrflush(stdscr, FALSE);
+  ::keypad(stdscr, TRUE);
+  ::set_escdelay(kEscapeDelayMs);
+  if (!state.atExitRegistered) state.atExitRegistered = std::atexit(stopSessionAtExit) == 0;
+}
+
+TerminalSession::~TerminalSession() { stopSession(); }
+
+bool TerminalSession::active() { return state.screen != nullptr && state.active != 0; }
+
+// --- Front end ---
+
+TerminalFrontEnd::TerminalFrontEnd() {
+  if (!TerminalSession::active()) throw std::logic_error("the terminal front end needs an active TerminalSession");
+  if (::has_colors()) {
+    ::start_color();
+    if (COLORS >= 16 && COLOR_PAIRS > 128) {
+      colourMode_ = 16;
+    } else if (COLORS >= 8) {
+      colourMode_ = 8;
+    }
+  }
+  if (colourMode_ == 0) return;
+  for (int foreground = 0; foreground < (colourMode_ == 16 ? 16 : 8); ++foreground) {
+    for (int background = 0; background < 8; ++background) {
+      const int pair = colourPair(foreground, background);
+      if (pair == 0) continue;
+      const short bright = (colourMode_ == 16 && foreground >= 8) ? 8 : 0;
+      ::init_pair(static_cast<short>(pair), static_cast<short>(kCursesColour[foreground & 7] + bright),
+                  kCursesColour[background]);
+    }
+  }
+}
+
+// Colour pair 1 + foreground * 8 + background; 0 (the terminal's own colours) where the
+// terminal has too few pairs.
+int TerminalFrontEnd::colourPair(int foreground, int background) const {
+  if (colourMode_ == 0) return 0;
+  const int pair = 1 + (colourMode_ == 16 ? foreground : (foreground & 7)) * 8 + background;
+  return pair < COLOR_PAIRS ? pair : 0;
+}
+
+unsigned TerminalFrontEnd::colourAttributes(int foreground, int background) const {
+  attr_t attributes = A_NORMAL;
+  if (colourMode_ != 16 && foreground >= 8) attributes |= A_BOLD;
+  if (colourMode_ == 0 && background != 0) attributes |= A_REVERSE;
+  return static_cast<unsigned>(attributes);
+}
+
+void TerminalFrontEnd::present(const Console& console) {
+  followTerminalSize();
+  const CellCount cells = screenCells(console);
+  if (!screenFits(console)) {
+    showEnlargeRequest(cells.rows, cells.columns);
+    return;
+  }
+  const bool graphics = console.mode() != ScreenMode::text;
+  const TextPage& page = console.page(console.visiblePage());
+  std::vector<cchar_t> line(static_cast<std::size_t>(cells.columns) + 1);
+  for (int row = 1; row <= cells.rows; ++row) {
+    const std::u32string graphicsText = graphics ? graphicsRow(console.graphics(), row) : std::u32string{};
+    for (int column = 1; column <= cells.columns; ++column) {
+      char32_t character;
+      int foreground = 15;
+      int background = 0;
+      if (graphics) {
+        character = graphicsText[column - 1];
+      } else {
+        const Cell& cell = page.at(row, column);
+        character = cp437ToUnicode(cell.character);
+        foreground = cell.foreground & 15;
+        background = cell.background & 7;
+      }
+      const wchar_t text[2] = {static_cast<wchar_t>(character), L'\0'};
+      ::setcchar(&line[column - 1], text, colourAttributes(foreground, background),
+                 static_cast<short>(colourPair(foreground, background)), nullptr);
+    }
+    ::mvwadd_wchnstr(stdscr, row - 1, 0, line.data(), cells.columns);
+    if (COLS > cells.columns) {
+      ::wmove(stdscr, row - 1, cells.columns);
+      ::wclrtoeol(stdscr);
+    }
+  }
+  if (LINES > cells.rows) {
+    ::wmove(stdscr, cells.rows, 0);
+    ::wclrtobot(stdscr);
+  }
+  if (!graphics && console.cursorVisible()) {
+    ::curs_set(1);
+    ::wmove(stdscr, std::clamp(console.cursorRow(), 1, kTextRows) - 1,
+            std::clamp(console.cursorColumn(), 1, kTextColumns) - 1);
+  } else {
+    ::curs_set(0);
+  }
+  ::wrefresh(stdscr);
+}
+
+void TerminalFrontEnd::showEnlargeRequest(int rows, int columns) {
+  const std::string request = "Please enlarge the terminal to at least " + std::to_string(columns) + " x " +
+                              std::to_string(rows) + " (it is " + std::to_string(COLS) + " x " +
+                              std::to_string(LINES) + " now).";
+  ::werase(stdscr);
+  ::mvwaddnstr(stdscr, 0, 0, request.c_str(), COLS);
+  ::curs_set(0);
+  ::wrefresh(stdscr);
+}
+
+void TerminalFrontEnd::holdKey(std::string key) {
+  if (!key.empty() && heldKeys_.size() < kMostHeldKeys) heldKeys_.push_back(std::move(key));
+}
+
+// After an ESC that curses did not take as the start of a key: reads the characters that
+// follow at once and decodes them as an escape sequence of the terminal.
+void TerminalFrontEnd::takeEscapeSequence() {
+  std::string following;
+  for (;;) {
+    const EscapeDecoding decoding = decodeEscapeSequence(following);
+    if (decoding.status == EscapeDecoding::Status::complete) {
+      holdKey(decoding.key);
+      return;
+    }
+    if (decoding.status == EscapeDecoding::Status::unknown) break;
+    ::wtimeout(stdscr, kEscapeDelayMs);
+    wint_t next = 0;
+    const int result = ::wget_wch(stdscr, &next);
+    if (result == ERR) break;
+    if (result != OK || next >= 0x80 || next == 27) {
+      // Not part of a sequence: read it again as the next input.
+      if (result == KEY_CODE_YES) {
+        ::ungetch(static_cast<int>(next));
+      } else {
+        ::unget_wch(static_cast<wchar_t>(next));
+      }
+      break;
+    }
+    following += static_cast<char>(next);
+  }
+  holdKey("\x1b");
+  for (const char character : following) holdKey(keyFromCurses(false, static_cast<unsigned char>(character)));
+}
+
+bool TerminalFrontEnd::readInput(const Console& console, bool wait) {
+  ::wtimeout(stdscr, wait ? -1 : 0);
+  wint_t input = 0;
+  const int result = ::wget_wch(stdscr, &input);
+  if (result == ERR) {
+    if (!wait) return false;
+    // A wait that ended without input: a signal, or a terminal that has gone. Wait for the
+    // terminal itself, so that a closed terminal is noticed and never spun on.
+    pollfd terminal{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&terminal, 1, -1) > 0 && (terminal.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      throw TerminalError("the terminal was closed");
+    }
+    return false;
+  }
+  if (result == KEY_CODE_YES && input == KEY_RESIZE) {
+    ::clearok(curscr, TRUE);
+    present(console);
+    return true;
+  }
+  if (result == OK && input == 27) {
+    takeEscapeSequence();
+    return true;
+  }
+  holdKey(keyFromCurses(result == KEY_CODE_YES, static_cast<std::uint32_t>(input)));
+  return true;
+}
+
+std::string TerminalFrontEnd::pollKey(const Console& console) {
+  while (readInput(console, false)) {
+  }
+  present(console);
+  if (heldKeys_.empty() || !screenFits(console)) return {};
+  std::string key = std::move(heldKeys_.front());
+  heldKeys_.pop_front();
+  return key;
+}
+
+std::string TerminalFrontEnd::waitKey(const Console& console) {
+  present(console);
+  // Keys typed while the terminal is too small are held until it fits again.
+  while (heldKeys_.empty() || !screenFits(console)) readInput(console, true);
+  std::string key = std::move(heldKeys_.front());
+  heldKeys_.pop_front();
+  return key;
+}
+
+void TerminalFrontEnd::beep() { ::beep(); }
+
+bool TerminalFrontEnd::canShowCells(int rows, int columns) const {
+  const CellCount size = terminalSize();
+  return size.rows >= rows && size.columns >= columns;
+}
+
+}  // namespace zorval

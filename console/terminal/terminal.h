@@ -1,0 +1,104 @@
+// The terminal front end: shows the console in a text terminal through ncursesw and reads
+// its keyboard.
+//
+// How the program's main() uses it:
+//
+//   int main() {
+//     if (!zorval::terminalAvailable()) {
+//       std::cerr << "zorval: " << zorval::terminalProblem() << '\n';
+//       return 2;
+//     }
+//     try {
+//       zorval::TerminalSession session;    // terminal into full-screen mode
+//       zorval::TerminalFrontEnd frontEnd;  // needs the session
+//       zorval::Console console(frontEnd);
+//       ... run the program ...
+//       return 0;                           // the session restores the terminal
+//     } catch (const std::exception& error) {
+//       // The session is gone here: the terminal is already restored.
+//       std::cerr << "zorval: " << error.what() << '\n';
+//       return 1;
+//     }
+//   }
+//
+// Declare the session before the front end and the console, in the same scope, and catch
+// exceptions outside that scope so that unwinding restores the terminal before anything is
+// written to standard error. The terminal is also restored when the program calls exit()
+// (through atexit), on SIGINT, SIGTERM and SIGHUP (the program then ends with status 128 +
+// the signal's number), and, as far as a signal handler safely can, on SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGABRT and SIGQUIT (the signal then takes its usual course). Afterwards
+// the terminal's settings are exactly those it had before the session, the cursor is shown
+// and the normal screen is back.
+//
+// The console's visible page is shown at the top-left of the terminal (80 x 25 cells), code
+// page 437 mapped to Unicode, with the 16 foreground and 8 background colours (bold gives
+// the bright colours where the terminal has only 8). A graphics mode is shown as braille
+// patterns, one terminal cell per text cell of the mode (80 x 30 for 640 x 480, 80 x 25 for
+// 640 x 200). A terminal too small for the screen shows a one-line request to enlarge it;
+// keys typed meanwhile are held back until the screen fits again.
+#pragma once
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+
+#include "console/frontend.h"
+#include "console/terminal/glyphs.h"
+#include "console/terminal/keys.h"
+
+namespace zorval {
+
+// Why the program cannot run in this terminal (standard input or output is not a terminal,
+// the terminal type is unknown or cannot place the cursor), or an empty text when it can.
+std::string terminalProblem();
+// Whether standard input and output are a terminal the front end can drive.
+bool terminalAvailable();
+
+// The terminal could not be put into full-screen mode.
+class TerminalError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Full-screen mode of the terminal for the life of the object: saves the terminal settings,
+// starts curses on standard input and output, and restores everything when it ends, also on
+// the signals listed above. One session at a time; it throws TerminalError when curses
+// cannot start, and std::logic_error when a session is already active.
+class TerminalSession {
+ public:
+  TerminalSession();
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Whether a session is active now.
+  static bool active();
+};
+
+// The console's front end on the terminal of the active TerminalSession.
+class TerminalFrontEnd : public FrontEnd {
+ public:
+  // Sets up the colours; throws std::logic_error when no session is active.
+  TerminalFrontEnd();
+
+  std::string pollKey(const Console& console) override;
+  std::string waitKey(const Console& console) override;
+  void present(const Console& console) override;
+  void beep() override;
+  bool canShowCells(int rows, int columns) const override;
+
+ private:
+  // Reads one input from the terminal into the held keys; false when none came (a poll with
+  // nothing waiting, an interrupted wait). A resize counts as input and redraws.
+  bool readInput(const Console& console, bool wait);
+  void holdKey(std::string key);
+  void takeEscapeSequence();
+  void showEnlargeRequest(int rows, int columns);
+  int colourPair(int foreground, int background) const;
+  unsigned colourAttributes(int foreground, int background) const;
+
+  std::deque<std::string> heldKeys_;
+  int colourMode_ = 0;  // 16: 16 colours; 8: 8 colours and bold; 0: no colours
+};
+
+}  // namespace zorval
