@@ -1,0 +1,104 @@
+// Key decoding: curses key codes, typed characters and raw escape sequences.
+#include "console/terminal/keys.h"
+
+#include <gtest/gtest.h>
+
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+
+namespace zorval {
+namespace {
+
+std::string ext(int code) { return std::string{'\0', static_cast<char>(code)}; }
+
+std::string shown(const std::string& key) {
+  std::string out;
+  for (const char c : key) out += std::to_string(static_cast<unsigned char>(c)) + " ";
+  return out;
+}
+
+TEST(CursesKeys, FunctionKeysGiveThePcCodes) {
+  struct Case {
+    int curses;
+    std::string key;
+  };
+  const Case cases[] = {
+      {KEY_PPAGE, ext(73)}, {KEY_NPAGE, ext(81)}, {KEY_UP, ext(72)},     {KEY_DOWN, ext(80)},
+      {KEY_LEFT, ext(75)},  {KEY_RIGHT, ext(77)}, {KEY_HOME, ext(71)},   {KEY_END, ext(79)},
+      {KEY_IC, ext(82)},    {KEY_DC, ext(83)},    {KEY_F(1), ext(59)},   {KEY_F(2), ext(60)},
+      {KEY_F(5), ext(63)},  {KEY_F(9), ext(67)},  {KEY_F(10), ext(68)},  {KEY_A1, ext(71)},
+      {KEY_A3, ext(73)},    {KEY_C1, ext(79)},    {KEY_C3, ext(81)},     {KEY_SRIGHT, ext(77)},
+      {KEY_SNEXT, ext(81)}, {KEY_ENTER, "\r"},    {KEY_BACKSPACE, "\b"},
+      // keys without a PC code are dropped
+      {KEY_F(11), ""},      {KEY_F(12), ""},      {KEY_MOUSE, ""},       {KEY_B2, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(keyFromCurses(true, static_cast<std::uint32_t>(c.curses)), c.key)
+        << "curses key " << c.curses << " gave " << shown(keyFromCurses(true, static_cast<std::uint32_t>(c.curses)));
+  }
+}
+
+TEST(CursesKeys, CharactersGiveTheirCodes) {
+  struct Case {
+    std::uint32_t character;
+    std::string key;
+  };
+  const Case cases[] = {
+      {'\r', "\r"},   {'\n', "\r"},      {8, "\b"},         {127, "\b"},      {27, "\x1b"},
+      {'\t', "\t"},   {'a', "a"},        {'X', "X"},        {'1', "1"},       {',', ","},
+      {' ', " "},     {0x00E9, "\x82"},  {0x00FC, "\x81"},  {0x00A3, "\x9C"},
+      // nothing in code page 437, and NUL, which would start an extended key
+      {0x4E00, ""},   {0x20AC, ""},      {0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(keyFromCurses(false, c.character), c.key) << "character " << c.character;
+  }
+}
+
+TEST(EscapeSequences, CursorEditingAndFunctionKeys) {
+  struct Case {
+    std::string_view afterEscape;
+    std::string key;
+  };
+  const Case cases[] = {
+      // cursor keys in normal and application mode, with modifiers
+      {"[A", ext(72)},    {"[B", ext(80)},     {"[C", ext(77)},     {"[D", ext(75)},
+      {"OA", ext(72)},    {"OD", ext(75)},     {"[1;5C", ext(77)},  {"[1;2D", ext(75)},
+      {"[H", ext(71)},    {"OH", ext(71)},     {"[1~", ext(71)},    {"[7~", ext(71)},
+      {"[F", ext(79)},    {"OF", ext(79)},     {"[4~", ext(79)},    {"[8~", ext(79)},
+      {"[2~", ext(82)},   {"[3~", ext(83)},    {"[5~", ext(73)},    {"[6~", ext(81)},
+      {"[5;5~", ext(73)}, {"[6;2~", ext(81)},
+      // function keys: SS3, CSI with numbers, the Linux console's forms
+      {"OP", ext(59)},    {"OS", ext(62)},     {"[1;2P", ext(59)},  {"[11~", ext(59)},
+      {"[15~", ext(63)},  {"[17~", ext(64)},   {"[20~", ext(67)},   {"[21~", ext(68)},
+      {"[[A", ext(59)},   {"[[E", ext(63)},
+      // the keypad in application mode
+      {"OM", "\r"},       {"Op", "0"},         {"Oy", "9"},         {"Ok", "+"},
+      // whole sequences that are no key of the console
+      {"[23~", ""},       {"[24~", ""},        {"[I", ""},          {"[?1;2c", ""},
+  };
+  for (const Case& c : cases) {
+    const EscapeDecoding decoding = decodeEscapeSequence(c.afterEscape);
+    EXPECT_EQ(decoding.status, EscapeDecoding::Status::complete) << c.afterEscape;
+    EXPECT_EQ(decoding.key, c.key) << c.afterEscape << " gave " << shown(decoding.key);
+    EXPECT_EQ(decoding.length, c.afterEscape.size()) << c.afterEscape;
+  }
+}
+
+TEST(EscapeSequences, PartsAndStrangers) {
+  for (const std::string_view part : {"", "[", "[1", "[1;5", "[15", "O", "[["}) {
+    EXPECT_EQ(decodeEscapeSequence(part).status, EscapeDecoding::Status::incomplete) << "'" << part << "'";
+  }
+  // Alt with a letter, a stray ESC before text, control bytes inside a sequence
+  for (const std::string_view stranger : {"x", "1", "\x1b", "[\x01", "[[Z", "O\x7f"}) {
+    EXPECT_EQ(decodeEscapeSequence(stranger).status, EscapeDecoding::Status::unknown) << "'" << stranger << "'";
+  }
+  // A sequence followed by typed text takes only its own characters.
+  const EscapeDecoding decoding = decodeEscapeSequence("[6~12");
+  EXPECT_EQ(decoding.status, EscapeDecoding::Status::complete);
+  EXPECT_EQ(decoding.key, ext(81));
+  EXPECT_EQ(decoding.length, 3u);
+}
+
+}  // namespace
+}  // namespace zorval
