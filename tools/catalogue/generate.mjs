@@ -1,0 +1,395 @@
+// Builds the station catalogue (HISTORY.DAT, SUBSTA, REFSTA, NOTES.1-5, README.md,
+// STATIONS.CSV) from the public tide database.
+//
+// Usage: node generate.mjs [--out DIR]   (default: the repository's data/ folder)
+// The output depends only on the pinned database and this program: rerunning it gives the
+// same bytes.
+
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { stations, stationsById } from "@neaps/tide-database";
+
+import { SUBREGIONS, RULES, NEAREST_RULE, NEAREST_LIMIT_KM, assignSubregion } from "./lib/regions.mjs";
+import { SLOTS, SLOT_COUNT, placeConstituents, slotSpeed } from "./lib/slots.mjs";
+import { standardOffsetMinutes, zoneHundredths } from "./lib/zones.mjs";
+import {
+  NAME_COLUMNS, toCodePage437, codePage437Bytes, shortenName, referenceFileName,
+} from "./lib/names.mjs";
+import { integerItem, textItem, record, roundHalfEven } from "./lib/items.mjs";
+import {
+  LIST_CAPACITY, NEGLIGIBLE_AMPLITUDE_M, selectForList, distanceKm, byQuality,
+} from "./lib/select.mjs";
+import { SOURCES, noteText, sourceOf } from "./lib/sources.mjs";
+import { readme } from "./lib/readme.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const METRES_PER_FOOT = 0.3048;
+const DATABASE_VERSION = JSON.parse(fs.readFileSync(
+  path.join(here, "node_modules/@neaps/tide-database/package.json"), "utf8")).version;
+
+// ---------------------------------------------------------------- arguments
+function parseArguments(argv) {
+  let out = path.resolve(here, "../../data");
+  for (let i = 0; i < argv.length; i += 1) {
+    if (argv[i] === "--out" && i + 1 < argv.length) out = path.resolve(argv[++i]);
+    else if (argv[i] === "--help" || argv[i] === "-h") {
+      console.log("usage: generate [--out DIR]");
+      process.exit(0);
+    } else {
+      console.error(`generate: unknown argument ${argv[i]}`);
+      process.exit(2);
+    }
+  }
+  return { out };
+}
+
+// ---------------------------------------------------------------- stations taken
+// Reasons a station is left out, counted for the README.
+const leftOut = new Map();
+const leaveOut = (reason, station) => {
+  if (!leftOut.has(reason)) leftOut.set(reason, []);
+  leftOut.get(reason).push(station);
+};
+
+// Mean sea level above the station's chart datum in metres, or null when the datums lack it.
+function meanLevelMetres(s) {
+  const d = s.datums ?? {};
+  if (s.chart_datum === "MSL") return Number.isFinite(d.MSL) ? 0 : null;
+  if (!Number.isFinite(d.MSL) || !Number.isFinite(d[s.chart_datum])) return null;
+  return d.MSL - d[s.chart_datum];
+}
+
+// Stations whose time zone in the source is plainly another one's: the Chatham Islands keep
+// their own +12:45 rather than a whole-hour zone.
+function zoneOf(s) {
+  if (s.latitude < -43 && s.latitude > -45 && (s.longitude < -175.5 || s.longitude > 179) && s.timezone !== "Pacific/Chatham") {
+    return "Pacific/Chatham";
+  }
+  return s.timezone;
+}
+
+// Sorting by id in plain code-unit order, independent of the locale.
+const byId = (a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
+
+// A record of our own for each usable station, with position faults repaired or the station
+// left out.
+function takeStations() {
+  const tide = [];
+  for (const s of stations) {
+    if (s.kind !== "tide") { leaveOut("current station (not a tide station)", s); continue; }
+    tide.push(s);
+  }
+  tide.sort(byId);
+
+  const usableReference = new Map();
+  for (const s of tide) {
+    if (s.type !== "reference") continue;
+    if (!s.license?.commercial_use) { leaveOut("licence forbids commercial use (CC BY-NC)", s); continue; }
+    if (!s.harmonic_constituents?.length) { leaveOut("reference without harmonic constants", s); continue; }
+    if (meanLevelMetres(s) === null) { leaveOut("reference without mean sea level or chart datum", s); continue; }
+    if (s.latitude === s.longitude) { leaveOut("position fault: latitude copied into longitude", s); continue; }
+    usableReference.set(s.id, s);
+  }
+
+  const records = [];
+  for (const s of tide) {
+    let { latitude: lat, longitude: lon } = s;
+    if (s.type === "reference") {
+      if (!usableReference.has(s.id)) continue;
+    } else {
+      if (!s.license?.commercial_use) { leaveOut("licence forbids commercial use (CC BY-NC)", s); continue; }
+      const ref = usableReference.get(s.offsets?.reference);
+      if (!ref) { leaveOut("subordinate of an unusable reference", s); continue; }
+      // A subordinate half a world from its reference has a wrong position: a longitude with
+      // the wrong sign is put right when that brings it near its reference; otherwise it goes.
+      const refPos = { lat: ref.latitude, lon: ref.longitude };
+      if (distanceKm({ lat, lon }, refPos) > 10000) {
+        if (distanceKm({ lat, lon: -lon }, refPos) < 1000) lon = -lon;
+        else { leaveOut("position fault: more than 10,000 km from its reference", s); continue; }
+      }
+    }
+    records.push({
+      id: s.id, station: s, type: s.type, lat, lon, score: s.quality?.score ?? 0,
+      refId: s.type === "reference" ? s.id : s.offsets.reference,
+      zone: zoneOf(s),
+      positionRepaired: lon !== s.longitude,
+    });
+  }
+  return { records, usableReference };
+}
+
+// Amplitude of a station's largest tide of M2 and K1, in metres, as its list would show it.
+function m2k1(rec, usableReference) {
+  const ref = usableReference.get(rec.refId);
+  const amp = (name) => ref.harmonic_constituents.find((c) => c.name.toUpperCase() === name)?.amplitude ?? 0;
+  let scale = 1;
+  if (rec.type === "subordinate" && rec.station.offsets.height.type === "ratio") {
+    scale = Math.max(rec.station.offsets.height.high, rec.station.offsets.height.low);
+  }
+  return Math.max(amp("M2"), amp("K1")) * scale;
+}
+
+// ---------------------------------------------------------------- list entries
+// Degrees and minutes of an angle: the degrees carry the sign, or the minutes when the
+// degrees are 0.
+function degreesMinutes(angle) {
+  const total = roundHalfEven(Math.abs(angle) * 60);
+  const sign = angle < 0 ? -1 : 1;
+  const d = Math.floor(total / 60);
+  const m = total % 60;
+  return d !== 0 ? [sign * d, m] : [0, m === 0 ? 0 : sign * m];
+}
+
+// Hours and minutes of a time difference in minutes, with the same sign rule; 1111 minutes
+// when the difference is not known.
+function hoursMinutes(minutes) {
+  if (!Number.isFinite(minutes)) return [0, 1111];
+  const t = Math.round(minutes);
+  const h = Math.trunc(t / 60);
+  const m = t - 60 * h;
+  return h !== 0 ? [h, Math.abs(m)] : [0, m === 0 ? 0 : m];
+}
+
+const tenthsOfFoot = (metres) => (Number.isFinite(metres) ? roundHalfEven(metres / (METRES_PER_FOOT / 10)) : 1111);
+const hundredths = (ratio) => (Number.isFinite(ratio) ? roundHalfEven(ratio * 100) : 100);
+
+// The 17 items of a station in the list, given its reference's file name and note number.
+function listEntry(rec, ref, refFile, note) {
+  const ownOffset = standardOffsetMinutes(rec.zone);
+  const refOffset = standardOffsetMinutes(ref.zone);
+  let high = 0, low = 0, highRatio = 100, lowRatio = 100, highOffset = 0, lowOffset = 0;
+  let zoneOffset = ownOffset;
+  if (rec.type === "subordinate") {
+    const o = rec.station.offsets;
+    high = o.time.high;
+    low = o.time.low;
+    if (o.height.type === "fixed") {
+      highOffset = tenthsOfFoot(o.height.high);
+      lowOffset = tenthsOfFoot(o.height.low);
+    } else {
+      highRatio = hundredths(o.height.high);
+      lowRatio = hundredths(o.height.low);
+    }
+    // Times are counted in the reference's calendar; across the date line the subordinate
+    // keeps the reference's zone, otherwise its times are turned into its own standard time.
+    if (Math.abs(ownOffset - refOffset) >= 12 * 60) zoneOffset = refOffset;
+    else { high += ownOffset - refOffset; low += ownOffset - refOffset; }
+  }
+  const [latD, latM] = degreesMinutes(rec.lat);
+  const [lonD, lonM] = degreesMinutes(rec.lon);
+  const [hwH, hwM] = hoursMinutes(high);
+  const [lwH, lwM] = hoursMinutes(low);
+  return {
+    items: [latD, latM, lonD, lonM, hwH, hwM, lwH, lwM, highRatio, highOffset, lowRatio, lowOffset,
+      zoneHundredths(zoneOffset), note],
+    refFile,
+  };
+}
+
+function listFile(entries) {
+  let text = "";
+  for (const e of entries) {
+    const [latD, latM, lonD, lonM, hwH, hwM, lwH, lwM, hr, ho, lr, lo, zone, note] = e.entry.items.map(integerItem);
+    text += record([integerItem(e.number), textItem(e.name)]);
+    text += record([textItem(e.entry.refFile), latD, latM, lonD, lonM, hwH]);
+    text += record([hwM, lwH, lwM, hr, ho]);
+    text += record([lr, lo, zone, note]);
+  }
+  text += record([integerItem(0), textItem("")]);  // closing entry
+  return text;
+}
+
+// ---------------------------------------------------------------- constants files
+// The constants file of a reference, with its phases referred to its standard time meridian.
+function constantsFile(ref) {
+  const s = ref.station;
+  const hoursWest = -standardOffsetMinutes(ref.zone) / 60;
+  const { slots, dropped } = placeConstituents(s.harmonic_constituents);
+  const meanLevel = roundHalfEven((meanLevelMetres(s) / METRES_PER_FOOT) * 1000);
+  let text = record([integerItem(meanLevel), integerItem(0)]);
+  for (let k = 1; k <= SLOT_COUNT; k += 1) {
+    const c = slots.get(k);
+    if (!c || slotSpeed(k) === 0) { text += record(["0", "0"]); continue; }
+    const amplitude = roundHalfEven((c.amplitude / METRES_PER_FOOT) * 1000);
+    let epoch = (c.phase - slotSpeed(k) * hoursWest) % 360;
+    if (epoch < 0) epoch += 360;
+    const tenths = roundHalfEven(epoch * 10) % 3600;
+    text += record([integerItem(amplitude), integerItem(amplitude === 0 ? 0 : tenths)]);
+  }
+  const droppedMetres = dropped.reduce((sum, c) => sum + Math.abs(c.amplitude), 0);
+  return { text, droppedMetres, droppedNames: dropped.map((c) => c.name), meanLevel };
+}
+
+// ---------------------------------------------------------------- the whole catalogue
+function build() {
+  const { records, usableReference } = takeStations();
+  const recById = new Map(records.map((r) => [r.id, r]));
+
+  // Source numbers: the station's place among all usable stations in id order.
+  const numbers = new Map(records.map((r, i) => [r.id, i + 1]));
+  if (records.length > 32767) throw new Error("too many stations for 16-bit source numbers");
+
+  // Subregions.
+  const lists = new Map(SUBREGIONS.map(([n]) => [n, []]));
+  const ruleCounts = new Map();
+  for (const rec of records) {
+    const { subregion, rule } = assignSubregion({
+      latitude: rec.lat, longitude: rec.lon, country_code: rec.station.country_code,
+      region_code: rec.station.region_code,
+    });
+    rec.subregion = subregion;
+    rec.rule = rule;
+  }
+  // Stations no rule places go with their nearest placed neighbour, when it is near.
+  const placed = records.filter((r) => r.subregion);
+  for (const rec of records) {
+    if (rec.subregion !== null) continue;
+    let best = null, bestKm = NEAREST_LIMIT_KM;
+    for (const other of placed) {
+      const d = distanceKm(rec, other);
+      if (d < bestKm) { best = other; bestKm = d; }
+    }
+    if (best) { rec.subregion = best.subregion; rec.rule = NEAREST_RULE[0]; }
+  }
+  for (const rec of records) {
+    const { subregion, rule } = rec;
+    if (subregion === 0) { leaveOut("Antarctica (no subregion)", rec.station); continue; }
+    if (subregion === null) { leaveOut("no subregion rule places it", rec.station); continue; }
+    ruleCounts.set(rule, (ruleCounts.get(rule) ?? 0) + 1);
+    rec.m2k1 = m2k1(rec, usableReference);
+    lists.get(subregion).push(rec);
+  }
+
+  // At most 299 stations a list.
+  const selection = new Map();
+  for (const [n, list] of lists) {
+    const result = selectForList(list);
+    for (const d of result.dropped) leaveOut(`list over ${LIST_CAPACITY}: ${d.rule}`, d.station.station);
+    selection.set(n, result);
+  }
+
+  // Reference files: every reference a listed station uses.
+  const usedRefs = new Set();
+  for (const { kept } of selection.values()) for (const r of kept) usedRefs.add(r.refId);
+  const refRecords = [...usedRefs].map((id) => recById.get(id) ?? {
+    id, station: usableReference.get(id), type: "reference", zone: zoneOf(usableReference.get(id)),
+    score: usableReference.get(id).quality?.score ?? 0,
+  });
+  refRecords.sort(byQuality);
+  const refFile = new Map();
+  const taken = new Set();
+  for (const r of refRecords) {
+    const name = referenceFileName(r.station.name, taken);
+    taken.add(name);
+    refFile.set(r.id, name);
+  }
+  const constants = new Map();
+  for (const r of refRecords) constants.set(r.id, { ref: r, ...constantsFile(r) });
+
+  // Notes: one per source and datum used in a region.
+  const noteKey = (rec) => {
+    const ref = usableReference.get(rec.refId);
+    return `${sourceOf(ref)}|${ref.chart_datum}`;
+  };
+  const notes = new Map();
+  for (let region = 1; region <= 5; region += 1) {
+    const keys = new Set();
+    for (const [n, { kept }] of selection) if (Math.floor(n / 10) === region) for (const r of kept) keys.add(noteKey(r));
+    const ordered = [...keys].sort((a, b) => {
+      const [sa, da] = a.split("|");
+      const [sb, db] = b.split("|");
+      return SOURCES[sa].order - SOURCES[sb].order || (da < db ? -1 : da > db ? 1 : 0);
+    });
+    if (ordered.length > 42) throw new Error(`region ${region} needs more than 42 notes`);
+    notes.set(region, ordered);
+  }
+
+  // Lists with display names, unique within each list, in alphabetical order.
+  const files = new Map();
+  for (const [n, { kept }] of selection) {
+    const region = Math.floor(n / 10);
+    const named = [];
+    const used = new Set();
+    for (const rec of [...kept].sort(byQuality)) {
+      const base = shortenName(toCodePage437(rec.station.name));
+      let name = base;
+      const hints = [rec.station.locality, rec.station.context, rec.station.region]
+        .filter((h) => h && !base.toUpperCase().includes(toCodePage437(h).toUpperCase()));
+      for (let k = 0; used.has(name.toUpperCase()); k += 1) {
+        const suffix = k < hints.length ? ` (${toCodePage437(hints[k])})` : ` ${k - hints.length + 2}`;
+        if (k < hints.length && suffix.length > 16) continue;
+        name = shortenName(base, NAME_COLUMNS - suffix.length) + suffix;
+      }
+      used.add(name.toUpperCase());
+      const ref = recById.get(rec.refId) ?? refRecords.find((r) => r.id === rec.refId);
+      const note = notes.get(region).indexOf(noteKey(rec)) + 1;
+      named.push({ rec, name, number: numbers.get(rec.id), entry: listEntry(rec, ref, refFile.get(rec.refId), note) });
+    }
+    named.sort((a, b) => {
+      const ua = a.name.toUpperCase(), ub = b.name.toUpperCase();
+      return ua < ub ? -1 : ua > ub ? 1 : a.name < b.name ? -1 : a.name > b.name ? 1 : 0;
+    });
+    named.forEach((e, i) => { e.position = i + 1; });
+    files.set(n, named);
+  }
+
+  return { records, selection, files, constants, refFile, notes, ruleCounts, usableReference };
+}
+
+// ---------------------------------------------------------------- writing
+function writeCatalogue(out, cat) {
+  fs.rmSync(path.join(out, "SUBSTA"), { recursive: true, force: true });
+  fs.rmSync(path.join(out, "REFSTA"), { recursive: true, force: true });
+  fs.mkdirSync(path.join(out, "SUBSTA"), { recursive: true });
+  fs.mkdirSync(path.join(out, "REFSTA"), { recursive: true });
+  const write = (name, text) => fs.writeFileSync(path.join(out, name), codePage437Bytes(text), "latin1");
+
+  for (const [n, entries] of cat.files) write(`SUBSTA/SUBREG.${n}`, listFile(entries));
+  for (const [id, c] of cat.constants) write(`REFSTA/${cat.refFile.get(id)}.xhc`, c.text);
+  for (const [region, keys] of cat.notes) {
+    write(`NOTES.${region}`, keys.map((k) => record([textItem(noteText(k))])).join("") || record([textItem("")]));
+  }
+  write("HISTORY.DAT", historyRecord(cat));
+  write("STATIONS.CSV", stationsTable(cat));
+  fs.writeFileSync(path.join(out, "README.md"), readme(cat), "utf8");
+}
+
+// The last-used station delivered with the program: a well-known reference of a full list.
+const HISTORY_STATION = "noaa/9414290";  // San Francisco (Golden Gate)
+function historyRecord(cat) {
+  for (const [n, entries] of cat.files) {
+    const e = entries.find((x) => x.rec.id === HISTORY_STATION);
+    if (e) return record([integerItem(Math.floor(n / 10)), textItem(String(n % 10)), textItem(e.name), integerItem(e.position)]);
+  }
+  throw new Error("the history station is not in the catalogue");
+}
+
+function csvField(v) { const s = String(v ?? ""); return /[",\r\n]/.test(s) ? `"${s.replace(/"/g, '""')}"` : s; }
+
+// One row per listed station, tracing every entry to its source record.
+function stationsTable(cat) {
+  const rows = [["list", "position", "number", "name", "reference_file", "source_id", "source_name", "type", "licence"]];
+  for (const [n, entries] of cat.files) {
+    for (const e of entries) {
+      const s = e.rec.station;
+      rows.push([`SUBREG.${n}`, e.position, e.number, e.name, e.entry.refFile, s.id, toCodePage437(s.name), s.type, s.license.type]);
+    }
+  }
+  return rows.map((r) => `${r.map(csvField).join(",")}\r\n`).join("");
+}
+
+function main() {
+  const { out } = parseArguments(process.argv.slice(2));
+  const cat = build();
+  cat.leftOut = leftOut;
+  cat.rules = [...RULES, NEAREST_RULE];
+  cat.databaseVersion = DATABASE_VERSION;
+  fs.mkdirSync(out, { recursive: true });
+  writeCatalogue(out, cat);
+  let listed = 0;
+  for (const entries of cat.files.values()) listed += entries.length;
+  console.error(`catalogue: ${listed} stations in ${cat.files.size} lists, ${cat.constants.size} reference files -> ${out}`);
+}
+
+main();

@@ -1,0 +1,104 @@
+// Station names for the lists (code page 437, at most 34 columns) and reference file names.
+
+export const NAME_COLUMNS = 34;
+export const REFERENCE_NAME_LENGTH = 8;
+
+// Unicode characters above 127 that code page 437 holds, with their byte.
+const CP437_HIGH = new Map(Object.entries({
+  "Ç": 0x80, "ü": 0x81, "é": 0x82, "â": 0x83, "ä": 0x84, "à": 0x85, "å": 0x86, "ç": 0x87,
+  "ê": 0x88, "ë": 0x89, "è": 0x8a, "ï": 0x8b, "î": 0x8c, "ì": 0x8d, "Ä": 0x8e, "Å": 0x8f,
+  "É": 0x90, "æ": 0x91, "Æ": 0x92, "ô": 0x93, "ö": 0x94, "ò": 0x95, "û": 0x96, "ù": 0x97,
+  "ÿ": 0x98, "Ö": 0x99, "Ü": 0x9a, "á": 0xa0, "í": 0xa1, "ó": 0xa2, "ú": 0xa3, "ñ": 0xa4,
+  "Ñ": 0xa5,
+}));
+
+// Characters code page 437 lacks, spelt the way the languages that use them write them
+// without the letter; anything else loses its accent.
+const SPELLINGS = { "ø": "o", "Ø": "O", "ß": "ss", "Þ": "Th", "þ": "th", "Ð": "D", "ð": "d", "Œ": "OE", "œ": "oe" };
+
+// Text in code page 437: kept characters, transliterations, accents dropped; quotes (which a
+// list text cannot hold) become apostrophes and control characters become blanks.
+export function toCodePage437(text) {
+  let out = "";
+  for (const ch of text.normalize("NFC")) {
+    if (ch === '"' || ch === "\u201c" || ch === "\u201d") out += "'";
+    else if (ch === "\u2018" || ch === "\u2019") out += "'";
+    else if (ch === "\u2013" || ch === "\u2014") out += "-";
+    else if (ch.charCodeAt(0) < 32 || ch.charCodeAt(0) === 127) out += " ";
+    else if (ch.charCodeAt(0) < 127 || CP437_HIGH.has(ch)) out += ch;
+    else if (SPELLINGS[ch]) out += SPELLINGS[ch];
+    else {
+      const bare = ch.normalize("NFD").replace(/[\u0300-\u036f]/g, "");
+      out += [...bare].every((c) => c.charCodeAt(0) < 127 || CP437_HIGH.has(c)) ? bare : "?";
+    }
+  }
+  return out.replace(/\s+/g, " ").trim();
+}
+
+// The bytes of a code page 437 text, as a latin1 string (one character per byte).
+export function codePage437Bytes(text) {
+  let out = "";
+  for (const ch of text) out += String.fromCharCode(CP437_HIGH.get(ch) ?? ch.charCodeAt(0));
+  return out;
+}
+
+// Abbreviations for long names, tried in order until the name fits; each replaces whole words.
+const ABBREVIATIONS = [
+  ["Coast Guard Station", "CG Sta."], ["Coast Guard", "CG"], ["Management", "Mgmt"], ["Institution", "Inst."],
+  ["National", "Natl"], ["Wildlife", "Wldlf."], ["Plantation", "Plant."], ["Crossroads", "Xrds"],
+  ["Lighthouse", "Lt. Ho."], ["Tributary", "Trib."], ["Waterway", "Wtrwy."], ["Diversion", "Div."],
+  ["Structure", "Str."], ["Entrance", "Ent."], ["Junction", "Jct."], ["Causeway", "Cswy."], ["Platform", "Pltf."],
+  ["Offshore", "Offsh."], ["Light", "Lt."], ["Highway", "Hwy"], ["Channel", "Chan."], ["Harbour", "Hbr."], ["Harbor", "Hbr."],
+  ["Station", "Sta."], ["Landing", "Ldg."], ["Bridge", "Br."], ["Island", "I."], ["Islands", "Is."],
+  ["Point", "Pt."], ["River", "R."], ["Creek", "Cr."], ["Crk", "Cr."], ["Sound", "Snd."], ["Inlet", "Inl."],
+  ["Mount", "Mt."], ["Fort", "Ft."], ["Saint", "St."], ["Street", "St."], ["Road", "Rd."], ["Avenue", "Ave."],
+  ["Canal", "Cnl."], ["Bayou", "Byu."], ["Lake", "L."], ["North", "N."], ["South", "S."], ["East", "E."],
+  ["West", "W."], ["Upper", "Up."], ["Lower", "Lo."], ["Northern", "N."], ["Southern", "S."], ["near", "nr"],
+  ["Near", "nr"], ["Mouth", "Mth."], ["Gardens", "Gdns."], ["Village", "Vil."], ["Airport", "Airp."],
+  ["Reservoir", "Res."], ["Refuge", "Ref."], ["Marina", "Mar."], ["Terminal", "Term."],
+];
+
+// A US state written out at the end of a gauge name ("... near Savannah Ga").
+const TRAILING_STATE = /,?\s+(Maine|Mass|Conn|Ga|Fla|Miss|La|Tex|Md|Va|N\.?C|S\.?C|N\.?J|N\.?Y|Del|Calif|Wash|Oreg|Alaska)\.?$/;
+const DANGLING_END = /(\s+(at|nr|near|on|of|in|the|and|&|below|above|from|to|off))+$|[\s,;:\-]+$/i;
+
+// A display name of at most `width` characters: abbreviated word by word, then cut at a
+// word boundary (or hard, for a single long word).
+export function shortenName(name, width = NAME_COLUMNS) {
+  let text = name;
+  for (const [word, short] of ABBREVIATIONS) {
+    if (text.length <= width) break;
+    text = text.replace(new RegExp(`\\b${word.replace(".", "\\.")}\\b`, "g"), short);
+  }
+  if (text.length > width) text = text.replace(/\s*\([^)]*\)\s*/g, " ").replace(/\s+/g, " ").trim();
+  if (text.length > width) text = text.replace(TRAILING_STATE, "");
+  if (text.length > width) {
+    const cut = text.slice(0, width + 1);
+    const blank = cut.lastIndexOf(" ");
+    text = blank >= width / 2 ? cut.slice(0, blank) : cut.slice(0, width);
+    // A cut name does not end on a joining word ("... at", "... nr") or a separator.
+    let before;
+    do { before = text; text = text.replace(DANGLING_END, ""); } while (text !== before && text.length > width / 2);
+    if (text.length <= width / 2) text = before;
+  }
+  return text;
+}
+
+// Names that a DOS file name cannot take.
+const DEVICE_NAMES = new Set(["CON", "PRN", "AUX", "NUL", "CLOCK$",
+  ...[1, 2, 3, 4, 5, 6, 7, 8, 9].flatMap((n) => [`COM${n}`, `LPT${n}`])]);
+
+// A file name stem of at most 8 characters A-Z and 0-9 from a station name, not in `taken`.
+// Words are joined until 8 letters are reached; a clash replaces the end by a number.
+export function referenceFileName(stationName, taken) {
+  const words = toCodePage437(stationName).normalize("NFD").toUpperCase()
+    .replace(/[^A-Z0-9 ]/g, "").split(" ").filter(Boolean);
+  let stem = words.join("").slice(0, REFERENCE_NAME_LENGTH) || "REF";
+  if (DEVICE_NAMES.has(stem)) stem += "X";
+  if (!taken.has(stem)) return stem;
+  for (let n = 2; ; n += 1) {
+    const suffix = String(n);
+    const candidate = stem.slice(0, REFERENCE_NAME_LENGTH - suffix.length) + suffix;
+    if (!taken.has(candidate)) return candidate;
+  }
+}

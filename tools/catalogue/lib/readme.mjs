@@ -1,0 +1,145 @@
+// The README of the data folder: attributions, counts, what was left out, how to rebuild.
+
+import { SUBREGIONS } from "./regions.mjs";
+import { SOURCES, DATUMS, noteText } from "./sources.mjs";
+import { LIST_CAPACITY, NEGLIGIBLE_AMPLITUDE_M, DUPLICATE_DISTANCE_KM } from "./select.mjs";
+import { toCodePage437 } from "./names.mjs";
+
+const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * (sorted.length - 1) + 0.5))];
+const cm = (m) => `${(m * 100).toFixed(1)} cm`;
+
+export function readme(cat) {
+  const lines = [];
+  const p = (...t) => lines.push(...t);
+
+  p("# Station catalogue", "",
+    "The data files the program reads, built by `tools/catalogue/generate` from the public tide database",
+    `[@neaps/tide-database](https://github.com/openwatersio/tide-database) version ${cat.databaseVersion}.`,
+    "Do not edit them by hand: change the generator and run it again.", "",
+    "| File | Holds |", "| --- | --- |",
+    "| `HISTORY.DAT` | the last-used station offered at the first start |",
+    "| `SUBSTA/SUBREG.<r><s>` | the station list of region r, subregion s (17 items a station, a closing entry) |",
+    "| `REFSTA/<NAME>.xhc` | the harmonic constants of one reference station (mean level, 110 amplitude/phase pairs) |",
+    "| `NOTES.1` to `NOTES.5` | the notes of each region: source, licence and datum of the heights |",
+    "| `STATIONS.CSV` | every listed station with its list, position, number and source record id |",
+    "", "Text files are in code page 437 with CR LF line ends.", "");
+
+  // Attributions
+  p("## Sources and licences", "",
+    "Only stations whose licence allows commercial use are included. The notes file of each region names",
+    "the source, licence and height datum of every station (its note number); `STATIONS.CSV` gives each",
+    "station's source record.", "");
+  for (const src of Object.values(SOURCES)) {
+    p(`- **${src.credit}**: ${src.title}. Licence: ${src.licence} (${src.licenceLink}).` +
+      (src.modified ? " The data were modified: see *How the data were converted* below." : ""));
+  }
+  p("- **Neaps tide database** (https://github.com/openwatersio/tide-database), which gathers, checks and",
+    "  re-publishes the records above; its code is MIT-licensed, its changes to the source data are listed at",
+    "  https://github.com/openwatersio/tide-database#modifications-to-source-data. Station locality names come",
+    "  from GeoNames (www.geonames.org, CC BY 4.0, https://creativecommons.org/licenses/by/4.0/) and context",
+    "  names from OpenStreetMap contributors (ODbL 1.0, https://opendatacommons.org/licenses/odbl/1-0/).", "");
+  p("Datums named in the notes:", "");
+  for (const [abbr, name] of Object.entries(DATUMS)) p(`- ${abbr}: ${name}`);
+  p("");
+
+  // Counts
+  p("## Stations per subregion", "",
+    "| List | Subregion | References | Subordinates | Stations | Left out by the 299 limit |",
+    "| --- | --- | ---: | ---: | ---: | ---: |");
+  let tRef = 0, tSub = 0, tDrop = 0;
+  for (const [n, name] of SUBREGIONS) {
+    const entries = cat.files.get(n);
+    const refs = entries.filter((e) => e.rec.type === "reference").length;
+    const subs = entries.length - refs;
+    const dropped = cat.selection.get(n).dropped.length;
+    tRef += refs; tSub += subs; tDrop += dropped;
+    p(`| SUBREG.${n} | ${name} | ${refs} | ${subs} | ${entries.length} | ${dropped || ""} |`);
+  }
+  p(`| | **All** | **${tRef}** | **${tSub}** | **${tRef + tSub}** | **${tDrop}** |`, "");
+  const listedRefs = new Set();
+  for (const entries of cat.files.values()) for (const e of entries) if (e.rec.type === "reference") listedRefs.add(e.rec.id);
+  const unlisted = [...cat.constants.keys()].filter((id) => !listedRefs.has(id));
+  p(`${cat.constants.size} constants files: one for every reference that a listed station uses. ` +
+    `${unlisted.length} of these references are not listed themselves (left out by the 299 limit or listed in no list) ` +
+    "but keep their file for their subordinates.", "");
+
+  // Notes
+  p("## Notes", "");
+  for (const [region, keys] of cat.notes) {
+    p(`NOTES.${region}:`, "");
+    keys.forEach((k, i) => p(`${i + 1}. ${noteText(k)}`));
+    p("");
+  }
+
+  // Left out
+  p("## What was left out, and why", "", "| Reason | Stations |", "| --- | ---: |");
+  for (const [reason, list] of cat.leftOut) p(`| ${reason} | ${list.length} |`);
+  p("");
+  for (const [reason, list] of cat.leftOut) {
+    if (list.length > 20 || reason.startsWith("current")) continue;
+    p(`- ${reason}: ${list.map((s) => `${toCodePage437(s.name ?? "")} (\`${s.id}\`)`).join(", ")}`);
+  }
+  const repaired = cat.records.filter((r) => r.positionRepaired);
+  if (repaired.length) {
+    p(`- position repaired (longitude sign, more than 10,000 km from its reference otherwise): ` +
+      repaired.map((r) => `${r.station.name} (\`${r.id}\`)`).join(", "));
+  }
+  p("",
+    `Lists that hold more than ${LIST_CAPACITY} stations are cut down in three steps, each list on its own:`,
+    `1. stations whose M2 and K1 amplitudes are both below ${NEGLIGIBLE_AMPLITUDE_M * 100} cm (for a subordinate: its`,
+    "   reference's amplitudes times its larger height ratio) go;",
+    `2. in order of the database's quality score (best first), a station within ${DUPLICATE_DISTANCE_KM} km of one already kept goes;`,
+    "3. while the list is still too long, the two stations closest to each other are found and the one with",
+    "   the lower quality score goes.", "");
+
+  // Subregion rules
+  p("## Subregion rules", "",
+    "The first rule that matches a station places it (latitude and longitude in degrees, south and west negative).", "",
+    "| Rule | Places | Stations |", "| --- | --- | ---: |");
+  for (const [id, text] of cat.rules) p(`| ${id} | ${text} | ${cat.ruleCounts.get(id) ?? 0} |`);
+  p("");
+
+  // Conversion
+  p("## How the data were converted", "",
+    "- Heights are in feet: amplitudes and the mean level in thousandths of a foot, height differences in",
+    "  tenths of a foot (1 ft = 0.3048 m), each taken to the nearest integer, a half to the even one.",
+    "- The mean level of a constants file is mean sea level above the station's chart datum, so predicted",
+    "  heights are above chart datum as tide tables print them. Where the chart datum is mean sea level the",
+    "  mean level is 0.",
+    "- Phase lags are referred to the station's standard time meridian: epoch = G - speed x (hours west of",
+    "  Greenwich), reduced to 0-360 degrees, in tenths of a degree; predictions then come out in the",
+    "  reference station's standard time.",
+    "- Time zones are the standard offset (no summer time) of the station's IANA zone: the smaller of its",
+    "  January and July 2025 offsets, in hundredths of an hour, positive west. Owenga (Chatham Islands) takes",
+    "  Pacific/Chatham (+12:45) instead of the whole-hour zone the database gives it.",
+    "- A subordinate's time differences include the difference between its own zone and its reference's, so",
+    "  its times are in its own standard time; where the two zones are 12 hours or more apart its zone is its",
+    "  reference's. Ratio offsets become height ratios in hundredths with differences 0; fixed offsets (metres)",
+    "  become height differences in tenths of a foot with ratios 100.",
+    "- Reference stations are listed as their own subordinates: differences 0, ratios 100.",
+    "- Names are in code page 437; letters it lacks are transliterated (o for the Norwegian o with stroke),",
+    "  quotes become apostrophes, long names are abbreviated word by word (River to R., Island to I., ...) and",
+    "  cut to 34 columns; a name already in its list gets its locality or a number added.",
+    "- Reference file names are made of the first 8 letters and digits of the station name, ended by a",
+    "  number where two stations would get the same name; the better-scored station gets the plain name.",
+    "- Constituents are placed in the slots by name (with the source's spellings LAM2, RHO, SGM, ...); EP2 and",
+    "  R3 go to MNS2's and SK3's slots (the same speeds) where the station has no constituent of that name.",
+    "  Constituents with no slot are dropped.", "");
+
+  const dropped = [...cat.constants.values()].map((c) => c.droppedMetres).sort((a, b) => a - b);
+  const worst = [...cat.constants.values()].sort((a, b) => b.droppedMetres - a.droppedMetres ||
+    (a.ref.id < b.ref.id ? -1 : 1)).slice(0, 10);
+  p("Sum of the amplitudes dropped per reference station (a bound on the error it causes): " +
+    `median ${cm(quantile(dropped, 0.5))}, 90th percentile ${cm(quantile(dropped, 0.9))}, ` +
+    `maximum ${cm(dropped[dropped.length - 1])}. The largest:`, "");
+  for (const c of worst) {
+    p(`- ${c.ref.station.name} (\`${c.ref.id}\`, ${cat.refFile.get(c.ref.id)}): ${cm(c.droppedMetres)} ` +
+      `(${c.droppedNames.length} constituents)`);
+  }
+  p("");
+
+  p("## Rebuilding", "",
+    "```sh", "cd tools/catalogue && npm ci          # installs the pinned database", "tools/catalogue/generate --out data   # writes this folder",
+    "tools/catalogue/check-reproducible    # rebuilds into a temporary folder and compares", "```", "");
+  return lines.join("\n");
+}
