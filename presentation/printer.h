@@ -1,0 +1,109 @@
+// The printer "LPT1": the report goes to the system's print spooler (the CUPS client
+// command `lp`) as one plain-text job on the default destination.
+//
+// The report opens and closes the device many times (once for the header, once per day).
+// Here the first opening checks that the spooler and a default destination are there; every
+// later opening and closing adds to the same job in memory; the job is handed to `lp` when
+// it is submitted, so one report makes one job. Lines are written in code page 437 and
+// converted to UTF-8 for the spooler. Failures are BasicError exceptions with the number
+// the printer dialog shows.
+//
+// The commands are started without a shell and with fixed arguments: nothing of the
+// report's content ever reaches an argument list.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorval {
+
+// --- Code page 437 ---
+
+// The Unicode code point of a code page 437 byte (0x20..0x7E as ASCII; the glyphs of the
+// other bytes, e.g. 176 light shade U+2591; CR and LF stay controls).
+char32_t cp437CodePoint(unsigned char byte);
+// Code page 437 text converted to UTF-8.
+std::string cp437ToUtf8(std::string_view text);
+
+// --- Starting a command without a shell ---
+
+struct CommandResult {
+  bool started = false;    // false: the program was not found or could not be run
+  int startErrno = 0;      // errno of the failed start
+  bool timedOut = false;   // killed after the time allowed
+  bool exited = false;     // ended normally
+  int exitStatus = -1;     // when exited
+  int signalNumber = 0;    // when ended by a signal
+  bool inputBroken = false;  // the program closed its standard input before taking all of it
+  std::string output;      // its standard output
+  std::string errors;      // its standard error
+  bool succeeded() const { return started && !timedOut && exited && exitStatus == 0 && !inputBroken; }
+};
+
+// Runs argv[0] (searched on PATH) with the given arguments, writes `input` to its standard
+// input and collects its output, waiting at most `timeout`. `cLocale` sets LC_ALL=C for the
+// child so that its messages can be parsed.
+CommandResult runCommand(const std::vector<std::string>& argv, std::string_view input,
+                         std::chrono::milliseconds timeout, bool cLocale = false);
+
+// --- The spooler ---
+
+// What the first opening found out about the spooler.
+enum class SpoolerState {
+  ready,            // lp and lpstat present, a default destination accepting jobs
+  noSpooler,        // lp or lpstat missing, or the scheduler not reachable
+  noDestination,    // no default destination
+  notAccepting,     // the default destination refuses jobs
+  timedOut,         // lpstat did not answer in time
+};
+
+// The default destination and whether it accepts jobs, from the output of `lpstat -d -a`
+// in the C locale ("system default destination: NAME", "NAME accepting requests since ...").
+struct DestinationStatus {
+  std::string name;        // empty when there is no default destination
+  bool accepting = false;  // its line says "accepting requests"
+};
+DestinationStatus parseDestinationStatus(std::string_view lpstatOutput);
+
+// The device. One object is one print job.
+class LinePrinter {
+ public:
+  struct Settings {
+    std::chrono::milliseconds checkTimeout{15000};   // lpstat at the first opening
+    std::chrono::milliseconds submitTimeout{60000};  // lp with the whole job
+    std::string title = "Tide predictions";          // job title shown by the spooler
+  };
+  LinePrinter();
+  explicit LinePrinter(Settings settings);
+
+  // Opens the device. The first opening of a job checks the spooler and throws BasicError
+  // 68 (no lp, no scheduler, no default destination), 25 (the destination refuses jobs) or
+  // 24 (no answer in time). Later openings only mark the device open.
+  void open();
+  // Sends one line (code page 437) and its CR LF. The device must be open.
+  void printLine(std::string_view text = {});
+  // Ends an opening; what was sent stays in the job.
+  void close();
+  // Closes the device and hands the whole job to `lp`. Throws BasicError 68 (lp missing),
+  // 24 (no answer in time) or 57 (lp refused the job or failed). The job is empty after it.
+  void submit();
+  // Drops the job without printing (the printer dialog closes the printer this way).
+  void abandon();
+
+  bool isOpen() const { return open_; }
+  // The job so far, code page 437 with CR LF line ends.
+  const std::string& jobText() const { return job_; }
+
+ private:
+  Settings settings_;
+  std::string job_;
+  bool checked_ = false;
+  bool open_ = false;
+};
+
+// The spooler's state as the first opening sees it (lp found on PATH, `lpstat -d -a`).
+SpoolerState checkSpooler(std::chrono::milliseconds timeout);
+
+}  // namespace zorval
