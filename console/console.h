@@ -5,6 +5,7 @@
 // the front end shows the visible page (or the graphics screen in a graphics mode).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -48,7 +49,11 @@ class Console {
   void moveCursor(int row, int column);
 
   // --- Printing ---
-  void print(std::string_view text);            // code page 437 bytes; the cursor ends behind them
+  // Code page 437 bytes, every byte one cell (bytes below 32 are glyphs too; line ends come
+  // from printLine and endLine); the cursor ends behind them. Writing column 80 leaves the
+  // cursor there with the wrap pending: the next character goes to column 1 of the next
+  // row, and a line end then moves only once, so a full row never adds a blank one.
+  void print(std::string_view text);
   void printLine(std::string_view text = {});   // print, then end the line
   void endLine();                               // end the line (scrolls on the window's bottom row)
   void tab(int column);                         // blanks up to column - 1 (ends the line first if past it)
@@ -92,6 +97,11 @@ class Console {
   int cursorColumn() const { return column_; }
   int windowTop() const { return top_; }
   int windowBottom() const { return bottom_; }
+  // The last row of the screen, addressable outside the window: 25 in text mode, the
+  // mode's cell rows in a graphics mode (30 at 640 x 480).
+  int lastRow() const;
+  // True when the last print filled column 80 and the next character wraps first.
+  bool wrapPending() const { return wrapPending_; }
   int foreground() const { return foreground_; }
   int background() const { return background_; }
   bool cursorVisible() const { return cursorVisible_; }
@@ -101,6 +111,9 @@ class Console {
  private:
   void putCharacter(std::uint8_t character);
   void scrollWindow();
+  void blankRows(int first, int last);
+  void writeCell(int row, int column, std::uint8_t character);
+  void eraseBack();  // Backspace of the line input: the cell before the cursor blanked
 
   FrontEnd& frontEnd_;
   std::array<TextPage, kTextPages> pages_{};
@@ -114,6 +127,7 @@ class Console {
   int foreground_ = 15;
   int background_ = 0;
   bool cursorVisible_ = true;
+  bool wrapPending_ = false;
 };
 
 }  // namespace zorval

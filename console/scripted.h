@@ -51,6 +51,11 @@ class ScriptedFrontEnd : public FrontEnd {
   std::size_t keysLeft() const { return keys_.size(); }
   // Polls that found no key since the last key was taken (a waiting loop that spins shows here).
   std::size_t emptyPolls() const { return emptyPolls_; }
+  // pollKey throws ScriptExhausted once this many polls in a row found no key, so that a
+  // loop polling an empty script ends the run instead of hanging the test.
+  static constexpr std::size_t kMaxEmptyPolls = 1'000'000;
+  // What the display showed at the last present() (the state after long work or at the end).
+  const Snapshot& presented() const { return presented_; }
 
  private:
   Snapshot snap(const Console& console) const;
@@ -61,6 +66,7 @@ class ScriptedFrontEnd : public FrontEnd {
   int rows_ = 25;
   int columns_ = 80;
   std::size_t emptyPolls_ = 0;
+  Snapshot presented_;
 };
 
 }  // namespace zorval
