@@ -95,7 +95,9 @@ DetailsAnswer showDetails(Console& console, const SubstationEntry& entry, std::s
   printHeightDifference(console, 12, "Difference lo water:  -----  -----", "Difference lo water:  *#.##  +##.# ",
                         entry.lowWaterRatio, entry.lowWaterOffset, request);
   console.moveCursor(14, kLabelColumn);
-  console.printUsing("Tabulated Times    :  UTC +##.# Hours", {FormatItem{-corrections.timeZoneHours}}, true);
+  // Shown as the offset from UTC; 0 - hours keeps a zone of 0 from showing as -0.0.
+  const float offsetFromUtc = 0.0f - corrections.timeZoneHours;
+  console.printUsing("Tabulated Times    :  UTC +##.# Hours", {FormatItem{offsetFromUtc}}, true);
 
   // The note: the notes file is read only for a note that can exist.
   if (entry.noteNumber >= 1 && entry.noteNumber <= kMaxNotes) {
