@@ -1,0 +1,87 @@
+#include "engine/harmonic_constants.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "console/hostfile.h"
+#include "console/items.h"
+#include "traps/errors.h"
+#include "traps/traps.h"
+
+namespace zorval {
+namespace {
+
+// Reads the constituent pairs; each failing read ends its pair and the next pair follows.
+void readConstituentPairs(ItemReader& reader, HarmonicConstants& constants) {
+  for (std::size_t k = 1; k <= kConstituentSlots; ++k) {
+    try {
+      constants.amplitude[k] = reader.readInteger();
+      constants.epoch[k] = reader.readInteger();
+    } catch (const BasicError&) {
+      // Skipped: the slot keeps what was read before the failure.
+    }
+  }
+}
+
+}  // namespace
+
+std::string referenceFileName(std::string_view referenceName) {
+  std::string name = "REFSTA\\";
+  name += referenceName;
+  name += ".xhc";
+  return name;
+}
+
+std::optional<HarmonicConstants> parseHarmonicConstants(std::string content) {
+  HarmonicConstants constants;
+  ItemReader reader(std::move(content));
+  try {
+    constants.meanLevel = reader.readInteger();
+    constants.secondHeaderValue = reader.readInteger();
+  } catch (const BasicError&) {
+    return std::nullopt;
+  }
+  readConstituentPairs(reader, constants);
+  return constants;
+}
+
+std::optional<HarmonicConstants> readHarmonicConstants(std::string_view referenceName) {
+  // A name that would leave REFSTA (or hold control characters) names no file there.
+  if (!isPlainNamePart(referenceName)) return std::nullopt;
+
+  HarmonicConstants constants;
+  std::optional<ItemReader> reader;
+  {
+    TrapGuard trap(Trap::referenceFile);
+    try {
+      reader.emplace(readWholeFile(referenceFileName(referenceName)));
+      constants.meanLevel = reader->readInteger();
+      constants.secondHeaderValue = reader->readInteger();
+    } catch (const BasicError&) {
+      return std::nullopt;
+    }
+  }
+  TrapGuard trap(Trap::constituents);
+  readConstituentPairs(*reader, constants);
+  return constants;
+}
+
+ActiveConstituentList buildActiveList(const HarmonicConstants& constants, const ConstituentTable& table) {
+  ActiveConstituentList list;
+  for (std::size_t k = 1; k <= kConstituentSlots; ++k) {
+    if (constants.amplitude[k] == 0) continue;
+    ActiveConstituent& entry = list.entries[static_cast<std::size_t>(++list.count)];
+    entry.scaledAmplitude =
+        static_cast<float>(constants.amplitude[k] * static_cast<double>(table[k].nodeFactor) / 1000.0);
+    // Phase at the epoch in degrees, raised to 0 or more but not reduced from above.
+    float phi = static_cast<float>(static_cast<double>(table[k].equilibriumArgument) - constants.epoch[k] / 10.0);
+    while (phi < 0.0f) phi += 360.0f;
+    entry.startPhase = static_cast<float>(phi * kUnitsPerDegree);
+    entry.hourStep = table[k].speed;
+    entry.tenthStep = entry.hourStep / 10.0;
+    entry.minuteStep = entry.hourStep / 60.0;
+  }
+  return list;
+}
+
+}  // namespace zorval

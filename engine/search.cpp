@@ -1,0 +1,284 @@
+#include "engine/search.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace zorval {
+namespace {
+
+// Metres per foot, applied to the finished heights when metres are chosen.
+constexpr float kMetresPerFoot = 0.3048f;
+constexpr std::int32_t kMinutesPerDay = 1440;
+
+// The nearest integer to x, an exact half going to the even neighbour.
+double nearestEven(double x) {
+  double down = std::floor(x);
+  double fraction = x - down;
+  if (fraction > 0.5) return down + 1.0;
+  if (fraction < 0.5) return down;
+  return std::fmod(down, 2.0) == 0.0 ? down : down + 1.0;
+}
+
+class Search {
+ public:
+  Search(TideCurve& curve, const HourlyHeights& hourly, int dayCount, const StationCorrections& corrections,
+         SearchProgress& progress, RawEventList& list)
+      : curve_(curve),
+        H_(hourly),
+        lastHour_(windowEndHour(dayCount)),
+        lastTenth_(10 * windowEndHour(dayCount)),
+        corrections_(corrections),
+        progress_(progress),
+        list_(list) {}
+
+  void run() {
+    for (int h = 1; h <= lastHour_ - 1; ++h) {
+      if (!scanHour(h)) return;
+    }
+  }
+
+ private:
+  enum class Mode { start, seekLow, seekHigh };
+  enum class Carry { none, descend, climb, plateau };
+
+  float H(int hour) const { return H_[static_cast<std::size_t>(hour)]; }
+
+  // One hour of the scan. Returns false when the search has ended.
+  bool scanHour(int h) {
+    switch (carry_) {
+      case Carry::descend:
+        prev_ = y_;
+        ++t_;
+        y_ = curve_.nextTenth();
+        if (!refine(ExtremeKind::low)) return false;
+        return seekTests(h);
+      case Carry::climb:
+        prev_ = y_;
+        ++t_;
+        y_ = curve_.nextTenth();
+        if (!refine(ExtremeKind::high)) return false;
+        return seekTests(h);
+      case Carry::plateau:
+        // The first event, found between 1 h 00 and 1 h 06; nothing came before it.
+        if (!accept(minuteSearch(6 * t_ - 6, plateauKind_), plateauKind_)) return false;
+        return seekTests(h);
+      case Carry::none:
+        break;
+    }
+    if (mode_ == Mode::start) return startProcedure(h);
+    return seekTests(h);
+  }
+
+  // The start procedure at hour 1: which way the curve goes at 1 h 00.
+  bool startProcedure(int h) {
+    t_ = 10;
+    y_ = curve_.directTenth(t_);
+    prev_ = y_;
+    t_ = 11;
+    y_ = curve_.nextTenth();
+    if (prev_ < y_) {
+      if (y_ >= H(2)) {
+        carry_ = Carry::climb;
+        return true;
+      }
+      mode_ = Mode::seekHigh;
+      return seekTests(h);
+    }
+    if (prev_ > y_) {
+      if (y_ <= H(2)) {
+        carry_ = Carry::descend;
+        return true;
+      }
+      mode_ = Mode::seekLow;
+      return seekTests(h);
+    }
+    // Equal heights at 1 h 00 and 1 h 06: look one point further (t stays 11).
+    const float plateau = y_;
+    y_ = curve_.nextTenth();
+    if (plateau != y_) {
+      plateauKind_ = plateau > y_ ? ExtremeKind::high : ExtremeKind::low;
+      carry_ = Carry::plateau;
+      return true;
+    }
+    if (H(1) != H(2)) {
+      mode_ = H(1) < H(2) ? Mode::seekHigh : Mode::seekLow;
+      return seekTests(h);
+    }
+    // Step on from 1 h 00 until the height changes; a curve that stays level to the end of
+    // the window has no extremes there.
+    t_ = 10;
+    y_ = curve_.directTenth(t_);
+    prev_ = y_;
+    for (std::int32_t point = t_ + 1; y_ == prev_; ++point) {
+      if (point > lastTenth_) return finish(SearchEnd::curveFlat);
+      y_ = curve_.nextTenth();
+    }
+    mode_ = prev_ < y_ ? Mode::seekHigh : Mode::seekLow;
+    return seekTests(h);
+  }
+
+  // The seek-low or seek-high test at hour h, repeated after each accepted extreme, until
+  // the scan goes on to the next hour.
+  bool seekTests(int h) {
+    for (;;) {
+      if (mode_ == Mode::seekLow) {
+        if (H(h) > H(h + 1)) return nextHour();
+        startRefinement(h - 1);
+        if (!refine(ExtremeKind::low)) return false;
+      } else {
+        if (H(h) < H(h + 1)) return nextHour();
+        startRefinement(h - 1);
+        if (!refine(ExtremeKind::high)) return false;
+      }
+    }
+  }
+
+  // The first two 6-minute points of a descent or climb from an hour.
+  void startRefinement(int hour) {
+    t_ = 10 * hour;
+    y_ = curve_.directTenth(t_);
+    prev_ = y_;
+    ++t_;
+    y_ = curve_.nextTenth();
+  }
+
+  // Steps on in 6-minute points until the curve turns, searches the minutes about the turn
+  // and offers the extreme; a rejected one is followed by the next candidate. Returns false
+  // when the search has ended.
+  bool refine(ExtremeKind kind) {
+    const bool low = kind == ExtremeKind::low;
+    bool direct = false;  // after a rejection the phases stand at a minute: evaluate directly
+    for (;;) {
+      if (low ? prev_ > y_ : prev_ < y_) {
+        ++t_;
+        if (t_ > lastTenth_) return finish(SearchEnd::curveFlat);
+        prev_ = y_;
+        y_ = direct ? curve_.directTenth(t_) : curve_.nextTenth();
+        continue;
+      }
+      // Turned: about point t - 1, or between t - 1 and t when the two are equal.
+      const std::int32_t trigger = t_;
+      const std::int32_t firstMinute = prev_ == y_ ? 6 * t_ - 6 : 6 * t_ - 9;
+      Extreme extreme = minuteSearch(firstMinute, kind);
+      if (offer(extreme, kind)) return list_.count < kMaxEvents || finish(SearchEnd::listFull);
+      // Rejected: go on from the point after the trigger.
+      t_ = trigger + 1;
+      if (t_ > lastTenth_) return finish(SearchEnd::curveFlat);
+      prev_ = y_;
+      y_ = curve_.directTenth(t_);
+      direct = true;
+    }
+  }
+
+  struct Extreme {
+    float time = 0.0f;    // minutes from the epoch
+    float height = 0.0f;  // feet
+  };
+
+  // The lowest or highest of the 7 minutes from firstMinute; ties keep the earlier minute.
+  Extreme minuteSearch(std::int32_t firstMinute, ExtremeKind kind) {
+    float best = curve_.directMinute(firstMinute);
+    int offset = 0;
+    for (int i = 1; i <= 6; ++i) {
+      float v = curve_.nextMinute();
+      if (kind == ExtremeKind::low ? v < best : v > best) {
+        best = v;
+        offset = i;
+      }
+    }
+    return Extreme{static_cast<float>(firstMinute + offset), best};
+  }
+
+  // Corrects an extreme and stores it when it is later than the last event (or the first).
+  bool offer(const Extreme& extreme, ExtremeKind kind) {
+    CorrectedExtreme c = correctExtreme(kind, extreme.time, extreme.height, corrections_);
+    if (list_.count > 0 && !(c.time > lastTime_)) return false;
+    RawEvent& event = list_.events[static_cast<std::size_t>(++list_.count)];
+    event.time = c.time;
+    event.height = c.height;
+    event.timeMissing = c.timeMissing;
+    event.heightMissing = c.heightMissing;
+    event.kind = kind;
+    event.rawTime = extreme.time;
+    event.rawHeight = extreme.height;
+    lastTime_ = c.time;
+    mode_ = kind == ExtremeKind::low ? Mode::seekHigh : Mode::seekLow;
+    return true;
+  }
+
+  // The plateau extreme is the first and is always stored.
+  bool accept(const Extreme& extreme, ExtremeKind kind) {
+    offer(extreme, kind);
+    return list_.count < kMaxEvents || finish(SearchEnd::listFull);
+  }
+
+  bool nextHour() {
+    carry_ = Carry::none;
+    progress_.hourScanned(list_.count);
+    return true;
+  }
+
+  bool finish(SearchEnd end) {
+    list_.end = end;
+    return false;
+  }
+
+  TideCurve& curve_;
+  const HourlyHeights& H_;
+  const int lastHour_;
+  const std::int32_t lastTenth_;
+  const StationCorrections& corrections_;
+  SearchProgress& progress_;
+  RawEventList& list_;
+
+  Mode mode_ = Mode::start;
+  Carry carry_ = Carry::none;
+  ExtremeKind plateauKind_ = ExtremeKind::low;
+  std::int32_t t_ = 0;
+  float y_ = 0.0f;
+  float prev_ = 0.0f;
+  float lastTime_ = 0.0f;
+};
+
+}  // namespace
+
+RawEventList searchExtremes(TideCurve& curve, const HourlyHeights& hourly, int dayCount,
+                            const StationCorrections& corrections, SearchProgress& progress) {
+  RawEventList list;
+  Search(curve, hourly, dayCount, corrections, progress, list).run();
+  return list;
+}
+
+EventList convertEvents(const RawEventList& raw, bool metres) {
+  EventList out;
+  for (int j = 1; j <= raw.count; ++j) {
+    const RawEvent& event = raw.events[static_cast<std::size_t>(j)];
+    TideEvent& result = out.events[static_cast<std::size_t>(j)];
+
+    // Height: to metres when chosen, then to one decimal (the tenths rounded in 64 bits, so
+    // that a value a float holds just below a half rounds down).
+    if (event.heightMissing) {
+      result.height = kHeightMissing;
+    } else {
+      float height = event.height;
+      if (metres) height = height * kMetresPerFoot;
+      result.height = static_cast<float>(nearestEven(static_cast<double>(height) * 10.0) / 10.0);
+    }
+
+    // Time: minute of the day from the nearest whole minute; before the epoch becomes 1.
+    float time = event.time < 0.0f ? 1.0f : event.time;
+    auto L = static_cast<std::int32_t>(nearestEven(time));
+    std::int32_t m = L - static_cast<std::int32_t>(std::floor(L / static_cast<double>(kMinutesPerDay))) * kMinutesPerDay;
+    result.hour = static_cast<std::int16_t>(m / 60);
+    result.minute = event.timeMissing ? kTimeMissing : static_cast<std::int16_t>(m % 60);
+  }
+  out.eventCount = static_cast<std::int16_t>(raw.count);
+  return out;
+}
+
+int progressBarLength(int eventsAccepted, int dayCount) {
+  int length = 20 * eventsAccepted / (4 * dayCount + 12);
+  return length > 19 ? 19 : length;
+}
+
+}  // namespace zorval
