@@ -221,6 +221,10 @@ function constantsFile(ref) {
   return { text, droppedMetres, droppedNames: dropped.map((c) => c.name), meanLevel };
 }
 
+// The order of names in a list: their code page 437 bytes with ASCII letters in upper case,
+// compared byte by byte (as the program would compare them).
+const sortKey = (name) => codePage437Bytes(name).replace(/[a-z]/g, (c) => c.toUpperCase());
+
 // ---------------------------------------------------------------- the whole catalogue
 function build() {
   const { records, usableReference } = takeStations();
@@ -316,19 +320,19 @@ function build() {
       let name = base;
       const hints = [rec.station.locality, rec.station.context, rec.station.region]
         .filter((h) => h && !base.toUpperCase().includes(toCodePage437(h).toUpperCase()));
-      for (let k = 0; used.has(name.toUpperCase()); k += 1) {
+      for (let k = 0; used.has(sortKey(name)); k += 1) {
         const suffix = k < hints.length ? ` (${toCodePage437(hints[k])})` : ` ${k - hints.length + 2}`;
         if (k < hints.length && suffix.length > 16) continue;
         name = shortenName(base, NAME_COLUMNS - suffix.length) + suffix;
       }
-      used.add(name.toUpperCase());
+      used.add(sortKey(name));
       const ref = recById.get(rec.refId) ?? refRecords.find((r) => r.id === rec.refId);
       const note = notes.get(region).indexOf(noteKey(rec)) + 1;
       named.push({ rec, name, number: numbers.get(rec.id), entry: listEntry(rec, ref, refFile.get(rec.refId), note) });
     }
     named.sort((a, b) => {
-      const ua = a.name.toUpperCase(), ub = b.name.toUpperCase();
-      return ua < ub ? -1 : ua > ub ? 1 : a.name < b.name ? -1 : a.name > b.name ? 1 : 0;
+      const ua = sortKey(a.name), ub = sortKey(b.name);
+      return ua < ub ? -1 : ua > ub ? 1 : 0;
     });
     named.forEach((e, i) => { e.position = i + 1; });
     files.set(n, named);
