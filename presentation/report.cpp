@@ -1,6 +1,7 @@
 // The printed report; see report.h.
 #include "presentation/report.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "calendar/calendar.h"
