@@ -20,6 +20,8 @@ struct FileProblem {
   std::string what;
 };
 
+constexpr char kEndOfFileMark = 0x1A;  // Ctrl-Z, the end of a DOS text file
+
 bool isItemBlank(char character) { return character == ' ' || character == '\t' || character == '\r' || character == '\n'; }
 
 // True when the text is a number as the item form writes and reads it: an optional sign,
@@ -85,13 +87,13 @@ class PredictionReader {
 
  private:
   // The text of the next number item: from the first character after blanks and line
-  // ends, up to a comma, a blank or a line end.
+  // ends, up to a comma, a blank, a line end or the end-of-file mark.
   void checkNumber(const std::string& what) const {
     std::size_t start = reader_.position();
     while (start < text_.size() && isItemBlank(text_[start])) ++start;
-    if (start >= text_.size()) return;  // the reader reports the end of the file
+    if (start >= text_.size() || text_[start] == kEndOfFileMark) return;  // the reader reports the end
     std::size_t end = start;
-    while (end < text_.size() && text_[end] != ',' && !isItemBlank(text_[end])) ++end;
+    while (end < text_.size() && text_[end] != ',' && text_[end] != kEndOfFileMark && !isItemBlank(text_[end])) ++end;
     if (!isNumberText(text_.substr(start, end - start))) {
       throw FileProblem{what + ": not a number at offset " + std::to_string(start)};
     }
