@@ -2,6 +2,7 @@
 
 #include "console/hostfile.h"
 #include "console/items.h"
+#include "console/numbertext.h"
 #include "traps/control.h"
 #include "traps/err.h"
 #include "traps/errors.h"
@@ -10,7 +11,16 @@
 namespace zorval {
 namespace {
 constexpr const char* kHistoryFile = "HISTORY.DAT";
+
+// A whole-number item; a text that is not a number is an error of the file, not a 0.
+std::int16_t readWholeNumber(ItemReader& reader) {
+  const std::string text = reader.readText();
+  if (!isNumberText(text)) throw BasicError(ErrorNumber::badFileNameOrNumber, text);
+  const double value = roundHalfEven(numericValue(text));
+  if (!(value >= -32768.0 && value <= 32767.0)) throw BasicError(ErrorNumber::overflow, text);
+  return static_cast<std::int16_t>(value);
 }
+}  // namespace
 
 std::string historyText(const HistoryRecord& record) {
   ItemWriter writer;
@@ -29,10 +39,10 @@ HistoryRecord readHistory(Console& console) {
     TrapGuard guard(Trap::history);
     try {
       ItemReader reader(readWholeFile(kHistoryFile));
-      record.regionNumber = reader.readInteger();
+      record.regionNumber = readWholeNumber(reader);
       record.subregionAnswer = reader.readText();
       record.stationName = reader.readText();
-      record.stationPosition = reader.readInteger();
+      record.stationPosition = readWholeNumber(reader);
     } catch (const BasicError&) {
       failed = true;
     }
