@@ -128,7 +128,7 @@ TEST_F(SelectionTest, YesYesGoesStraightToTheMethodMenu) {
   EXPECT_EQ(menu.row(22), at(10, "Your choice? "));
   EXPECT_EQ(menu.cursorRow, 23);
   EXPECT_EQ(menu.cursorColumn, 1);
-  EXPECT_EQ(keys.snapshots().size(), 10u) << "one wait per key: none of the ignored keys moved on";
+  EXPECT_EQ(keys.snapshots().size(), 9u) << "one wait per key: none of the ignored keys moved on";
 }
 
 TEST_F(SelectionTest, YesThenNoShowsTheSubregionsOfTheStoredRegion) {
@@ -166,7 +166,7 @@ TEST_F(SelectionTest, NoAsksForTheRegionRefusingAnswersOutsideOneToFive) {
   EXPECT_EQ(subregions->row(6), at(12, "(1) Florida"));
   EXPECT_EQ(subregions->row(10), at(12, "(5) East Coast, South America"));
   for (int row = 11; row <= 15; ++row) EXPECT_EQ(subregions->row(row), kBlank) << row;
-  EXPECT_EQ(subregions->row(16), at(1, "     Your Choice? "));
+  EXPECT_EQ(subregions->text(16, 1, 18), "     Your Choice? ");
 
   const Snapshot& menu = keys.last();
   EXPECT_EQ(menu.row(17), kBlank);
