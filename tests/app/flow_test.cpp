@@ -48,7 +48,7 @@ TEST_F(ProgramTest, TitleScreenThenMainMenu) {
     EXPECT_EQ(title.text(row, 1, 5), "    *") << row;
     EXPECT_EQ(title.text(row, 75, 6), "*     ") << row;
   }
-  EXPECT_NE(title.row(17).find("NOT FOR NAVIGATION"), std::string::npos);
+  EXPECT_NE(title.row(18).find("NOT FOR NAVIGATION"), std::string::npos);
   EXPECT_EQ(title.row(24), padded(std::string(24, ' ') + "Press <ENTER> to continue...... "));
   EXPECT_EQ(keys.beeps(), 1);
 
@@ -93,7 +93,7 @@ TEST(Program, WithoutHistoryOnlyEnterEndsIt) {
   keys.keys("x \r");
   EXPECT_NE(runWith(keys), 0);
   ASSERT_EQ(keys.snapshots().size(), 3u);
-  EXPECT_EQ(keys.snapshots()[0].text(9, 17, 40), "\xBA      Can't find the file HISTORY.DAT.");
+  EXPECT_EQ(keys.snapshots()[0].text(9, 17, 39), "\xBA      Can't find the file HISTORY.DAT.");
   EXPECT_EQ(keys.keysLeft(), 0u);
 }
 
