@@ -134,6 +134,7 @@ void Console::scrollWindow() {
     std::copy(begin + top_ * columns, begin + bottom_ * columns, begin + (top_ - 1) * columns);
   }
   blankRows(bottom_, bottom_);
+  ++scrolls_;
 }
 
 void Console::putCharacter(std::uint8_t character) {
@@ -201,17 +202,30 @@ void Console::printUsing(std::string_view format, std::initializer_list<FormatIt
 
 // ---- Input ----
 
-void Console::eraseBack() {
-  if (wrapPending_) {
-    wrapPending_ = false;
-  } else if (column_ > 1) {
-    --column_;
-  } else if (row_ > top_ && row_ <= bottom_) {
-    --row_;
-    column_ = kTextColumns;
-  } else {
-    return;
+Console::EchoedCell Console::echo(std::uint8_t character) {
+  if (wrapPending_) endLine();
+  const EchoedCell cell{row_, column_, scrolls_};
+  putCharacter(character);
+  return cell;
+}
+
+void Console::eraseEchoed(const EchoedCell& cell) {
+  int row = cell.row;
+  if (row >= top_ && row <= bottom_) {
+    // Rows of the window moved up with every scroll since the character was written.
+    const std::uint64_t moved = scrolls_ - cell.scrolls;
+    if (moved > static_cast<std::uint64_t>(row - top_)) {
+      row = top_;  // scrolled out of the window: the editing goes on at its top
+      row_ = row;
+      column_ = 1;
+      wrapPending_ = false;
+      return;
+    }
+    row -= static_cast<int>(moved);
   }
+  row_ = row;
+  column_ = cell.column;
+  wrapPending_ = false;
   writeCell(row_, column_, ' ');
 }
 
@@ -220,6 +234,7 @@ std::vector<InputItem> Console::inputLine(std::string_view prompt, PromptForm fo
     print(prompt);
     if (form == PromptForm::questionMark) print("? ");
     std::string typed;
+    std::vector<EchoedCell> echoed;
     while (true) {
       const std::string key = waitKey();
       if (key.size() != 1) continue;  // extended keys have no part in a typed line
@@ -228,16 +243,18 @@ std::vector<InputItem> Console::inputLine(std::string_view prompt, PromptForm fo
       if (c == keycode::backspace || c == 127) {
         if (!typed.empty()) {
           typed.pop_back();
-          eraseBack();
+          eraseEchoed(echoed.back());
+          echoed.pop_back();
         }
-      } else if (c == keycode::escape) {
+      } else if (c == keycode::escape) {  // Escape takes back the whole line
         while (!typed.empty()) {
           typed.pop_back();
-          eraseBack();
+          eraseEchoed(echoed.back());
+          echoed.pop_back();
         }
       } else if (c >= 32 && typed.size() < kLongestInputLine) {
         typed += static_cast<char>(c);
-        putCharacter(c);
+        echoed.push_back(echo(c));
       }
     }
     endLine();

@@ -113,7 +113,15 @@ class Console {
   void scrollWindow();
   void blankRows(int first, int last);
   void writeCell(int row, int column, std::uint8_t character);
-  void eraseBack();  // Backspace of the line input: the cell before the cursor blanked
+  // A character echoed by the line input: where it was written, and how often the window
+  // had scrolled by then (a scroll moves the rows of the window up by one).
+  struct EchoedCell {
+    int row = 1;
+    int column = 1;
+    std::uint64_t scrolls = 0;
+  };
+  EchoedCell echo(std::uint8_t character);
+  void eraseEchoed(const EchoedCell& cell);  // Backspace: that cell blanked, the cursor there
 
   FrontEnd& frontEnd_;
   std::array<TextPage, kTextPages> pages_{};
@@ -128,6 +136,7 @@ class Console {
   int background_ = 0;
   bool cursorVisible_ = true;
   bool wrapPending_ = false;
+  std::uint64_t scrolls_ = 0;  // scrolls of the window so far
 };
 
 }  // namespace zorval

@@ -297,6 +297,20 @@ TEST_F(ConsoleTest, TypingEchoesEditsAndWraps) {
   EXPECT_EQ(std::get<std::string>(wrapped.at(0)), "abcdeXY");
   EXPECT_EQ(text(3, 75, 6), "?abcde");
   EXPECT_EQ(text(4, 1, 4), "XY  ");
+
+  // Typed from row 25 below the window: the wrap scrolls the window and goes on at its
+  // bottom row; Backspace finds its way back to row 25.
+  console.setWindow(1, 24);
+  console.moveCursor(25, 78);
+  front.keys("pqrs");
+  front.key("\b");
+  front.key("\b");
+  front.key("\b");
+  front.line("Z");
+  const auto back = console.inputLine("", PromptForm::plain, {ItemType::text});
+  EXPECT_EQ(std::get<std::string>(back.at(0)), "pZ");
+  EXPECT_EQ(front.last().text(25, 78, 3), "pZ ");
+  EXPECT_EQ(front.last().text(24, 1, 2), "  ");
 }
 
 TEST(ScriptedFrontEnd, KeysSnapshotsBeepsAndTheEnd) {
