@@ -1,5 +1,7 @@
 #include "engine/engine.h"
 
+#include <optional>
+
 #include "engine/prediction.h"
 #include "engine/progress_box.h"
 #include "traps/control.h"

@@ -11,14 +11,29 @@
 namespace zorval {
 namespace {
 
-// Reads the constituent pairs; each failing read ends its pair and the next pair follows.
+// Reads the constituent pairs. A failing read leaves its slot's values as they were and
+// reading goes on with the next pair; an amplitude beyond 16 bits still has its epoch item
+// passed over, so that every later pair stays with its own slot.
 void readConstituentPairs(ItemReader& reader, HarmonicConstants& constants) {
   for (std::size_t k = 1; k <= kConstituentSlots; ++k) {
+    std::int16_t amplitude = 0;
     try {
-      constants.amplitude[k] = reader.readInteger();
+      amplitude = reader.readInteger();
+    } catch (const BasicError& error) {
+      if (error.number() == ErrorNumber::overflow) {
+        try {
+          reader.readInteger();
+        } catch (const BasicError&) {
+          // Nothing more to pass over.
+        }
+      }
+      continue;
+    }
+    constants.amplitude[k] = amplitude;
+    try {
       constants.epoch[k] = reader.readInteger();
     } catch (const BasicError&) {
-      // Skipped: the slot keeps what was read before the failure.
+      // The amplitude read before the failure is kept.
     }
   }
 }

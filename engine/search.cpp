@@ -192,8 +192,7 @@ class Search {
   // Corrects an extreme and stores it when it is later than the last event (or the first).
   bool offer(const Extreme& extreme, ExtremeKind kind) {
     CorrectedExtreme c = correctExtreme(kind, extreme.time, extreme.height, corrections_);
-    if (list_.count > 0 && !(c.time > lastTime_)) return false;
-    RawEvent& event = list_.events[static_cast<std::size_t>(++list_.count)];
+    RawEvent event;
     event.time = c.time;
     event.height = c.height;
     event.timeMissing = c.timeMissing;
@@ -201,6 +200,10 @@ class Search {
     event.kind = kind;
     event.rawTime = extreme.time;
     event.rawHeight = extreme.height;
+    const bool stored = list_.count == 0 || c.time > lastTime_;
+    progress_.extremeOffered(event, stored);
+    if (!stored) return false;
+    list_.events[static_cast<std::size_t>(++list_.count)] = event;
     lastTime_ = c.time;
     mode_ = kind == ExtremeKind::low ? Mode::seekHigh : Mode::seekLow;
     return true;

@@ -38,11 +38,13 @@ struct RawEventList {
   SearchEnd end = SearchEnd::windowScanned;
 };
 
-// Told each time the scan goes on to the next hour after a seek test.
+// Told each time the scan goes on to the next hour after a seek test, and of every candidate
+// extreme with whether the order check stored it.
 class SearchProgress {
  public:
   virtual ~SearchProgress() = default;
   virtual void hourScanned(int eventsAccepted) = 0;
+  virtual void extremeOffered(const RawEvent& /*candidate*/, bool /*stored*/) {}
 };
 
 // Progress that nobody watches.
