@@ -197,6 +197,12 @@ TEST_F(SelectionTest, MissingOrUnsafeListFileShowsTheDialogAndEnds) {
       EXPECT_NE(end.status, 0);
     }
     EXPECT_TRUE(ended) << c.answer;
+    EXPECT_EQ(caseKeys.presented().row(10), at(34, "PLEASE WAIT")) << "shown while the list is read";
+    for (int row = 1; row <= 25; ++row) {
+      if (row != 10) {
+        EXPECT_EQ(caseKeys.presented().row(row), kBlank) << row;
+      }
+    }
     ASSERT_GE(caseKeys.snapshots().size(), 2u);
     const Snapshot& dialog = caseKeys.snapshots()[caseKeys.snapshots().size() - 2];
     EXPECT_EQ(dialog.page.at(8, 18).character, 201) << c.answer;
