@@ -1,5 +1,6 @@
 #include "console/format.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,17 @@ constexpr int kDoubleDigits = 16;  // double precision
 // Digits of the exact decimal expansion of any double: 767 significant digits suffice
 // for the longest (subnormal) value, so printing with this precision never rounds.
 constexpr int kExactDigits = 770;
+constexpr int kMantissaBits = 53;  // bits of a double's significand
+
+// Significant digits that hold a double's decimal expansion exactly: a value of 2^(e - 1)
+// or more has at most 53 - e bits, and so 53 - e decimal places, after its point.
+int exactPrecision(double magnitude) {
+  int binaryExponent = 0;
+  std::frexp(magnitude, &binaryExponent);
+  const int placesAfterPoint = std::max(0, kMantissaBits - binaryExponent);
+  const int digitsBeforePoint = std::max(0, binaryExponent * 30103 / 100000 + 1);
+  return std::min(kExactDigits, digitsBeforePoint + placesAfterPoint + 1);
+}
 
 // A decimal number 0.d1 d2 d3 ... x 10^exponent, held exactly as digits.
 // `digits` has no leading and no trailing zeros; it is empty for zero.
@@ -33,7 +45,7 @@ Decimal exactDecimal(double value) {
   d.negative = std::signbit(value) && value != 0.0;
   if (value == 0.0) return d;
   char buffer[kExactDigits + 32];
-  std::snprintf(buffer, sizeof buffer, "%.*e", kExactDigits, std::fabs(value));
+  std::snprintf(buffer, sizeof buffer, "%.*e", exactPrecision(std::fabs(value)), std::fabs(value));
   // buffer: "d.ddd...e+XX"
   std::string text(buffer);
   const std::size_t e = text.find('e');

@@ -22,10 +22,17 @@ std::string plainNumber(const Number& value);
 std::string plainNumberBare(const Number& value);
 
 // Prints items through a format: "##", "+##.#", "\  \", "&", literals ("%" marks overflow).
+// Numbers are rounded to the field's decimals a half away from zero on the value as stored.
+// A result up to 4 characters too wide is printed whole after "%"; a wider one after "%" in
+// exponent form with as many digits as the field has "#" ("##" with 1234567 gives %1.2E+06).
+// When the items run out, the literals up to the next field are printed; when items remain
+// at the end of the format, it is used again from its beginning. A text item in a numeric
+// field is printed as its numeric value, a number in a text field in the bare plain form.
 std::string formatUsing(std::string_view format, std::span<const FormatItem> items);
 
-// Numeric value of a text: blanks skipped, then the longest leading number
-// (sign, digits, point, E or D exponent); 0 when there is none.
+// Numeric value of a text: leading blanks skipped, then the longest leading number
+// (sign, digits, point, E or D exponent); 0 when there is none. A blank ends the number
+// ("1 5" is 1). The host's locale plays no part.
 double numericValue(std::string_view text);
 
 // Nearest integer, an exact half to the even neighbour.
@@ -50,7 +57,9 @@ struct ParsedLine {
   LineParse status = LineParse::redo;
   std::vector<InputItem> items;  // filled only when status is ok
 };
-// Splits a typed line into items of the given types.
+// Splits a typed line into items of the given types, at commas as data files are split. A
+// number item must be a number and nothing else (no blanks inside it, not quoted); an
+// empty number item is 0. A single item beyond the float range is an overflow too.
 ParsedLine parseInputLine(std::string_view line, std::span<const ItemType> types);
 
 }  // namespace zorval

@@ -25,7 +25,9 @@ class ItemReader {
   float readSingle();
   double readDouble();
   std::string readText();
-  // True when no character remains to be read.
+  // True when no character remains to be read. The terminator after an item (a comma or
+  // one line end) is read with it, so the test is true right after the file's last item; a
+  // DOS end-of-file mark (Ctrl-Z) counts as the end.
   bool atEnd() const;
   // Offset of the next character to be read.
   std::size_t position() const { return next_; }
