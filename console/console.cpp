@@ -230,6 +230,7 @@ void Console::eraseEchoed(const EchoedCell& cell) {
 }
 
 std::vector<InputItem> Console::inputLine(std::string_view prompt, PromptForm form, std::span<const ItemType> types) {
+  if (types.empty()) throw std::invalid_argument("inputLine: no items to read");
   while (true) {
     print(prompt);
     if (form == PromptForm::questionMark) print("? ");
@@ -252,7 +253,11 @@ std::vector<InputItem> Console::inputLine(std::string_view prompt, PromptForm fo
           eraseEchoed(echoed.back());
           echoed.pop_back();
         }
-      } else if (c >= 32 && typed.size() < kLongestInputLine) {
+      } else if (c >= 32) {
+        if (typed.size() == kLongestInputLine) {
+          beep();  // the line is full
+          continue;
+        }
         typed += static_cast<char>(c);
         echoed.push_back(echo(c));
       }

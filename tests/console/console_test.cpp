@@ -313,6 +313,15 @@ TEST_F(ConsoleTest, TypingEchoesEditsAndWraps) {
   EXPECT_EQ(front.last().text(24, 1, 2), "  ");
 }
 
+TEST_F(ConsoleTest, AFullLineRefusesMoreCharactersWithABeep) {
+  front.keys(std::string(300, 'w'));
+  front.line("");
+  const auto items = console.inputLine("", PromptForm::plain, {ItemType::text});
+  EXPECT_EQ(std::get<std::string>(items.at(0)), std::string(255, 'w'));
+  EXPECT_EQ(front.beeps(), 45);
+  EXPECT_THROW(console.inputLine("", PromptForm::plain, std::span<const ItemType>{}), std::invalid_argument);
+}
+
 TEST(ScriptedFrontEnd, KeysSnapshotsBeepsAndTheEnd) {
   ScriptedFrontEnd front({"a"});
   Console console(front);
@@ -332,6 +341,13 @@ TEST(ScriptedFrontEnd, KeysSnapshotsBeepsAndTheEnd) {
   ASSERT_EQ(front.snapshots().size(), 1u);
   EXPECT_EQ(front.last().text(1, 1, 11), "last screen");
   EXPECT_EQ(front.last().cursorColumn, 12);
+  // A loop that only ever polls an empty script is ended instead of hanging the test.
+  EXPECT_THROW(
+      {
+        while (console.pollKey().empty()) {
+        }
+      },
+      ScriptExhausted);
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ TEST(FormatUsing, EdgesOfNumericFields) {
   expectFormats({
       // Rounding to the field's decimals, a half away from zero, on the value as stored.
       {"+##.#", {0.04f}, "_+0.0"},
+      {"+##.#", {-0.04f}, "_-0.0"},  // the sign is that of the value, not of its rounding
       {"+##.#", {-0.05}, "_-0.1"},
       {"+##.#", {0.25}, "_+0.3"},
       {"#.##", {0.125}, "0.13"},
