@@ -69,6 +69,10 @@ function zoneOf(s) {
   return s.timezone;
 }
 
+// Position faults of subordinates: distances to the reference, in km.
+const MIRROR_LIMIT_KM = 900;  // farther than this, and nearer than this with the longitude mirrored
+const FAR_LIMIT_KM = 10000;   // farther than this cannot be right
+
 // Sorting by id in plain code-unit order, independent of the locale.
 const byId = (a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
 
@@ -101,18 +105,19 @@ function takeStations() {
       if (!s.license?.commercial_use) { leaveOut("licence forbids commercial use (CC BY-NC)", s); continue; }
       const ref = usableReference.get(s.offsets?.reference);
       if (!ref) { leaveOut("subordinate of an unusable reference", s); continue; }
-      // A subordinate half a world from its reference has a wrong position: a longitude with
-      // the wrong sign is put right when that brings it near its reference; otherwise it goes.
+      // A subordinate far from its reference whose longitude with the other sign lies near
+      // it has that sign wrong, and is put right; one half a world away otherwise goes.
       const refPos = { lat: ref.latitude, lon: ref.longitude };
-      if (distanceKm({ lat, lon }, refPos) > 10000) {
-        if (distanceKm({ lat, lon: -lon }, refPos) < 1000) lon = -lon;
-        else { leaveOut("position fault: more than 10,000 km from its reference", s); continue; }
-      }
+      const away = distanceKm({ lat, lon }, refPos);
+      if (away > MIRROR_LIMIT_KM && distanceKm({ lat, lon: -lon }, refPos) < MIRROR_LIMIT_KM) lon = -lon;
+      else if (away > FAR_LIMIT_KM) { leaveOut("position fault: more than 10,000 km from its reference", s); continue; }
     }
     records.push({
       id: s.id, station: s, type: s.type, lat, lon, score: s.quality?.score ?? 0,
       refId: s.type === "reference" ? s.id : s.offsets.reference,
-      zone: zoneOf(s),
+      // A repaired station's zone in the source came from its wrong position; it takes its
+      // reference's.
+      zone: lon !== s.longitude ? zoneOf(usableReference.get(s.offsets.reference)) : zoneOf(s),
       positionRepaired: lon !== s.longitude,
     });
   }

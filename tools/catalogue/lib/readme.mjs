@@ -81,7 +81,7 @@ export function readme(cat) {
   }
   const repaired = cat.records.filter((r) => r.positionRepaired);
   if (repaired.length) {
-    p(`- position repaired (longitude sign, more than 10,000 km from its reference otherwise): ` +
+    p(`- position repaired (more than 900 km from its reference, within 900 km of it with the longitude's sign turned; the zone is then the reference's): ` +
       repaired.map((r) => `${r.station.name} (\`${r.id}\`)`).join(", "));
   }
   p("",
