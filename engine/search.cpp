@@ -110,7 +110,7 @@ class Search {
     y_ = curve_.directTenth(t_);
     prev_ = y_;
     for (std::int32_t point = t_ + 1; y_ == prev_; ++point) {
-      if (point > lastTenth_) return finish(SearchEnd::curveFlat);
+      if (point > lastTenth_) return finish(SearchEnd::pastWindowEnd);
       y_ = curve_.nextTenth();
     }
     mode_ = prev_ < y_ ? Mode::seekHigh : Mode::seekLow;
@@ -151,7 +151,7 @@ class Search {
     for (;;) {
       if (low ? prev_ > y_ : prev_ < y_) {
         ++t_;
-        if (t_ > lastTenth_) return finish(SearchEnd::curveFlat);
+        if (t_ > lastTenth_) return finish(SearchEnd::pastWindowEnd);
         prev_ = y_;
         y_ = direct ? curve_.directTenth(t_) : curve_.nextTenth();
         continue;
@@ -163,7 +163,7 @@ class Search {
       if (offer(extreme, kind)) return list_.count < kMaxEvents || finish(SearchEnd::listFull);
       // Rejected: go on from the point after the trigger.
       t_ = trigger + 1;
-      if (t_ > lastTenth_) return finish(SearchEnd::curveFlat);
+      if (t_ > lastTenth_) return finish(SearchEnd::pastWindowEnd);
       prev_ = y_;
       y_ = curve_.directTenth(t_);
       direct = true;

@@ -27,7 +27,8 @@ struct RawEvent {
 // How a search ended.
 enum class SearchEnd {
   windowScanned,  // every hour of the window was scanned
-  curveFlat,      // the curve did not turn before the end of the window
+  pastWindowEnd,  // a refinement stepped past the end of the window (a level curve, or a
+                  // run of refinements from one hour that walked the curve to the end)
   listFull,       // kMaxEvents extremes were accepted
 };
 
