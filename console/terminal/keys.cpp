@@ -138,6 +138,27 @@ std::string keyFromCurses(bool functionKey, std::uint32_t code) {
   return std::string(1, static_cast<char>(*character));
 }
 
+std::string keyFromCapabilityName(std::string_view name) {
+  // Names of the modified keys: the base name, then a digit for the modifiers.
+  struct Named {
+    std::string_view base;
+    char pcCode;
+  };
+  constexpr Named kNamed[] = {
+      {"kUP", keycode::up},     {"kDN", keycode::down},     {"kLFT", keycode::left},
+      {"kRIT", keycode::right}, {"kHOM", keycode::home},    {"kEND", keycode::end},
+      {"kPRV", keycode::pageUp}, {"kNXT", keycode::pageDown}, {"kIC", keycode::insert},
+      {"kDC", keycode::deleteKey},
+  };
+  for (const Named& named : kNamed) {
+    if (name.size() == named.base.size() + 1 && name.substr(0, named.base.size()) == named.base &&
+        name.back() >= '2' && name.back() <= '8') {
+      return extendedKey(named.pcCode);
+    }
+  }
+  return {};
+}
+
 EscapeDecoding decodeEscapeSequence(std::string_view afterEscape) {
   if (afterEscape.empty()) return incomplete();
   if (afterEscape[0] == '[') return decodeCsi(afterEscape);

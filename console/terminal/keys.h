@@ -17,6 +17,11 @@ namespace zorval {
 // (a character outside code page 437, a key without a PC code); it is dropped.
 std::string keyFromCurses(bool functionKey, std::uint32_t code);
 
+// The key text of a key that curses knows only by its terminfo capability name, such as the
+// modified cursor keys of xterm ("kRIT5" for Ctrl and right arrow): the key without its
+// modifier, or an empty text.
+std::string keyFromCapabilityName(std::string_view name);
+
 // An escape sequence that curses did not know, decoded from the characters after ESC.
 struct EscapeDecoding {
   enum class Status {

@@ -421,7 +421,12 @@ bool TerminalFrontEnd::readInput(const Console& console, bool wait) {
     takeEscapeSequence();
     return true;
   }
-  holdKey(keyFromCurses(result == KEY_CODE_YES, static_cast<std::uint32_t>(input)));
+  std::string key = keyFromCurses(result == KEY_CODE_YES, static_cast<std::uint32_t>(input));
+  if (key.empty() && result == KEY_CODE_YES && input > KEY_MAX) {
+    // A key the terminal's entry defines beyond the standard ones.
+    if (const char* name = ::keyname(static_cast<int>(input))) key = keyFromCapabilityName(name);
+  }
+  holdKey(std::move(key));
   return true;
 }
 

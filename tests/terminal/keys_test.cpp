@@ -55,6 +55,19 @@ TEST(CursesKeys, CharactersGiveTheirCodes) {
   }
 }
 
+TEST(CapabilityNames, ModifiedKeysGiveTheirBaseKey) {
+  struct Case {
+    std::string_view name;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"kRIT5", ext(77)}, {"kLFT3", ext(75)}, {"kUP2", ext(72)},  {"kDN7", ext(80)}, {"kHOM5", ext(71)},
+      {"kEND6", ext(79)}, {"kPRV3", ext(73)}, {"kNXT5", ext(81)}, {"kIC2", ext(82)}, {"kDC8", ext(83)},
+      {"kRIT", ""},       {"kRIT9", ""},      {"kRIT55", ""},     {"kxIN", ""},      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(keyFromCapabilityName(c.name), c.key) << c.name;
+}
+
 TEST(EscapeSequences, CursorEditingAndFunctionKeys) {
   struct Case {
     std::string_view afterEscape;
