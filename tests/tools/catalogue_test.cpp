@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/items.h"
+#include "engine/harmonic_constants.h"
 #include "stations/notes.h"
 #include "stations/selection.h"
 #include "stations/subregions.h"
@@ -194,6 +196,14 @@ TEST(Catalogue, EveryReferenceHasAConstantsFileOfTheHeaderAnd110Pairs) {
     const Constants c = readConstants(file);
     ASSERT_TRUE(c.complete);
     EXPECT_TRUE(c.endsAfterPairs);
+    // The engine's own reader takes the same values.
+    const std::optional<HarmonicConstants> engine = parseHarmonicConstants(readFile(file));
+    ASSERT_TRUE(engine.has_value());
+    EXPECT_EQ(engine->meanLevel, c.meanLevel);
+    for (int k = 1; k <= kSlots; ++k) {
+      EXPECT_EQ(engine->amplitude[k], c.amplitude[k - 1]);
+      EXPECT_EQ(engine->epoch[k], c.epoch[k - 1]);
+    }
     int active = 0;
     for (int k = 0; k < kSlots; ++k) {
       EXPECT_GE(c.amplitude[k], 0);

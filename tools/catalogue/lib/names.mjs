@@ -91,7 +91,7 @@ const DEVICE_NAMES = new Set(["CON", "PRN", "AUX", "NUL", "CLOCK$",
 // A file name stem of at most 8 characters A-Z and 0-9 from a station name, not in `taken`.
 // Words are joined until 8 letters are reached; a clash replaces the end by a number.
 export function referenceFileName(stationName, taken) {
-  const words = toCodePage437(stationName).normalize("NFD").toUpperCase()
+  const words = toCodePage437(stationName).replace(/æ/g, "ae").replace(/Æ/g, "AE").normalize("NFD").toUpperCase()
     .replace(/[^A-Z0-9 ]/g, "").split(" ").filter(Boolean);
   let stem = words.join("").slice(0, REFERENCE_NAME_LENGTH) || "REF";
   if (DEVICE_NAMES.has(stem)) stem += "X";
