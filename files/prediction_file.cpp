@@ -81,8 +81,11 @@ class PredictionReader {
     if (!std::isfinite(value)) throw FileProblem{what + ": number out of range"};
     return value;
   }
+  // A text of the file cannot hold a double quote (it could not be written back).
   std::string text(const std::string& what) {
-    return guarded(what, [this] { return reader_.readText(); });
+    std::string value = guarded(what, [this] { return reader_.readText(); });
+    if (value.find('"') != std::string::npos) throw FileProblem{what + ": a double quote inside the text"};
+    return value;
   }
 
  private:

@@ -31,8 +31,8 @@ struct PredictionFileParse {
 
 // Reads the text of a prediction file: the eight header items, then as many events as the
 // header announces (records beyond them are not read). A missing item, a non-number (or a
-// number out of range) where a number belongs, or an event count outside 0 to 300 is a
-// problem. Touches nothing else; writing a prediction read this way gives the text back
+// number out of range) where a number belongs, a text holding a double quote, or an event
+// count outside 0 to 300 is a problem. Touches nothing else; writing a prediction read this way gives the text back
 // byte for byte when the text was written by predictionFileText.
 PredictionFileParse parsePredictionFile(std::string_view text);
 

@@ -138,12 +138,54 @@ TEST(PredictionFileText, MalformedTextsAreRefused) {
       header + "1\r\n3,47\x1A,5.6\r\n",          // the end-of-file mark inside the events
       "January,15,1995,2449731.5,7,\"PORT A\",\"ft\",0\r\n",
       "1,15,1995,JD,7,\"PORT A\",\"ft\",0\r\n",
+      "1,15,1995,2449731.5,7,PORT \"A\",\"ft\",0\r\n",  // a quote inside a text
   };
   for (const std::string& text : cases) {
     const PredictionFileParse parsed = parsePredictionFile(text);
     EXPECT_FALSE(parsed.ok) << text;
     EXPECT_FALSE(parsed.problem.empty()) << text;
   }
+}
+
+TEST(PredictionFileText, DamagedTextsAreRefusedOrReadConsistently) {
+  // Single-byte damage to a valid file, at every place: the reader never reads out of
+  // bounds or beyond 300 events, and whatever it accepts is written back in a form that
+  // reads back to the same values.
+  const std::string valid = predictionFileText(portA(), thirtyNineEvents());
+  const char replacements[] = {'\0', ',', '"', '\r', '\n', ' ', '-', '.', '9', 'E', 'x', '\x1A'};
+  int accepted = 0;
+  for (std::size_t at = 0; at < valid.size(); ++at) {
+    for (char replacement : replacements) {
+      std::string damaged = valid;
+      damaged[at] = replacement;
+      const PredictionFileParse first = parsePredictionFile(damaged);
+      if (!first.ok) {
+        EXPECT_FALSE(first.problem.empty());
+        continue;
+      }
+      ++accepted;
+      ASSERT_GE(first.prediction.events.eventCount, 0);
+      ASSERT_LE(first.prediction.events.eventCount, kMaxEvents);
+      const PredictionFileParse second = parsePredictionFile(predictionFileText(first.prediction));
+      ASSERT_TRUE(second.ok) << at << ": " << second.problem;
+      const StoredPrediction& a = first.prediction;
+      const StoredPrediction& b = second.prediction;
+      EXPECT_EQ(b.startMonth, a.startMonth);
+      EXPECT_EQ(b.startDay, a.startDay);
+      EXPECT_EQ(b.startYear, a.startYear);
+      EXPECT_DOUBLE_EQ(b.baseJulianDay, a.baseJulianDay);
+      EXPECT_EQ(b.dayCount, a.dayCount);
+      EXPECT_EQ(b.stationName, a.stationName);
+      EXPECT_EQ(b.unitText, a.unitText);
+      ASSERT_EQ(b.events.eventCount, a.events.eventCount);
+      for (int n = 1; n <= a.events.eventCount; ++n) {
+        EXPECT_EQ(b.events.events[static_cast<std::size_t>(n)].hour, a.events.events[static_cast<std::size_t>(n)].hour);
+        EXPECT_EQ(b.events.events[static_cast<std::size_t>(n)].minute, a.events.events[static_cast<std::size_t>(n)].minute);
+        EXPECT_FLOAT_EQ(b.events.events[static_cast<std::size_t>(n)].height, a.events.events[static_cast<std::size_t>(n)].height);
+      }
+    }
+  }
+  EXPECT_GT(accepted, 0);  // some damage (a digit changed) still reads
 }
 
 class PredictionFileOnDisk : public ::testing::Test {
