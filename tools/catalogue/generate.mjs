@@ -17,6 +17,7 @@ import {
   NAME_COLUMNS, toCodePage437, codePage437Bytes, shortenName, referenceFileName,
 } from "./lib/names.mjs";
 import { integerItem, textItem, record, roundHalfEven } from "./lib/items.mjs";
+import { degreesMinutes, hoursMinutes, tenthsOfFoot, hundredths, epochAtMeridian, METRES_PER_FOOT } from "./lib/convert.mjs";
 import {
   LIST_CAPACITY, NEGLIGIBLE_AMPLITUDE_M, selectForList, distanceKm, byQuality,
 } from "./lib/select.mjs";
@@ -24,7 +25,6 @@ import { SOURCES, noteText, sourceOf } from "./lib/sources.mjs";
 import { readme } from "./lib/readme.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const METRES_PER_FOOT = 0.3048;
 const DATABASE_VERSION = JSON.parse(fs.readFileSync(
   path.join(here, "node_modules/@neaps/tide-database/package.json"), "utf8")).version;
 
@@ -136,29 +136,6 @@ function m2k1(rec, usableReference) {
 }
 
 // ---------------------------------------------------------------- list entries
-// Degrees and minutes of an angle: the degrees carry the sign, or the minutes when the
-// degrees are 0.
-function degreesMinutes(angle) {
-  const total = roundHalfEven(Math.abs(angle) * 60);
-  const sign = angle < 0 ? -1 : 1;
-  const d = Math.floor(total / 60);
-  const m = total % 60;
-  return d !== 0 ? [sign * d, m] : [0, m === 0 ? 0 : sign * m];
-}
-
-// Hours and minutes of a time difference in minutes, with the same sign rule; 1111 minutes
-// when the difference is not known.
-function hoursMinutes(minutes) {
-  if (!Number.isFinite(minutes)) return [0, 1111];
-  const t = Math.round(minutes);
-  const h = Math.trunc(t / 60);
-  const m = t - 60 * h;
-  return h !== 0 ? [h, Math.abs(m)] : [0, m === 0 ? 0 : m];
-}
-
-const tenthsOfFoot = (metres) => (Number.isFinite(metres) ? roundHalfEven(metres / (METRES_PER_FOOT / 10)) : 1111);
-const hundredths = (ratio) => (Number.isFinite(ratio) ? roundHalfEven(ratio * 100) : 100);
-
 // The 17 items of a station in the list, given its reference's file name and note number.
 function listEntry(rec, ref, refFile, note) {
   const ownOffset = standardOffsetMinutes(rec.zone);
@@ -217,9 +194,7 @@ function constantsFile(ref) {
     const c = slots.get(k);
     if (!c || slotSpeed(k) === 0) { text += record(["0", "0"]); continue; }
     const amplitude = roundHalfEven((c.amplitude / METRES_PER_FOOT) * 1000);
-    let epoch = (c.phase - slotSpeed(k) * hoursWest) % 360;
-    if (epoch < 0) epoch += 360;
-    const tenths = roundHalfEven(epoch * 10) % 3600;
+    const tenths = epochAtMeridian(c.phase, slotSpeed(k), hoursWest);
     text += record([integerItem(amplitude), integerItem(amplitude === 0 ? 0 : tenths)]);
   }
   const droppedMetres = dropped.reduce((sum, c) => sum + Math.abs(c.amplitude), 0);

@@ -14,7 +14,7 @@ const CP437_HIGH = new Map(Object.entries({
 
 // Characters code page 437 lacks, spelt the way the languages that use them write them
 // without the letter; anything else loses its accent.
-const SPELLINGS = { "ø": "o", "Ø": "O", "ß": "ss", "Þ": "Th", "þ": "th", "Ð": "D", "ð": "d", "Œ": "OE", "œ": "oe" };
+const SPELLINGS = { "ø": "o", "Ø": "O", "Ł": "L", "ł": "l", "Đ": "D", "đ": "d", "ı": "i", "ß": "ss", "Þ": "Th", "þ": "th", "Ð": "D", "ð": "d", "Œ": "OE", "œ": "oe" };
 
 // Text in code page 437: kept characters, transliterations, accents dropped; quotes (which a
 // list text cannot hold) become apostrophes and control characters become blanks.

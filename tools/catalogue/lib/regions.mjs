@@ -112,7 +112,7 @@ export const RULES = [
       const alaskan = s.region_code === "US-AK" ||
         (s.country_code === "US" && !s.region_code && (s.longitude <= -130 || s.longitude >= 170) && s.latitude > 50);
       if (!alaskan) return undefined;
-      return s.longitude >= -148.8 && s.latitude < 62 ? 47 : 48;
+      return s.longitude >= -148.8 && s.longitude < 0 && s.latitude < 62 ? 47 : 48;
     }],
   ["C", "Canada: British Columbia 46, Newfoundland and Labrador 21, the rest 22", (s) => {
     if (s.country_code !== "CA") return undefined;
