@@ -11,6 +11,7 @@
 #include "presentation/presentation.h"
 #include "presentation/run.h"
 #include "stations/selection.h"
+#include "stations/subregions.h"
 #include "traps/control.h"
 #include "traps/err.h"
 #include "traps/errors.h"
@@ -63,12 +64,16 @@ void predictAndShow(Console& console, PredictionRequest& request, HistoryRecord&
 
 // The stored-file path. Returns false when the file could not be read (back to the main
 // menu), true when its table was left with X.
-bool showStoredFile(Console& console, PredictionRequest& request, const MoonMarks& moonMarks) {
+bool showStoredFile(Console& console, PredictionRequest& request, const HistoryRecord& history,
+                    const MoonMarks& moonMarks) {
   console.clearScreen();
   PredictionRun run;
   run.request = request;
   if (!readPredictionFile(console, run.request, run.events)) return false;
   run.fromStoredFile = true;
+  // No station was chosen: the report names the subregion of the last choice, and the
+  // station's position, reference and time zone stay empty.
+  run.subregionText = subregionName(history.regionNumber, history.subregionAnswer);
   run.moonMarks = moonMarks;
   moonfase(run.request.baseJulianDay, 0.0f, run.moonPhases);
   console.beep();
@@ -92,7 +97,7 @@ bool showStoredFile(Console& console, PredictionRequest& request, const MoonMark
     request.stationName = history.stationName;
     flow::runMainMenu(console, request);
     if (request.outputChoice == 2) {
-      if (!showStoredFile(console, request, moonMarks)) continue;
+      if (!showStoredFile(console, request, history, moonMarks)) continue;
     } else {
       flow::askRequest(console, request);
       predictAndShow(console, request, history, moonMarks);
