@@ -1,0 +1,171 @@
+// The real program on a pseudo-terminal: its screens as the terminal shows them, the keys as
+// the terminal sends them, and the terminal restored however it ends.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pseudo_terminal.h"
+#include "tests/support/workdir.h"
+
+namespace zorval::testing {
+namespace {
+
+const std::string kProgram = ZORVAL_PROGRAM;
+
+constexpr std::u32string_view kPressEnter = U"Press <ENTER> to continue...... ";
+constexpr std::u32string_view kMenuFirstLine = U"Do you want to:    (1) Put predictions on a diskfile";
+constexpr std::u32string_view kAnother = U"Do you want to do another prediction (y/n)?";
+constexpr std::u32string_view kTableHelp =
+    U"Use <PgUp>/<PgDn> keys to scroll, <G> for graphic, <P> to print, <X> to exit.";
+constexpr std::u32string_view kCurveHelp =
+    U"Use cursor keys to scroll, SHIFT/PRTSCR to print screen. Press <R> to return.";
+
+std::string statusText(int status) {
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "wait status " + std::to_string(status);
+}
+
+// The program started in a working copy of a catalogue, on a terminal with unusual settings.
+struct ProgramRun {
+  enum class Catalogue { bundled, harbour };
+
+  explicit ProgramRun(Catalogue catalogue, int rows = 25) : terminal(rows, 80) {
+    if (catalogue == Catalogue::bundled) {
+      directory.copyFrom(ZORVAL_SOURCE_DIR "/data");
+    } else {
+      // One made-up station on the reference station of the engine's fixtures.
+      directory.copyFrom(ZORVAL_SOURCE_DIR "/tests/engine/fixtures");
+      directory.write("HISTORY.DAT", "2,\"9\",\"HARBOUR TOWN\",1\r\n");
+      directory.write("NOTES.2", "\"A made-up note\"\r\n");
+      directory.write("SUBSTA/SUBREG.29",
+                      "1,\"HARBOUR TOWN\"\r\n\"HARBOUR\",44,30,-68,10,0\r\n0,0,0,100,0\r\n100,0,500,0\r\n0,\"\"\r\n");
+    }
+    terminal.setSettings(unusualSettings(terminal.settings()));
+    before = describe(terminal.settings());
+    terminal.start(kProgram, directory.path().string());
+  }
+
+  bool titleShown() { return terminal.waitForText(24, 25, kPressEnter); }
+  bool menuShown() {
+    return terminal.waitUntil([&] {
+      return terminal.text(4, 10, static_cast<int>(kMenuFirstLine.size())) == kMenuFirstLine &&
+             terminal.text(9, 15, 26) == U"or press <X> to exit:     ";
+    });
+  }
+  void expectEndedWith(const std::string& status) {
+    const auto ended = terminal.waitForExit();
+    ASSERT_TRUE(ended.has_value()) << "still running" << terminal.dump();
+    EXPECT_EQ(statusText(*ended), status);
+    EXPECT_EQ(describe(terminal.settings()), before);
+    EXPECT_FALSE(terminal.alternateScreen());
+    EXPECT_TRUE(terminal.cursorVisible());
+  }
+
+  WorkDirectory directory;
+  PseudoTerminal terminal;
+  std::string before;
+};
+
+TEST(ProgramOnTerminal, TitleMenuAndTheQuestionWithTerminalKeys) {
+  ProgramRun run(ProgramRun::Catalogue::bundled);
+  PseudoTerminal& terminal = run.terminal;
+  ASSERT_TRUE(run.titleShown()) << terminal.dump();
+  EXPECT_EQ(terminal.text(3, 24, 6), U"ZORVAL");
+  EXPECT_EQ(terminal.text(5, 29, 12), U"Version: 2.4");
+  EXPECT_TRUE(terminal.alternateScreen());
+
+  // Keys whose sequences hold the digits 1, 2 and 6: taken as extended keys, the title
+  // and the menu ignore them; taken as characters, the menu would ask for a file name.
+  const std::string_view extendedKeys = "\x1b[1~\x1b[2~\x1b[6~\x1bOB\x1b[D";
+  terminal.send(extendedKeys);
+  terminal.settle();
+  EXPECT_EQ(terminal.text(24, 25, static_cast<int>(kPressEnter.size())), kPressEnter) << terminal.dump();
+  terminal.send("\r");
+  ASSERT_TRUE(run.menuShown()) << terminal.dump();
+  EXPECT_EQ(terminal.text(5, 26, 25), U"or (2) Display a diskfile");
+  EXPECT_EQ(terminal.text(7, 15, 18), U"Enter your choice,");
+  EXPECT_EQ(terminal.text(8, 15, 26), U"press <ENTER> to continue,");
+  terminal.send(extendedKeys);
+  terminal.send("x");
+  ASSERT_TRUE(terminal.waitForText(10, 18, kAnother)) << terminal.dump();
+  terminal.send("y");
+  ASSERT_TRUE(run.titleShown()) << terminal.dump();
+  terminal.send("\rxN");
+  run.expectEndedWith("exit status 0");
+}
+
+TEST(ProgramOnTerminal, TablePagesAndTheCurveInBothModes) {
+  for (const int rows : {25, 30}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    ProgramRun run(ProgramRun::Catalogue::harbour, rows);
+    PseudoTerminal& terminal = run.terminal;
+    ASSERT_TRUE(run.titleShown()) << terminal.dump();
+    terminal.send("\r\r1,1,2027\r31\rfyy1y");
+    ASSERT_TRUE(terminal.waitForText(24, 3, kTableHelp, 30s)) << terminal.dump();
+    EXPECT_EQ(terminal.text(1, 2, 12), U"January 2027");
+    EXPECT_EQ(terminal.text(5, 1, 4), U"   1");
+
+    // PgDn and PgUp as the terminal sends them page through the table.
+    terminal.send("\x1b[6~");
+    ASSERT_TRUE(terminal.waitUntil([&] { return terminal.text(5, 1, 4) != U"   1"; })) << terminal.dump();
+    EXPECT_EQ(terminal.text(24, 3, static_cast<int>(kTableHelp.size())), kTableHelp);
+    terminal.send("\x1b[5~");
+    ASSERT_TRUE(terminal.waitForText(5, 1, U"   1")) << terminal.dump();
+
+    // The curve: 640 x 200 on 25 rows, 640 x 480 where the terminal has 30.
+    const int helpRow = rows == 30 ? 30 : 25;
+    const int labelRow = rows == 30 ? 6 : 3;
+    terminal.send("g");
+    ASSERT_TRUE(terminal.waitForText(helpRow, 3, kCurveHelp)) << terminal.dump();
+    EXPECT_EQ(terminal.text(labelRow, 17, 2), U" 1") << terminal.dump();
+    bool braille = false;
+    for (int row = 1; row <= rows && !braille; ++row) {
+      for (const char32_t c : terminal.text(row, 1, 80)) braille = braille || (c > U'\u2800' && c <= U'\u28FF');
+    }
+    EXPECT_TRUE(braille) << "no dots drawn" << terminal.dump();
+    terminal.send("\x1b[C");
+    EXPECT_TRUE(terminal.waitForText(labelRow, 17, U" 2")) << terminal.dump();
+    terminal.send("\x1bOD");
+    EXPECT_TRUE(terminal.waitForText(labelRow, 17, U" 1")) << terminal.dump();
+    terminal.send("r");
+    ASSERT_TRUE(terminal.waitForText(24, 3, kTableHelp)) << terminal.dump();
+    EXPECT_EQ(terminal.text(5, 1, 4), U"   1");
+    terminal.send("xn");
+    run.expectEndedWith("exit status 0");
+  }
+}
+
+TEST(ProgramOnTerminal, SignalsRestoreTheTerminal) {
+  struct Case {
+    int signalNumber;
+    bool atDatePrompt;  // else at the title screen
+  };
+  for (const Case& c : {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGHUP, true}, Case{SIGTERM, true}}) {
+    SCOPED_TRACE("signal " + std::to_string(c.signalNumber) + (c.atDatePrompt ? " in line input" : " at the title"));
+    ProgramRun run(ProgramRun::Catalogue::bundled);
+    PseudoTerminal& terminal = run.terminal;
+    ASSERT_TRUE(run.titleShown()) << terminal.dump();
+    if (c.atDatePrompt) {
+      terminal.send("\r\r1,1");
+      ASSERT_TRUE(terminal.waitForText(8, 56, U"1,1")) << terminal.dump();
+    }
+    terminal.signal(c.signalNumber);
+    run.expectEndedWith("exit status " + std::to_string(128 + c.signalNumber));
+  }
+}
+
+TEST(ProgramOnTerminal, RefusesToRunWithoutATerminal) {
+  WorkDirectory directory;
+  directory.copyFrom(ZORVAL_SOURCE_DIR "/data");
+  const PlainRun run = runWithoutTerminal(kProgram, directory.path().string());
+  EXPECT_EQ(statusText(run.status), "exit status 2");
+  EXPECT_EQ(run.errors, "zorval: standard input is not a terminal\n");
+  EXPECT_EQ(run.output, "");
+}
+
+}  // namespace
+}  // namespace zorval::testing
