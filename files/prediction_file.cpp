@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "console/numbertext.h"
 #include "console/hostfile.h"
 #include "console/items.h"
 #include "traps/err.h"
@@ -23,31 +24,6 @@ struct FileProblem {
 constexpr char kEndOfFileMark = 0x1A;  // Ctrl-Z, the end of a DOS text file
 
 bool isItemBlank(char character) { return character == ' ' || character == '\t' || character == '\r' || character == '\n'; }
-
-// True when the text is a number as the item form writes and reads it: an optional sign,
-// digits with an optional point (at least one digit), an optional exponent E or D with an
-// optional sign and digits.
-bool isNumberText(std::string_view text) {
-  std::size_t next = 0;
-  auto digitsFrom = [&text, &next]() {
-    const std::size_t start = next;
-    while (next < text.size() && std::isdigit(static_cast<unsigned char>(text[next]))) ++next;
-    return next - start;
-  };
-  if (next < text.size() && (text[next] == '+' || text[next] == '-')) ++next;
-  std::size_t digits = digitsFrom();
-  if (next < text.size() && text[next] == '.') {
-    ++next;
-    digits += digitsFrom();
-  }
-  if (digits == 0) return false;
-  if (next < text.size() && std::string_view("EeDd").find(text[next]) != std::string_view::npos) {
-    ++next;
-    if (next < text.size() && (text[next] == '+' || text[next] == '-')) ++next;
-    digitsFrom();
-  }
-  return next == text.size();
-}
 
 // Reads the items of a prediction file in order, refusing a non-number where a number
 // belongs (the item reader alone would read it as 0).

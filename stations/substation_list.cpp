@@ -6,6 +6,7 @@
 
 #include "console/hostfile.h"
 #include "console/items.h"
+#include "console/numbertext.h"
 #include "traps/control.h"
 #include "traps/err.h"
 #include "traps/errors.h"
@@ -22,29 +23,6 @@ bool onlyTrailingFrom(std::string_view content, std::size_t offset) {
   for (std::size_t i = offset; i < content.size(); ++i)
     if (!isTrailing(content[i])) return false;
   return true;
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A whole item that is a number: sign, digits with an optional point, optional exponent.
-bool isNumberText(std::string_view text) {
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < text.size() && isDigit(text[i])) ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t exponentDigits = 0;
-    while (i < text.size() && isDigit(text[i])) ++i, ++exponentDigits;
-    if (exponentDigits == 0) return false;
-  }
-  return i == text.size();
 }
 
 // Thrown inside the reader when an item is not in the stated form.
