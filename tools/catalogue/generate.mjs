@@ -369,6 +369,7 @@ function main() {
   cat.leftOut = leftOut;
   cat.rules = [...RULES, NEAREST_RULE];
   cat.databaseVersion = DATABASE_VERSION;
+  cat.tzVersion = JSON.parse(fs.readFileSync(path.join(here, "lib/zone-offsets.json"), "utf8")).tz;
   fs.mkdirSync(out, { recursive: true });
   writeCatalogue(out, cat);
   let listed = 0;

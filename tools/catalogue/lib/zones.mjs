@@ -1,10 +1,24 @@
 // Standard time of an IANA zone, without daylight saving time.
+//
+// +--------------------------------------------------------------------------------------+
+// | The offsets come from zone-offsets.json, made by `node update-zones.mjs` from the     |
+// | time zone data of the Node.js that ran it (tz version recorded in the file). Keeping  |
+// | them in a file makes the catalogue the same whatever Node.js rebuilds it. Run the     |
+// | script again when the database adds zones or a zone changes its standard time.        |
+// +--------------------------------------------------------------------------------------+
 
-// The year whose offsets are taken. A fixed year keeps the catalogue reproducible; zones that
-// moved since (Samoa, Kiribati, ...) are given as they are now.
-const OFFSET_YEAR = 2025;
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
 
-// UTC offset in minutes (east positive) of a zone at one instant.
+// The year whose offsets are taken: zones that moved since 1985 (Samoa, Kiribati, ...) are
+// given as they are now.
+export const OFFSET_YEAR = 2025;
+
+const TABLE_FILE = path.join(path.dirname(fileURLToPath(import.meta.url)), "zone-offsets.json");
+let table = null;
+
+// UTC offset in minutes (east positive) of a zone at one instant, from the running Node.js.
 function offsetMinutes(zone, date) {
   const parts = new Intl.DateTimeFormat("en-US", {
     timeZone: zone, hourCycle: "h23", year: "numeric", month: "2-digit", day: "2-digit",
@@ -15,17 +29,19 @@ function offsetMinutes(zone, date) {
   return Math.round((local - date.getTime()) / 60000);
 }
 
-const cache = new Map();
+// Standard offset in minutes, east positive, from the running Node.js: the smaller of the
+// mid-January and mid-July offsets, so that summer time on either hemisphere is left out.
+export function measureStandardOffset(zone) {
+  const january = offsetMinutes(zone, new Date(Date.UTC(OFFSET_YEAR, 0, 15, 12)));
+  const july = offsetMinutes(zone, new Date(Date.UTC(OFFSET_YEAR, 6, 15, 12)));
+  return Math.min(january, july);
+}
 
-// Standard UTC offset in minutes, east positive: the smaller of the mid-January and mid-July
-// offsets, so that summer time on either hemisphere is left out.
+// Standard offset in minutes, east positive, from the table.
 export function standardOffsetMinutes(zone) {
-  if (!cache.has(zone)) {
-    const january = offsetMinutes(zone, new Date(Date.UTC(OFFSET_YEAR, 0, 15, 12)));
-    const july = offsetMinutes(zone, new Date(Date.UTC(OFFSET_YEAR, 6, 15, 12)));
-    cache.set(zone, Math.min(january, july));
-  }
-  return cache.get(zone);
+  table ??= JSON.parse(fs.readFileSync(TABLE_FILE, "utf8")).offsets;
+  if (!(zone in table)) throw new Error(`zone ${zone} is not in ${TABLE_FILE}; run update-zones.mjs`);
+  return table[zone];
 }
 
 // The list file's time zone: hours west of Greenwich in hundredths (UTC = local + zone).
