@@ -352,7 +352,7 @@ DestinationStatus parseDestinationStatus(std::string_view lpstatOutput) {
   DestinationStatus status;
   const std::vector<std::string_view> all = lines(lpstatOutput);
   for (std::string_view line : all) {
-    if (line.substr(0, kDefaultPrefix.size()) == kDefaultPrefix) {
+    if (line.starts_with(kDefaultPrefix)) {
       status.name = std::string(line.substr(kDefaultPrefix.size()));
       while (!status.name.empty() && status.name.back() == ' ') status.name.pop_back();
     }
@@ -362,12 +362,12 @@ DestinationStatus parseDestinationStatus(std::string_view lpstatOutput) {
   const std::string queue = status.name.substr(0, status.name.find('/'));
   bool listed = false;
   for (std::string_view line : all) {
-    if (line.substr(0, queue.size() + 1) != queue + " ") continue;
+    if (!line.starts_with(queue + " ")) continue;
     const std::string_view rest = line.substr(queue.size() + 1);
-    if (rest.substr(0, 19) == "accepting requests") {
+    if (rest.starts_with("accepting requests")) {
       listed = true;
       status.accepting = true;
-    } else if (rest.substr(0, 23) == "not accepting requests") {
+    } else if (rest.starts_with("not accepting requests")) {
       listed = true;
       status.accepting = false;
     }

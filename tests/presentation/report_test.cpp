@@ -1,0 +1,232 @@
+// The printed report, read back from a stand-in `lp` that keeps each job it is given.
+#include "presentation/report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/scripted.h"
+#include "presentation/presentation.h"
+#include "tests/presentation/fake_spooler.h"
+
+namespace zorval {
+namespace {
+
+using testing::FakeSpooler;
+
+// Four events a day in rising hours; the next day starts with a lower hour.
+const std::vector<TideEvent> kUsualDay = {{3, 47, 5.6f}, {10, 12, -0.4f}, {16, 30, 6.1f}, {22, 55, 1.2f}};
+
+// A run of dayCount requested days from the given date: day 1 (the day before), the
+// requested days, and two more, each `kUsualDay` unless given in `special` (by dayIndex).
+PredictionRun makeRun(int month, int day, int year, int dayCount,
+                      const std::vector<std::pair<int, std::vector<TideEvent>>>& special = {}) {
+  PredictionRun run;
+  run.request.startMonth = static_cast<std::int16_t>(month);
+  run.request.startDay = static_cast<std::int16_t>(day);
+  run.request.startYear = static_cast<std::int16_t>(year);
+  run.request.dayCount = static_cast<std::int16_t>(dayCount);
+  run.request.unitText = "ft";
+  run.request.stationName = "SEATTLE";
+  run.subregionText = "Puget Sound";
+  run.station.name = "SEATTLE";
+  run.station.referenceName = "SEATTLE";
+  run.station.latitudeDegrees = 47;
+  run.station.latitudeMinutes = 36;
+  run.station.longitudeDegrees = -122;
+  run.station.longitudeMinutes = 20;
+  run.corrections.timeZoneHours = 8.0f;
+  run.moonMarks = {"", "\xB2\xB2", "\xB0\xB2", "\xB0\xB0", "\xB2\xB0"};
+  for (int d = 1; d <= dayCount + 3; ++d) {
+    const std::vector<TideEvent>* events = &kUsualDay;
+    for (const auto& [index, list] : special) {
+      if (index == d) events = &list;
+    }
+    for (const TideEvent& e : *events) run.events.events[static_cast<std::size_t>(++run.events.eventCount)] = e;
+  }
+  return run;
+}
+
+std::size_t codePoints(const std::string& utf8) {
+  std::size_t n = 0;
+  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// Prints through the stand-in spooler and returns the lines of the one job it received,
+// after checking what every job must be: CR LF line ends, no other control characters,
+// lines of at most 77 characters.
+std::vector<std::string> printAndCapture(const PredictionRun& run) {
+  FakeSpooler spooler;
+  ScriptedFrontEnd frontEnd;
+  Console console(frontEnd);
+  EXPECT_TRUE(printReport(console, run));
+  const std::vector<std::string> jobs = spooler.jobs();
+  EXPECT_EQ(jobs.size(), 1u) << "one report is one print job";
+  if (jobs.size() != 1) return {};
+  const std::string& job = jobs[0];
+  EXPECT_TRUE(job.size() >= 2 && job.substr(job.size() - 2) == "\r\n");
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < job.size()) {
+    const std::size_t end = job.find("\r\n", start);
+    EXPECT_NE(end, std::string::npos) << "every line ends in CR LF";
+    if (end == std::string::npos) break;
+    lines.push_back(job.substr(start, end - start));
+    start = end + 2;
+  }
+  for (const std::string& line : lines) {
+    EXPECT_LE(codePoints(line), 77u) << line;
+    for (unsigned char c : line) EXPECT_GE(c, 0x20) << "control character in: " << line;
+  }
+  return lines;
+}
+
+const std::string kHeadings =
+    " Day Moon  Time  Height      Time  Height      Time  Height      Time  Height";
+const std::string kLegend = "  New Moon= ▓▓     First Quarter= ░▓     Full Moon= ░░     Third Quarter= ▓░";
+
+std::string usualLine(const std::string& dayOfMonth, const std::string& mark = "  ") {
+  return " " + dayOfMonth + "  " + mark + "  03:47   +5.6      10:12   -0.4      16:30   +6.1      22:55   +1.2";
+}
+
+TEST(PrintedReport, WholeReportOfTwoDaysWithAMoonMark) {
+  PredictionRun run = makeRun(1, 15, 1995, 2);
+  run.moonPhases.phaseDay[2][3] = 3;  // full moon on the second requested day
+  run.moonPhases.phaseDay[3][1] = 3;  // a later phase on the same day does not replace it
+  const std::vector<std::string> expected = {
+      "         Puget Sound: SEATTLE",
+      "         Latitude:   +47 deg 36 min           Long:    -122 deg 20 min",
+      "         Referencestation:        SEATTLE",
+      "",
+      " January 1995          Times are UTC -8 hours     All heights are in ft",
+      "",
+      kHeadings,
+      "",
+      usualLine(" 15"),
+      usualLine(" 16", "░░"),
+      "",
+      kLegend,
+  };
+  EXPECT_EQ(printAndCapture(run), expected);
+}
+
+TEST(PrintedReport, PositionTexts) {
+  struct Case {
+    std::int16_t degrees, minutes;
+    const char* latitude;
+    const char* longitude;
+  };
+  const Case cases[] = {
+      {47, 36, "Latitude:   +47 deg 36 min", "Long:    + 47 deg 36 min"},
+      {0, 45, "Latitude:   + 0 deg 45 min", "Long:    +  0 deg 45 min"},
+      {0, 0, "Latitude:       deg    min", "Long:         deg    min"},
+      {-122, 20, "Latitude:   -122 deg 20 min", "Long:    -122 deg 20 min"},
+      {5, 3, "Latitude:   + 5 deg 03 min", "Long:    +  5 deg 03 min"},
+      {0, -30, "Latitude:   - 0 deg 30 min", "Long:    -  0 deg 30 min"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(latitudeText(c.degrees, c.minutes), c.latitude) << c.degrees << " " << c.minutes;
+    EXPECT_EQ(longitudeText(c.degrees, c.minutes), c.longitude) << c.degrees << " " << c.minutes;
+  }
+}
+
+TEST(PrintedReport, StoredFileRunPrintsBlankPositionAndNoReference) {
+  PredictionRun run = makeRun(3, 1, 1995, 1);
+  run.fromStoredFile = true;
+  run.station = SubstationEntry{};
+  run.corrections = StationCorrections{};
+  run.subregionText = "Strait of Georgia";
+  const std::vector<std::string> lines = printAndCapture(run);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "         Strait of Georgia: SEATTLE");
+  EXPECT_EQ(lines[1], "         Latitude:       deg    min           Long:         deg    min");
+  EXPECT_EQ(lines[2], "         Referencestation:");
+  EXPECT_EQ(lines[4].substr(23, 22), "Times are UTC +0 hours");
+}
+
+TEST(PrintedReport, TimeBasisIsTheNegatedTimeZone) {
+  const std::pair<float, const char*> cases[] = {
+      {5.0f, "Times are UTC -5 hours"},
+      {-10.0f, "Times are UTC+10 hours"},
+      {0.0f, "Times are UTC +0 hours"},
+  };
+  for (const auto& [zone, text] : cases) {
+    PredictionRun run = makeRun(7, 4, 1995, 1);
+    run.corrections.timeZoneHours = zone;
+    const std::vector<std::string> lines = printAndCapture(run);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[4].substr(1, 9), "July 1995");
+    EXPECT_EQ(lines[4].substr(23, 22), text) << zone;
+    EXPECT_EQ(lines[4].substr(50), "All heights are in ft");
+  }
+}
+
+// The day lines and headings after the header, the legend included.
+std::vector<std::string> bodyOf(const std::vector<std::string>& lines) {
+  return lines.size() > 8 ? std::vector<std::string>(lines.begin() + 8, lines.end()) : std::vector<std::string>{};
+}
+
+TEST(PrintedReport, MonthAndYearChanges) {
+  struct Case {
+    const char* what;
+    int month, day, year, days;
+    std::vector<std::string> body;
+  };
+  const Case cases[] = {
+      {"end of December", 12, 30, 1995, 4,
+       {usualLine(" 30"), usualLine(" 31"), "", "  1996", "", " January", usualLine("  1"),
+        usualLine("  2"), "", kLegend}},
+      {"leap February", 2, 28, 1996, 3,
+       {usualLine(" 28"), usualLine(" 29"), "", " March", usualLine("  1"), "", kLegend}},
+      {"common February", 2, 28, 1995, 3,
+       {usualLine(" 28"), "", " March", usualLine("  1"), usualLine("  2"), "", kLegend}},
+      {"one requested day", 6, 30, 1995, 1, {usualLine(" 30"), "", kLegend}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = printAndCapture(makeRun(c.month, c.day, c.year, c.days));
+    EXPECT_EQ(bodyOf(lines), c.body) << c.what;
+  }
+}
+
+TEST(PrintedReport, MissingTimesAndHeightsAndLongDays) {
+  const std::vector<TideEvent> missing = {{3, kTimeMissing, 5.6f}, {10, 12, kHeightMissing}};
+  const std::vector<TideEvent> five = {{1, 5, 5.0f}, {6, 10, 1.0f}, {11, 15, 5.5f}, {16, 20, 0.5f}, {21, 25, 4.0f}};
+  const std::vector<std::string> lines = printAndCapture(makeRun(5, 10, 1995, 2, {{2, missing}, {3, five}}));
+  const std::vector<std::string> expected = {
+      "  10      --:--   +5.6      10:12  ---.-",
+      "  11      01:05   +5.0      06:10   +1.0      11:15   +5.5      16:20   +0.5",
+      "          21:25   +4.0",
+      "",
+      kLegend,
+  };
+  EXPECT_EQ(bodyOf(lines), expected);
+}
+
+TEST(PrintedReport, StationNameNeverReachesTheCommandLine) {
+  PredictionRun run = makeRun(1, 15, 1995, 1);
+  run.request.stationName = "X'; touch injected; '$(touch injected2)";
+  FakeSpooler spooler;
+  ScriptedFrontEnd frontEnd;
+  Console console(frontEnd);
+  ASSERT_TRUE(printReport(console, run));
+  ASSERT_EQ(spooler.arguments().size(), 1u);
+  EXPECT_EQ(spooler.arguments()[0], "-s\n-t\nTide predictions\n");
+  EXPECT_NE(spooler.jobs()[0].find(run.request.stationName), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists("injected"));
+  EXPECT_FALSE(std::filesystem::exists("injected2"));
+}
+
+TEST(PrintedReport, LongHeaderLinesAreCutAtTheWidth) {
+  PredictionRun run = makeRun(1, 15, 1995, 1);
+  run.subregionText = "Strait of Juan de Fuca and the San Juan Islands";
+  run.request.stationName = "FRIDAY HARBOR, SAN JUAN ISLAND (UNIVERSITY DOCK)";
+  const ReportText report = composeReport(run);
+  // Cut after column 77 (a blank there is dropped with the other trailing blanks).
+  EXPECT_EQ(report.header[0], "         Strait of Juan de Fuca and the San Juan Islands: FRIDAY HARBOR, SAN");
+}
+
+}  // namespace
+}  // namespace zorval
