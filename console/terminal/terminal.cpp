@@ -291,8 +291,10 @@ TerminalFrontEnd::TerminalFrontEnd() {
   }
 }
 
-// Colour pair 1 + foreground * 8 + background; 0 (the terminal's own colours) where the
-// terminal has too few pairs.
+// Pair 1 + foreground * 8 + background; with 8 colours the bright foregrounds share the
+// pairs of their base colours and are bold (see colourAttributes). Pair 0 (the terminal's
+// own colours) stands for a combination the terminal has too few pairs for: with the usual
+// 64 pairs of an 8-colour terminal that is light grey (or white) on light grey alone.
 int TerminalFrontEnd::colourPair(int foreground, int background) const {
   if (colourMode_ == 0) return 0;
   const int pair = 1 + (colourMode_ == 16 ? foreground : (foreground & 7)) * 8 + background;

@@ -227,6 +227,18 @@ PseudoTerminal::Colours PseudoTerminal::colours(int row, int column) const {
   return {index(cell.fg, true), index(cell.bg, false)};
 }
 
+bool PseudoTerminal::bold(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return cell.attrs.bold != 0;
+}
+
+bool PseudoTerminal::reverse(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  return cell.attrs.reverse != 0;
+}
+
 int PseudoTerminal::cursorRow() const {
   VTermPos position{};
   vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &position);

@@ -60,6 +60,8 @@ class PseudoTerminal {
     int background;
   };
   Colours colours(int row, int column) const;
+  bool bold(int row, int column) const;
+  bool reverse(int row, int column) const;
   int cursorRow() const;
   int cursorColumn() const;
   bool cursorVisible() const { return cursorVisible_; }

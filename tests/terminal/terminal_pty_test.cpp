@@ -23,10 +23,11 @@ std::string statusText(int status) {
 // The demo started on an 80 x 25 terminal (or another size) with unusual settings, and the
 // settings as they were before it started.
 struct DemoRun {
-  explicit DemoRun(int rows = 25, int columns = 80) : terminal(rows, columns) {
+  explicit DemoRun(int rows = 25, int columns = 80, const std::string& type = "xterm-256color")
+      : terminal(rows, columns) {
     terminal.setSettings(unusualSettings(terminal.settings()));
     before = describe(terminal.settings());
-    terminal.start(kDemo);
+    terminal.start(kDemo, {}, {"TERM=" + type});
   }
   // The text screen drawn in full: the cursor goes to its place after the last cell.
   bool ready() {
@@ -76,6 +77,43 @@ TEST(TerminalScreen, ShowsTheVisiblePageWithGlyphsColoursAndCursor) {
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(statusText(*status), "exit status 0");
   run.expectRestored();
+}
+
+TEST(TerminalScreen, TerminalsWithFewerColoursUseBoldAndReverse) {
+  {
+    // xterm: 8 colours and 64 pairs; the bright foregrounds are bold base colours.
+    DemoRun run(25, 80, "xterm");
+    ASSERT_TRUE(run.ready()) << run.terminal.dump();
+    const int ansiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    for (int foreground = 0; foreground < 16; ++foreground) {
+      EXPECT_EQ(run.terminal.colours(3, 1 + foreground).foreground, ansiOfPc[foreground & 7]) << foreground;
+      EXPECT_EQ(run.terminal.bold(3, 1 + foreground), foreground >= 8) << foreground;
+    }
+    // Light grey on light grey, the one pair beyond the 64, is left out here.
+    for (int background = 0; background < 7; ++background) {
+      EXPECT_EQ(run.terminal.colours(3, 21 + background).background, ansiOfPc[background]) << background;
+      EXPECT_TRUE(run.terminal.bold(3, 21 + background)) << background;
+    }
+    EXPECT_EQ(run.terminal.text(2, 1, 3), U"╔═╗");
+  }
+  {
+    // vt100: no colours; a background shows as reverse video, a bright foreground as bold.
+    DemoRun run(25, 80, "vt100");
+    ASSERT_TRUE(run.ready()) << run.terminal.dump();
+    EXPECT_TRUE(run.terminal.bold(1, 1));
+    EXPECT_FALSE(run.terminal.reverse(1, 1));
+    EXPECT_FALSE(run.terminal.bold(3, 1 + 7));
+    EXPECT_TRUE(run.terminal.bold(3, 1 + 9));
+    EXPECT_FALSE(run.terminal.reverse(3, 21));
+    for (int background = 1; background < 8; ++background) {
+      EXPECT_TRUE(run.terminal.reverse(3, 21 + background)) << background;
+    }
+    run.terminal.send("q");
+    const auto status = run.terminal.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(statusText(*status), "exit status 0");
+    run.expectRestored();
+  }
 }
 
 TEST(TerminalKeys, TerminalSequencesArriveAsConsoleKeys) {
