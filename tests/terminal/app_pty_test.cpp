@@ -140,18 +140,32 @@ TEST(ProgramOnTerminal, TablePagesAndTheCurveInBothModes) {
 }
 
 TEST(ProgramOnTerminal, SignalsRestoreTheTerminal) {
+  enum class Where { title, lineInput, table, curve };
   struct Case {
     int signalNumber;
-    bool atDatePrompt;  // else at the title screen
+    Where where;
   };
-  for (const Case& c : {Case{SIGINT, false}, Case{SIGTERM, false}, Case{SIGHUP, true}, Case{SIGTERM, true}}) {
-    SCOPED_TRACE("signal " + std::to_string(c.signalNumber) + (c.atDatePrompt ? " in line input" : " at the title"));
-    ProgramRun run(ProgramRun::Catalogue::bundled);
+  const Case cases[] = {
+      {SIGINT, Where::title},     {SIGTERM, Where::title},    {SIGHUP, Where::lineInput},
+      {SIGTERM, Where::lineInput}, {SIGINT, Where::table},     {SIGHUP, Where::table},
+      {SIGTERM, Where::curve},    {SIGHUP, Where::curve},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("signal " + std::to_string(c.signalNumber) + " at screen " + std::to_string(static_cast<int>(c.where)));
+    ProgramRun run(ProgramRun::Catalogue::harbour);
     PseudoTerminal& terminal = run.terminal;
     ASSERT_TRUE(run.titleShown()) << terminal.dump();
-    if (c.atDatePrompt) {
+    if (c.where == Where::lineInput) {
       terminal.send("\r\r1,1");
       ASSERT_TRUE(terminal.waitForText(8, 56, U"1,1")) << terminal.dump();
+    }
+    if (c.where == Where::table || c.where == Where::curve) {
+      terminal.send("\r\r1,1,2027\r3\rfyy1y");
+      ASSERT_TRUE(terminal.waitForText(24, 3, kTableHelp, 30s)) << terminal.dump();
+    }
+    if (c.where == Where::curve) {
+      terminal.send("g");
+      ASSERT_TRUE(terminal.waitForText(25, 3, kCurveHelp)) << terminal.dump();
     }
     terminal.signal(c.signalNumber);
     run.expectEndedWith("exit status " + std::to_string(128 + c.signalNumber));

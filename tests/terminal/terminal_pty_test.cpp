@@ -2,9 +2,13 @@
 // and the screen is read back through a terminal emulator.
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "pseudo_terminal.h"
@@ -148,6 +152,37 @@ TEST(TerminalKeys, TerminalSequencesArriveAsConsoleKeys) {
     EXPECT_TRUE(run.terminal.waitForText(4, 1, expected, 3s))
         << "after the bytes of key " << count << run.terminal.dump();
     if (run.terminal.text(4, 1, static_cast<int>(expected.size())) != expected) break;
+  }
+}
+
+// Processor time the program has used so far, in clock ticks.
+long processorTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long user = 0, system = 0;
+  for (int index = 3; index <= 15 && fields >> field; ++index) {
+    if (index == 14) user = std::stol(field);
+    if (index == 15) system = std::stol(field);
+  }
+  return user + system;
+}
+
+TEST(TerminalKeys, WaitingForAKeyUsesNoProcessorTime) {
+  const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+  for (const int columns : {80, 60}) {  // on the screen, and behind the request to enlarge
+    SCOPED_TRACE(std::to_string(columns) + " columns");
+    DemoRun run(25, columns);
+    if (columns == 80) {
+      ASSERT_TRUE(run.ready());
+    } else {
+      ASSERT_TRUE(run.terminal.waitForText(1, 1, U"Please enlarge")) << run.terminal.dump();
+    }
+    const long before = processorTicks(run.terminal.pid());
+    run.terminal.settle(1500ms);
+    const long used = processorTicks(run.terminal.pid()) - before;
+    EXPECT_LE(used, ticksPerSecond / 20) << "ticks of processor time in 1.5 s of waiting";
   }
 }
 
