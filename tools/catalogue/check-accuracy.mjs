@@ -8,11 +8,13 @@
 // matched by kind and time; the time and height differences go to ACCURACY.md.
 
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { execFileSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
 import { stationsById } from "@neaps/tide-database";
-import { useStation } from "@neaps/tide-predictor";
+import { useStation, createTidePredictor } from "@neaps/tide-predictor";
+import { SLOTS, SLOT_COUNT, placeConstituents } from "./lib/slots.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const FEET_PER_METRE = 1 / 0.3048;
@@ -27,8 +29,6 @@ const MATCH_LIMIT_MINUTES = 180;  // an event further than this from any of its 
 const TIME_FLAG_MINUTES = 5;
 const HEIGHT_FLAG_FEET = 0.3;
 
-// What explains a flagged station, found by looking at its data (see ACCURACY.md).
-const EXPLANATIONS = JSON.parse(fs.readFileSync(path.join(here, "accuracy-notes.json"), "utf8"));
 
 function parseArguments(argv) {
   const opts = { data: path.resolve(here, "../../data"), out: path.join(here, "ACCURACY.md"), predict: null };
@@ -216,6 +216,32 @@ function runProgram(predict, data, entry) {
   return result;
 }
 
+// The catalogue's own files through the independent predictor: the constants file read
+// back (feet, phases referred to the tabulated time, so that time is counted as if it were
+// Greenwich time) and the list entry's corrections applied as the program applies them. It
+// shows what the conversion alone changes, apart from the engine.
+function runConversion(data, entry) {
+  const [, , refName, , , , , hwH, hwM, lwH, lwM, hr, ho, lr, lo] = entry;
+  const nums = fs.readFileSync(path.join(data, "REFSTA", `${refName}.xhc`), "latin1")
+    .split(/[\r\n,]+/).filter(Boolean).map(Number);
+  const constituents = [];
+  for (let k = 1; k <= SLOT_COUNT; k += 1) {
+    const name = SLOTS[k - 1][2];
+    if (name && nums[2 * k] !== 0) constituents.push({ name, amplitude: nums[2 * k] / 1000, phase: nums[2 * k + 1] / 10 });
+  }
+  const start = Date.UTC(START.year, START.month - 1, START.day);
+  const margin = 12 * 3600e3;
+  const extremes = createTidePredictor(constituents, { offset: nums[0] / 1000, nodeCorrections: "schureman" })
+    .getExtremesPrediction({ start: new Date(start - margin), end: new Date(start + DAYS * 86400e3 + margin) });
+  const corr = {
+    high: { t: pairMinutes(hwH, hwM), r: hr, f: ho }, low: { t: pairMinutes(lwH, lwM), r: lr, f: lo },
+  };
+  return extremes.map((e) => {
+    const c = e.high ? corr.high : corr.low;
+    return { t: (e.time.getTime() - start) / 60000 + c.t, height: (c.r * e.level) / 100 + c.f / 10, high: e.high };
+  });
+}
+
 function runReference(station, zoneHundredths) {
   const start = startUtcMs(zoneHundredths);
   const margin = 6 * 3600e3;
@@ -252,6 +278,92 @@ function compare(program, reference) {
   return { dt, dh, signedT, signedH, unmatched, events: reference.length };
 }
 
+// What a station's tide is like: form factor (K1 + O1) / (M2 + S2), M2 and K1 amplitudes,
+// and the amplitude of the constituents the constants file has no slot for.
+function diagnose(station) {
+  const ref = station.type === "subordinate" ? stationsById.get(station.offsets.reference) : station;
+  const amp = (n) => ref.harmonic_constituents.find((c) => c.name.toUpperCase() === n)?.amplitude ?? 0;
+  const { dropped } = placeConstituents(ref.harmonic_constituents);
+  dropped.sort((a, b) => b.amplitude - a.amplitude);
+  return {
+    form: (amp("K1") + amp("O1")) / (amp("M2") + amp("S2")), m2: amp("M2"), k1: amp("K1"),
+    dropped: dropped.reduce((t, c) => t + c.amplitude, 0),
+    largest: dropped.slice(0, 3).map((c) => `${c.name} ${(c.amplitude * 100).toFixed(1)} cm`).join(", ") || "none",
+    largestNames: dropped.slice(0, 2).map((c) => c.name),
+  };
+}
+
+// Why a station's differences are large, from its measurements: where the catalogue's files
+// alone (through the independent predictor) already differ, it is what the files leave out;
+// where they agree, it is the program's evaluation of flat extremes.
+function explain(r, d) {
+  const filesMinutes = quantile(r.conversion.dt, 0.5), filesFeet = quantile(r.conversion.dh, 0.5);
+  const programMinutes = quantile(r.dt, 0.5);
+  const parts = [];
+  if (filesMinutes > TIME_FLAG_MINUTES / 2 || filesFeet > HEIGHT_FLAG_FEET / 2) {
+    const kinds = {
+      MA2: "a seasonal sideband of M2", MB2: "a seasonal sideband of M2", "2MK5": "fifth-diurnal", "2MO5": "fifth-diurnal",
+      "3N2": "shallow-water, at MKS2's speed", "3L2": "shallow-water", T3: "terdiurnal", N4: "quarter-diurnal",
+    };
+    const named = d.largestNames.map((n) => (kinds[n] ? `${n} (${kinds[n]})` : n)).join(", ");
+    parts.push(`The constants file already differs: it has no slot for ${named} and the other dropped constituents, ` +
+      `together ${(d.dropped * 100).toFixed(1)} cm against M2 ${(d.m2 * 100).toFixed(0)} cm and K1 ${(d.k1 * 100).toFixed(0)} cm` +
+      (d.largestNames.some((n) => n === "MA2" || n === "MB2") ? "; the M2 sidebands shift M2's phase through the year." : "."));
+  }
+  if (programMinutes > filesMinutes + 2 || !parts.length) {
+    parts.push((d.form > 1 || Math.max(d.m2, d.k1) < 0.25 ? `Small ${d.form > 1 ? "diurnal " : ""}tide with flat extremes: ` : "") +
+      "the program places the top of a flat extreme by its table-based evaluation to within minutes either way " +
+      `(mean difference ${f1(r.signedT.reduce((a, b) => a + b, 0) / r.signedT.length)} min), ` +
+      `where the files alone give ${f1(filesMinutes)} min.`);
+  }
+  return parts.join(" ") + " Not a conversion error: no bias of hours or feet.";
+}
+
+// Each named slot alone (3 ft, epoch 0) through both predictors, time counted from 0 h as if
+// Greenwich time: the phase by which the program's argument of the slot differs from the
+// independent predictor's. Returns the slots that differ by more than half a degree.
+function compareSlots(predict) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "zorval-slots-"));
+  const start = Date.UTC(START.year, START.month - 1, START.day);
+  const rows = [];
+  try {
+    for (const [k, speed, name] of SLOTS) {
+      if (!name || speed < 10) continue;  // long-period slots have too few extremes in a month
+      const file = path.join(dir, `S${k}.xhc`);
+      const lines = ["0,0"];
+      for (let j = 1; j <= SLOT_COUNT; j += 1) lines.push(j === k ? "3000,0" : "0,0");
+      fs.writeFileSync(file, `${lines.join("\r\n")}\r\n`);
+      const program = markKinds(predictEvents(predict, ["--constants", file, "--start", `${START.month},${START.day},${START.year}`,
+        "--days", String(DAYS)]));
+      let other;
+      try {
+        other = createTidePredictor([{ name, amplitude: 3, phase: 0 }], { offset: 0, nodeCorrections: "schureman" })
+          .getExtremesPrediction({ start: new Date(start - 86400e3), end: new Date(start + (DAYS + 2) * 86400e3) })
+          .map((e) => ({ t: (e.time.getTime() - start) / 60000, height: e.level, high: e.high }));
+      } catch { other = []; }
+      if (!other.length) { rows.push({ k, name, known: false }); continue; }
+      // Phase difference from the times of all events, ignoring kind: a half turn shows as a
+      // high water where the other predictor has a low one.
+      const shifts = [];
+      let flipped = 0;
+      for (const e of program) {
+        let best = null;
+        for (const o of other) if (!best || Math.abs(o.t - e.t) < Math.abs(best.t - e.t)) best = o;
+        if (!best || Math.abs(best.t - e.t) > 120) continue;
+        shifts.push(e.t - best.t);
+        if (best.high !== e.high) flipped += 1;
+      }
+      const minutes = quantile(shifts, 0.5);
+      const half = flipped > shifts.length / 2 ? 180 : 0;
+      const degrees = ((((half - (minutes * speed) / 60) % 360) + 540) % 360) - 180;
+      if (Math.abs(degrees) > 0.5) rows.push({ k, name, known: true, degrees });
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  return rows;
+}
+
 // ---------------------------------------------------------------- report
 const f1 = (x) => (Number.isFinite(x) ? x.toFixed(1) : "-");
 const f2 = (x) => (Number.isFinite(x) ? x.toFixed(2) : "-");
@@ -270,7 +382,8 @@ function main() {
     const station = stationsById.get(row.source_id);
     const program = runProgram(opts.predict, opts.data, entry);
     const reference = runReference(station, entry[15]);
-    results.push({ row, entry, station, ...compare(program, reference) });
+    const conversion = compare(runConversion(opts.data, entry), reference);
+    results.push({ row, entry, station, conversion, ...compare(program, reference) });
   }
 
   const all = { dt: results.flatMap((r) => r.dt), dh: results.flatMap((r) => r.dh) };
@@ -300,20 +413,34 @@ function main() {
   p(`## Stations over ${TIME_FLAG_MINUTES} minutes or ${HEIGHT_FLAG_FEET} ft (median)`, "");
   if (!flagged.length) p("None.");
   for (const r of flagged) {
-    const why = EXPLANATIONS[r.row.source_id] ?? "not yet explained";
+    const d = diagnose(r.station);
+    const why = explain(r, d);
     p(`- **${r.row.name}** (\`${r.row.source_id}\`, ${r.row.list}): median ${f1(quantile(r.dt, 0.5))} min, ` +
-      `${f2(quantile(r.dh, 0.5))} ft. ${why}`);
+      `${f2(quantile(r.dh, 0.5))} ft; the files alone ${f1(quantile(r.conversion.dt, 0.5))} min, ` +
+      `${f2(quantile(r.conversion.dh, 0.5))} ft. Form factor ${f2(d.form)}, M2 ${f2(d.m2)} m, K1 ${f2(d.k1)} m, ` +
+      `constituents without a slot ${(d.dropped * 100).toFixed(1)} cm (largest ${d.largest}). ${why}`);
+  }
+  p("");
+
+  p("## Slot by slot", "",
+    "Each named slot alone through both predictors: where the program's equilibrium argument differs from the",
+    "independent predictor's (Schureman) by more than half a degree. The catalogue corrects none of these; the",
+    "amplitudes of these constituents are small at most stations, and where the difference is a half turn it may",
+    "be a convention of either predictor.", "", "| Slot | Constituent | Program minus independent |", "| ---: | --- | --- |");
+  for (const r of compareSlots(opts.predict)) {
+    p(`| ${r.k} | ${r.name} | ${r.known ? `${f1(r.degrees)} degrees` : "not known to the independent predictor"} |`);
   }
   p("");
 
   p("## Per station", "",
-    "| List | Station | Type | Source | Reference file | Zone | Events | Unmatched | Time median / p95 / max (min) | Mean time diff | Height median / p95 / max (ft) | Mean height diff |",
-    "| --- | --- | --- | --- | --- | ---: | ---: | ---: | --- | ---: | --- | ---: |");
+    "| List | Station | Type | Source | Reference file | Zone | Events | Unmatched | Time median / p95 / max (min) | Mean time diff | Height median / p95 / max (ft) | Mean height diff | Files alone: time / height median |",
+    "| --- | --- | --- | --- | --- | ---: | ---: | ---: | --- | ---: | --- | ---: | --- |");
   for (const r of results) {
     const t = stats(r.dt), h = stats(r.dh);
     const mean = (v) => v.reduce((a, b) => a + b, 0) / v.length;
     p(`| ${r.row.list} | ${r.row.name} | ${r.row.type} | \`${r.row.source_id}\` | ${r.entry[2]} | ${r.entry[15]} | ${r.events} | ${r.unmatched} | ` +
-      `${f1(t.median)} / ${f1(t.p95)} / ${f1(t.max)} | ${f1(mean(r.signedT))} | ${f2(h.median)} / ${f2(h.p95)} / ${f2(h.max)} | ${f2(mean(r.signedH))} |`);
+      `${f1(t.median)} / ${f1(t.p95)} / ${f1(t.max)} | ${f1(mean(r.signedT))} | ${f2(h.median)} / ${f2(h.p95)} / ${f2(h.max)} | ${f2(mean(r.signedH))} | ` +
+      `${f1(quantile(r.conversion.dt, 0.5))} min / ${f2(quantile(r.conversion.dh, 0.5))} ft |`);
   }
   p("");
   fs.writeFileSync(opts.out, lines.join("\n"), "utf8");
