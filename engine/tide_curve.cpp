@@ -39,10 +39,23 @@ CosineLookup cosineLookup(float phase) {
   return CosineLookup{static_cast<int>(nearestEven(folded + 1.5)), d < 2048.0};
 }
 
+namespace {
+
+// The table value with the sign of the cosine, without a branch (the sign of a phase is as
+// good as random, so a branch on it would be mispredicted half the time). Every entry of the
+// table is 0 or more, so the sign of d - 2048 can be put on it as it stands.
+inline double signedCosine(const CosineTable& table, float phase) {
+  const double d = std::fabs(static_cast<double>(phase) - 4096.0);
+  const double e = d - 2048.0;
+  const double folded = 2048.0 - std::fabs(e);
+  const auto index = static_cast<std::size_t>(nearestEven(folded + 1.5));
+  return std::copysign(table[index], e);
+}
+
+}  // namespace
+
 float cosineTerm(const CosineTable& table, float amplitude, float phase) {
-  CosineLookup look = cosineLookup(phase);
-  double value = table[static_cast<std::size_t>(look.index)];
-  return static_cast<float>(amplitude * (look.negative ? -value : value));
+  return static_cast<float>(amplitude * signedCosine(table, phase));
 }
 
 TideCurve::TideCurve(const CosineTable& table, const ActiveConstituentList& active, std::int16_t meanLevel)
@@ -79,16 +92,31 @@ void TideCurve::advance(const double* steps) {
   }
 }
 
-// start plus the terms of all active constituents in list order, accumulated in a float.
+// start plus the terms of all active constituents. The terms are independent of each other,
+// so they are summed in four running 64-bit sums (constituents j, j + 4, j + 8, ...) and the
+// total is stored as a 32-bit float; only the last bits of a height depend on this order.
 float TideCurve::sumOfTerms(float start) const {
-  float sum = start;
-  for (int j = 0; j < count_; ++j) {
-    auto i = static_cast<std::size_t>(j);
-    CosineLookup look = cosineLookup(phase_[i]);
-    double value = table_[static_cast<std::size_t>(look.index)];
-    sum = static_cast<float>(static_cast<double>(sum) + amplitude_[i] * (look.negative ? -value : value));
+  // First the table index and the sign of every term (independent, so done side by side),
+  // then the products, in four running 64-bit sums.
+  const std::size_t n = static_cast<std::size_t>(count_);
+  std::array<std::int32_t, kConstituentSlots> index;
+  std::array<double, kConstituentSlots> sign;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double d = std::fabs(static_cast<double>(phase_[i]) - 4096.0);
+    const double e = d - 2048.0;
+    index[i] = static_cast<std::int32_t>(nearestEven(2048.0 - std::fabs(e) + 1.5));
+    sign[i] = std::copysign(1.0, e) * static_cast<double>(amplitude_[i]);
   }
-  return sum;
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    s0 += sign[i] * table_[static_cast<std::size_t>(index[i])];
+    s1 += sign[i + 1] * table_[static_cast<std::size_t>(index[i + 1])];
+    s2 += sign[i + 2] * table_[static_cast<std::size_t>(index[i + 2])];
+    s3 += sign[i + 3] * table_[static_cast<std::size_t>(index[i + 3])];
+  }
+  for (; i < n; ++i) s0 += sign[i] * table_[static_cast<std::size_t>(index[i])];
+  return static_cast<float>(static_cast<double>(start) + ((s0 + s1) + (s2 + s3)));
 }
 
 void TideCurve::computeHourly(int dayCount, HourlyHeights& heights) {
@@ -100,8 +128,7 @@ void TideCurve::computeHourly(int dayCount, HourlyHeights& heights) {
     } else {
       advance(hourStep_.data());
     }
-    // The hourly entry adds the mean level after the terms.
-    heights[static_cast<std::size_t>(h)] = sumOfTerms(0.0f) + meanLevelFeet_;
+    heights[static_cast<std::size_t>(h)] = sumOfTerms(meanLevelFeet_);
   }
 }
 
