@@ -351,13 +351,17 @@ function historyRecord(cat) {
 
 function csvField(v) { const s = String(v ?? ""); return /[",\r\n]/.test(s) ? `"${s.replace(/"/g, '""')}"` : s; }
 
-// One row per listed station, tracing every entry to its source record.
+// One row per listed station, tracing every entry to its source record, with the sum of the
+// amplitudes its reference's constants file leaves out (constituents without a slot).
 function stationsTable(cat) {
-  const rows = [["list", "position", "number", "name", "reference_file", "source_id", "source_name", "type", "licence"]];
+  const rows = [["list", "position", "number", "name", "reference_file", "source_id", "source_name", "type", "licence",
+    "dropped_amplitude_m"]];
   for (const [n, entries] of cat.files) {
     for (const e of entries) {
       const s = e.rec.station;
-      rows.push([`SUBREG.${n}`, e.position, e.number, e.name, e.entry.refFile, s.id, toCodePage437(s.name), s.type, s.license.type]);
+      const dropped = cat.constants.get(e.rec.refId).droppedMetres;
+      rows.push([`SUBREG.${n}`, e.position, e.number, e.name, e.entry.refFile, s.id, toCodePage437(s.name), s.type, s.license.type,
+        dropped.toFixed(4)]);
     }
   }
   return rows.map((r) => `${r.map(csvField).join(",")}\r\n`).join("");

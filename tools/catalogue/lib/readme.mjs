@@ -132,12 +132,21 @@ export function readme(cat) {
     (a.ref.id < b.ref.id ? -1 : 1)).slice(0, 10);
   p("Sum of the amplitudes dropped per reference station (a bound on the error it causes): " +
     `median ${cm(quantile(dropped, 0.5))}, 90th percentile ${cm(quantile(dropped, 0.9))}, ` +
-    `maximum ${cm(dropped[dropped.length - 1])}. The largest:`, "");
+    `maximum ${cm(dropped[dropped.length - 1])}.`, "");
+  const byName = new Map();
+  for (const c of cat.constants.values()) for (const n of c.droppedNames) byName.set(n, (byName.get(n) ?? 0) + 1);
+  const common = [...byName].sort((a, b) => b[1] - a[1] || (a[0] < b[0] ? -1 : 1)).slice(0, 16);
+  p("Constituents dropped most often (reference files): " + common.map(([n, k]) => `${n} ${k}`).join(", ") +
+    ". `STATIONS.CSV` gives the dropped amplitude for every station. The largest:", "");
   for (const c of worst) {
     p(`- ${c.ref.station.name} (\`${c.ref.id}\`, ${cat.refFile.get(c.ref.id)}): ${cm(c.droppedMetres)} ` +
       `(${c.droppedNames.length} constituents)`);
   }
   p("");
+
+  p("## Accuracy", "",
+    "`tools/catalogue/check-accuracy` compares the program's predictions from these files with an independent",
+    "predictor run on the source's own constants; its results are in `tools/catalogue/ACCURACY.md`.", "");
 
   p("## Rebuilding", "",
     "```sh", "cd tools/catalogue && npm ci          # installs the pinned database", "tools/catalogue/generate --out data   # writes this folder",
