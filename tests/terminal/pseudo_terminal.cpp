@@ -35,7 +35,7 @@ struct EmulatorCallbacks {
   // Answers of the emulator (to a device attributes query, say) go back to the program.
   static void output(const char* bytes, std::size_t length, void* user) {
     auto* terminal = static_cast<PseudoTerminal*>(user);
-    if (::write(terminal->master_, bytes, length) < 0) {
+    if (terminal->master_ < 0 || ::write(terminal->master_, bytes, length) < 0) {
       // The program has gone; nothing waits for the answer.
     }
   }
@@ -92,7 +92,7 @@ void PseudoTerminal::setSettings(const termios& settings) {
 }
 
 void PseudoTerminal::start(const std::string& program, const std::string& directory,
-                           const std::vector<std::string>& environment) {
+                           const std::vector<std::string>& environment, const std::vector<int>& ignoredSignals) {
   std::vector<std::string> entries = environment;
   entries.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
@@ -112,6 +112,7 @@ void PseudoTerminal::start(const std::string& program, const std::string& direct
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGWINCH}) ::signal(signalNumber, SIG_DFL);
+    for (const int signalNumber : ignoredSignals) ::signal(signalNumber, SIG_IGN);
     ::setsid();
     ::ioctl(slave_, TIOCSCTTY, 0);
     ::dup2(slave_, STDIN_FILENO);
@@ -151,7 +152,16 @@ void PseudoTerminal::signal(int signalNumber) const {
   if (::kill(pid_, signalNumber) != 0) fail("kill");
 }
 
+void PseudoTerminal::hangUp() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
+
 bool PseudoTerminal::pump(std::chrono::milliseconds timeout) {
+  if (master_ < 0) {
+    std::this_thread::sleep_for(timeout);
+    return false;
+  }
   pollfd terminal{master_, POLLIN, 0};
   if (::poll(&terminal, 1, static_cast<int>(timeout.count())) <= 0) return false;
   bool any = false;

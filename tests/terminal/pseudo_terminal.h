@@ -34,8 +34,10 @@ class PseudoTerminal {
   // Starts the program on the terminal as its controlling terminal, with TERM=xterm-256color
   // and PATH only (plus the sanitizers' options of this process), or with the given
   // environment entries in place of TERM.
+  // Signals in ignoredSignals start out ignored, as under nohup.
   void start(const std::string& program, const std::string& directory = {},
-             const std::vector<std::string>& environment = {"TERM=xterm-256color"});
+             const std::vector<std::string>& environment = {"TERM=xterm-256color"},
+             const std::vector<int>& ignoredSignals = {});
   pid_t pid() const { return pid_; }
 
   // Types bytes as the terminal's keyboard would send them.
@@ -43,6 +45,8 @@ class PseudoTerminal {
   // Changes the terminal's size; the program gets SIGWINCH.
   void resize(int rows, int columns);
   void signal(int signalNumber) const;
+  // Closes the terminal's master side, as when the terminal window is closed.
+  void hangUp();
 
   // Reads the program's output until the condition holds; false when time ran out.
   bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s);

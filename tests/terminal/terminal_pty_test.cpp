@@ -323,6 +323,19 @@ TEST(TerminalRestore, SegmentationFaultRestoresTheTerminal) {
   run.expectRestored();
 }
 
+TEST(TerminalRestore, ClosedTerminalEndsTheWaitUnderNohup) {
+  // With hang-ups ignored the program learns of a closed terminal from the wait itself;
+  // it ends through the exception instead of spinning on a terminal that is gone.
+  PseudoTerminal terminal(25, 80);
+  terminal.start(kDemo, {}, {"TERM=xterm-256color"}, {SIGHUP});
+  ASSERT_TRUE(terminal.waitForText(1, 1, U"Terminal check")) << terminal.dump();
+  terminal.settle(100ms);
+  terminal.hangUp();
+  const auto status = terminal.waitForExit(5s);
+  ASSERT_TRUE(status.has_value()) << "still running after the terminal closed";
+  EXPECT_EQ(statusText(*status), "exit status 3");
+}
+
 TEST(TerminalStart, RefusesWhatIsNoUsableTerminal) {
   const PlainRun plain = runWithoutTerminal(kDemo);
   EXPECT_EQ(statusText(plain.status), "exit status 2");
