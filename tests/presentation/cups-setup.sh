@@ -26,19 +26,22 @@ if [ "${#missing[@]}" -gt 0 ]; then
   echo "cups-setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q
-  apt-get install -y -q "${missing[@]}"
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # 2. A text filter whose PDF keeps its text readable. texttopdf embeds its fonts without a
 #    Unicode map when CHARSET is set (as the scheduler always sets it), so pdftotext cannot
-#    read such a PDF back; without CHARSET it uses the standard Courier fonts. The conversion
-#    is cheaper than the stock one, so plain-text jobs on this machine take it.
+#    read such a PDF back; without CHARSET it uses the standard Courier fonts, one byte a
+#    character, so the text is first narrowed to Latin-1 (other characters become "?", which
+#    keeps the columns). The conversion is cheaper than the stock one, so plain-text jobs on
+#    this machine take it.
 filter=/usr/lib/cups/filter/zorval-texttopdf
 convs=/etc/cups/zorval-text.convs
 filter_text='#!/bin/sh
-# Plain text to PDF with the standard Courier fonts, so that the text can be extracted again.
+# Plain text to PDF in the standard Courier fonts, so that the text can be extracted again.
 unset CHARSET
-exec "${CUPS_SERVERBIN:-/usr/lib/cups}/filter/texttopdf" "$@"'
+if [ -n "$6" ]; then exec <"$6"; fi
+iconv -f UTF-8 -t ISO-8859-1//TRANSLIT | "${CUPS_SERVERBIN:-/usr/lib/cups}/filter/texttopdf" "$1" "$2" "$3" "$4" "$5"'
 convs_text="$(printf 'text/plain\t\tapplication/pdf\t\t10\tzorval-texttopdf')"
 reload=0
 if [ "$(cat "$filter" 2>/dev/null)" != "$filter_text" ]; then

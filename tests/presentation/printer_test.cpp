@@ -307,6 +307,10 @@ TEST(PrinterThroughCups, ReportBecomesOnePdfWithItsText) {
     GTEST_SKIP() << "the default destination " << destination.name << " is not a cups-pdf printer";
   }
   if (!runCommand({"pdftotext", "-v"}, {}, 10s).started) GTEST_SKIP() << "pdftotext is not installed";
+  // The stock text filter embeds fonts that pdftotext cannot read back.
+  if (!std::filesystem::exists("/etc/cups/zorval-text.convs")) {
+    GTEST_SKIP() << "the text filter of tests/presentation/cups-setup.sh is not installed";
+  }
 
   const auto before = pdfFiles();
   ScriptedFrontEnd frontEnd;
@@ -346,7 +350,8 @@ TEST(PrinterThroughCups, ReportBecomesOnePdfWithItsText) {
            "January 1995 Times are UTC -8 hours All heights are in ft",
            "Day Moon Time Height Time Height Time Height Time Height",
            "15 03:47 +5.6 10:12 -0.4 16:30 +6.1 22:55 +1.2",
-           "New Moon=",
+           // Characters beyond Latin-1 (the moon marks) come back as "?" through that filter.
+           "New Moon= ?? First Quarter= ?? Full Moon= ?? Third Quarter= ??",
        }) {
     EXPECT_NE(words.find(expected), std::string::npos) << expected << "\nin:\n" << text.output;
   }
