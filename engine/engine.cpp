@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include <cassert>
 #include <optional>
 
 #include "engine/prediction.h"
@@ -27,6 +28,7 @@ EventList predictTides(Console& console, PredictionRequest& request, std::string
 
   // The epoch, before the constants are read. February is as the request screen leaves it.
   EngineTables& tables = engineTables();
+  assert(tables.cosine[1] == 1.0 && "setUpEngineTables() is one of the start-up steps");
   PredictionSpan span;
   span.startMonth = request.startMonth;
   span.startDay = request.startDay;
