@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -49,6 +50,17 @@ struct DemoRun {
   PseudoTerminal terminal;
   std::string before;
 };
+
+TEST(TerminalSetUp, TerminalDescriptionsAreInstalled) {
+  // The terminals these tests emulate must be known to curses (Debian's ncurses-base).
+  for (const std::string name : {"x/xterm-256color", "x/xterm", "v/vt100"}) {
+    bool found = false;
+    for (const std::string folder : {"/etc/terminfo/", "/lib/terminfo/", "/usr/share/terminfo/"}) {
+      found = found || std::filesystem::exists(folder + name);
+    }
+    EXPECT_TRUE(found) << "no terminfo entry " << name << "; install ncurses-base";
+  }
+}
 
 TEST(TerminalScreen, ShowsTheVisiblePageWithGlyphsColoursAndCursor) {
   DemoRun run;
