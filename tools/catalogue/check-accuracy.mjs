@@ -24,6 +24,7 @@ const START = { year: 2026, month: 3, day: 1 };
 const DAYS = 31;
 const REFERENCES_PER_SUBREGION = 2;
 const SUBORDINATES = 30;
+const WORST_REFERENCES = 3;  // with the most amplitude in constituents without a slot
 const MEANINGFUL_AMPLITUDE_M = 0.15;  // M2 or K1 at least this: a tide worth comparing
 const MATCH_LIMIT_MINUTES = 180;  // an event further than this from any of its kind is unmatched
 const TIME_FLAG_MINUTES = 5;
@@ -114,6 +115,10 @@ function chooseStations(rows) {
     });
     chosen.push(...far.slice(0, REFERENCES_PER_SUBREGION - 1));
   }
+  // And the references whose files leave out the most: the worst the conversion does.
+  const worst = rows.filter((r) => r.type === "reference" && !chosen.includes(r))
+    .sort((a, b) => Number(b.dropped_amplitude_m) - Number(a.dropped_amplitude_m) || better(a, b));
+  chosen.push(...worst.slice(0, WORST_REFERENCES));
   // Subordinates: round the lists, taking in turn one whose zone differs from its reference's,
   // one with fixed height offsets and the best-scored.
   const subs = [...bySub].sort().map(([, list]) => list.filter((r) => r.type === "subordinate").sort(better))

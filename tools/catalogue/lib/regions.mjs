@@ -79,6 +79,7 @@ function inAtlanticIslands(s) {
 const inMediterranean = (s) => inBox(s, 30, 47.5, -5.65, 42) && !(s.latitude > 43.2 && s.longitude < 0);
 const inBiscayAndChannel = (s) => inBox(s, 35.9, 51.1, -10, 2.45);
 const inPacificBox = (s) => s.latitude >= -50 && s.latitude <= 30 && (s.longitude >= 130 || s.longitude <= -100);
+const inEasternTropicalPacific = (s) => inBox(s, -2, 30, -120, -85);
 const inHawaiianChain = (s) => inBox(s, 18.5, 29, -179.5, -154);
 const inKermadec = (s) => s.latitude >= -31.5 && s.latitude <= -29 && (s.longitude >= 177 || s.longitude <= -177);
 
@@ -149,7 +150,7 @@ export const RULES = [
     (s) => {
       const cc = s.country_code;
       if (cc === "AU" || cc === "CC" || cc === "CX") {
-        if (s.longitude < 110 && s.latitude > -15) return 59;
+        if (s.longitude > 90 && s.longitude < 110 && s.latitude > -15) return 59;
         if (s.longitude < 0 || s.latitude > -9) return undefined;  // mis-coded: placed by position
         return 58;
       }
@@ -159,18 +160,21 @@ export const RULES = [
     }],
   ["I", "Indian Ocean coasts and islands: 59", (s) => {
     const cc = s.country_code;
-    if (cc === "KI" && s.longitude < 110) return 59;  // Christmas Island coded KI
+    if (cc === "KI" && s.longitude > 90 && s.longitude < 110) return 59;  // Christmas Island (Indian Ocean) coded KI
     if (INDIAN_OCEAN.has(cc)) return 59;
     if (cc === "EG") return s.latitude < 30.2 ? 59 : 12;  // Red Sea or Mediterranean
     if (cc === "ZA") return s.longitude > 20 ? 59 : 11;
     if (cc === "FR" && s.latitude < 0 && s.longitude > 40 && s.longitude < 80) return 59;
     return undefined;
   }],
-  ["P", "Pacific island states, US outlying islands, Easter Island and the open Pacific: 57", (s) => {
+  ["P", "Pacific island states, US outlying islands, Easter Island and the open Pacific: 57 (islands off Mexico: 42)", (s) => {
     if (PACIFIC_STATES.has(s.country_code)) return 57;
     if (s.country_code === "CL" && s.longitude < -100) return 57;
-    if (s.country_code === "FR" && inPacificBox(s)) return 57;
-    if (s.country_code === "US" && !s.region_code && inPacificBox(s)) return 57;
+    // French and US islands off Mexico and Central America (Clipperton, Socorro, Guadalupe,
+    // Cocos) go with that coast.
+    if ((s.country_code === "FR" || (s.country_code === "US" && !s.region_code)) && inPacificBox(s)) {
+      return inEasternTropicalPacific(s) ? 42 : 57;
+    }
     return undefined;
   }],
   ["M", "Caribbean side from Mexico to Venezuela: 33; Pacific side from Mexico to Peru: 42", (s) => {
@@ -204,10 +208,9 @@ export const RULES = [
       if (WEST_AFRICA.has(cc)) return 11;
       return undefined;
     }],
-  ["X", "anywhere else in the tropical Atlantic east of 80W: Caribbean Islands 34", (s) =>
-    inBox(s, 10, 32.5, -80, -59) ? 34 : undefined],
-  ["Y", "anywhere else between 2S and 30N, 120W and 80W: 42", (s) =>
-    inBox(s, -2, 30, -120, -80) ? 42 : undefined],
+  ["X", "anywhere else between 10N and 32.5N, 85W and 59W (Bahamas, Caribbean): Caribbean Islands 34", (s) =>
+    inBox(s, 10, 32.5, -85, -59) ? 34 : undefined],
+  ["Y", "anywhere else between 2S and 30N, 120W and 85W: 42", (s) => (inEasternTropicalPacific(s) ? 42 : undefined)],
   ["Z", "anywhere else in the open Pacific: 57", (s) => (inPacificBox(s) ? 57 : undefined)],
 ];
 

@@ -108,6 +108,11 @@ test("subregion rules follow coasts, states and boxes", () => {
     [[-66.3, 110.5, "AU", undefined], 0, "Casey, Antarctica"], [[-12.1, 96.9, "AU", undefined], 59, "Cocos"],
     [[19.2, -96.1, "MX", undefined], 33, "Veracruz"], [[16.8, -99.9, "MX", undefined], 42, "Acapulco"],
     [[-21.1, -175.2, "TO", undefined], 57, "Nuku'alofa"], [[13.4, 144.7, "GU", undefined], 57, "Guam"],
+    [[1.98, -157.47, "KI", undefined], 57, "Kiritimati (Christmas Island, Pacific)"],
+    [[-10.42, 105.67, "KI", undefined], 59, "Christmas Island (Indian Ocean) coded KI"],
+    [[1.98, -157.47, "AU", undefined], 57, "a Line Islands station coded AU"],
+    [[18.73, -111.02, "US", undefined], 42, "Isla Socorro, no state"], [[10.3, -109.2, "FR", undefined], 42, "Clipperton"],
+    [[23.95, -80.47, "US", undefined], 34, "Elbow Cay, Cay Sal Bank"], [[-17.5, -149.6, "FR", undefined], 57, "Tahiti"],
   ];
   for (const [args, want, what] of cases) assert.equal(at(...args), want, what);
 });
