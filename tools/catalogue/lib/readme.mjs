@@ -90,7 +90,15 @@ export function readme(cat) {
     "   reference's amplitudes times its larger height ratio) go;",
     `2. in order of the database's quality score (best first), a station within ${DUPLICATE_DISTANCE_KM} km of one already kept goes;`,
     "3. while the list is still too long, the two stations closest to each other are found and the one with",
-    "   the lower quality score goes.", "");
+    "   the lower quality score goes.", "",
+    "| List | Before | Negligible tide | Within 1 km | Thinned | Kept |", "| --- | ---: | ---: | ---: | ---: | ---: |");
+  for (const [n, { kept, dropped }] of cat.selection) {
+    if (!dropped.length) continue;
+    const by = (rule) => dropped.filter((d) => d.rule === rule).length;
+    p(`| SUBREG.${n} | ${kept.length + dropped.length} | ${by("negligible tide")} | ${by("within 1 km of a kept station")} | ` +
+      `${by("densest cluster thinned")} | ${kept.length} |`);
+  }
+  p("");
 
   // Subregion rules
   p("## Subregion rules", "",

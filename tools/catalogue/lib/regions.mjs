@@ -108,7 +108,7 @@ export const RULES = [
     s.country_code === "US" ? US_STATES[(s.region_code ?? "").slice(3)] : undefined],
   ["U1", "California inside the Golden Gate: San Francisco Bay", (s) =>
     s.region_code === "US-CA" ? (inSanFranciscoBay(s) ? 44 : 43) : undefined],
-  ["U3", "Alaska up to and including Prince William Sound (west to 148.8W, south of 62N): 47; the rest of Alaska: 48",
+  ["U3", "Alaska up to and including Prince William Sound (east of 148.8W, south of 62N): 47; the rest of Alaska, the Aleutians across the date line included: 48",
     (s) => {
       const alaskan = s.region_code === "US-AK" ||
         (s.country_code === "US" && !s.region_code && (s.longitude <= -130 || s.longitude >= 170) && s.latitude > 50);
