@@ -86,9 +86,10 @@ export function readme(cat) {
   }
   p("",
     `Lists that hold more than ${LIST_CAPACITY} stations are cut down in three steps, each list on its own:`,
+    `Each step stops as soon as the list fits.`,
     `1. stations whose M2 and K1 amplitudes are both below ${NEGLIGIBLE_AMPLITUDE_M * 100} cm (for a subordinate: its`,
-    "   reference's amplitudes times its larger height ratio) go;",
-    `2. in order of the database's quality score (best first), a station within ${DUPLICATE_DISTANCE_KM} km of one already kept goes;`,
+    "   reference's amplitudes times its larger height ratio) go, the smallest tide first;",
+    `2. stations within ${DUPLICATE_DISTANCE_KM} km of a better-scored station (by the database's quality score) go, the lowest-scored first;`,
     "3. while the list is still too long, the two stations closest to each other are found and the one with",
     "   the lower quality score goes.", "",
     "| List | Before | Negligible tide | Within 1 km | Thinned | Kept |", "| --- | ---: | ---: | ---: | ---: | ---: |");

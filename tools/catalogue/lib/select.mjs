@@ -21,26 +21,40 @@ export function byQuality(a, b) {
 }
 
 // Given the stations of one list (each {id, lat, lon, score, m2k1}), returns
-// {kept, dropped: [{station, rule}]}. Lists that fit are returned whole. Otherwise, in order:
-// stations with negligible tides go; then each station within 1 km of a better one kept;
-// then, while the list is too long, of the two closest stations the lower-scored one.
+// {kept, dropped: [{station, rule}]}. Lists that fit are returned whole. Otherwise, in order,
+// each step stopping as soon as the list fits: stations with negligible tides go, the smallest
+// tide first; then stations within 1 km of a better one kept, the lowest-scored first; then,
+// while the list is too long, of the two closest stations the lower-scored one.
 export function selectForList(list) {
   if (list.length <= LIST_CAPACITY) return { kept: [...list], dropped: [] };
   const dropped = [];
-  const ordered = [...list].sort(byQuality);
+  let count = list.length;
+  const gone = new Set();
 
-  const tidal = [];
+  const negligible = list.filter((s) => s.m2k1 < NEGLIGIBLE_AMPLITUDE_M)
+    .sort((a, b) => a.m2k1 - b.m2k1 || byQuality(b, a));
+  for (const s of negligible) {
+    if (count <= LIST_CAPACITY) break;
+    gone.add(s);
+    dropped.push({ station: s, rule: "negligible tide" });
+    count -= 1;
+  }
+
+  // Twins: going through the stations best first, each one within 1 km of a better one kept.
+  const ordered = list.filter((s) => !gone.has(s)).sort(byQuality);
+  const firsts = [];
+  const twins = [];
   for (const s of ordered) {
-    if (s.m2k1 < NEGLIGIBLE_AMPLITUDE_M) dropped.push({ station: s, rule: "negligible tide" });
-    else tidal.push(s);
+    if (firsts.some((k) => distanceKm(k, s) < DUPLICATE_DISTANCE_KM)) twins.push(s);
+    else firsts.push(s);
   }
-
-  const distinct = [];
-  for (const s of tidal) {
-    const twin = distinct.find((k) => distanceKm(k, s) < DUPLICATE_DISTANCE_KM);
-    if (twin) dropped.push({ station: s, rule: "within 1 km of a kept station" });
-    else distinct.push(s);
+  for (const s of [...twins].reverse()) {
+    if (count <= LIST_CAPACITY) break;
+    gone.add(s);
+    dropped.push({ station: s, rule: "within 1 km of a kept station" });
+    count -= 1;
   }
+  const distinct = ordered.filter((s) => !gone.has(s));
 
   // Thin the densest clusters: nearest-neighbour distances kept up to date as stations go.
   const alive = distinct.map(() => true);
@@ -56,7 +70,6 @@ export function selectForList(list) {
     }
   };
   distinct.forEach((_, i) => refresh(i));
-  let count = distinct.length;
   while (count > LIST_CAPACITY) {
     let best = -1;
     for (let i = 0; i < distinct.length; i += 1) {

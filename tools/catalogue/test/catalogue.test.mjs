@@ -135,6 +135,15 @@ test("over-full lists keep 299 stations, dropping small tides, twins and the wea
   assert.deepEqual(selectForList(list.slice(0, 10)).kept, list.slice(0, 10));
 });
 
+test("a list cut down keeps what it can hold: small tides go only as far as needed, smallest first", () => {
+  const list = [];
+  for (let i = 0; i < 296; i += 1) list.push({ id: `t${i}`, lat: i * 0.5 - 70, lon: 0, score: 50, m2k1: 0.5 });
+  for (let i = 1; i <= 5; i += 1) list.push({ id: `f${i}`, lat: 60 + i, lon: 20, score: 90, m2k1: 0.005 * i });
+  const { kept, dropped } = selectForList(list);
+  assert.equal(kept.length, LIST_CAPACITY);
+  assert.deepEqual(dropped.map((d) => [d.station.id, d.rule]), [["f1", "negligible tide"], ["f2", "negligible tide"]]);
+});
+
 test("items are written in the data files' form", () => {
   assert.equal(record([integerItem(4), textItem("4"), textItem("San Francisco (Golden Gate)"), integerItem(-0)]),
     '4,"4","San Francisco (Golden Gate)",0\r\n');
