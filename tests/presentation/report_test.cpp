@@ -205,6 +205,17 @@ TEST(PrintedReport, MissingTimesAndHeightsAndLongDays) {
   EXPECT_EQ(bodyOf(lines), expected);
 }
 
+// A stored prediction file can hold fewer days than it asks for: the report still ends
+// with the legend, and the job is still submitted.
+TEST(PrintedReport, FewerDaysThanRequestedStillEndWithTheLegend) {
+  PredictionRun shortRun = makeRun(4, 1, 1995, 5);
+  shortRun.events.eventCount = 8;  // day 1 and the first requested day only
+  EXPECT_EQ(bodyOf(printAndCapture(shortRun)), (std::vector<std::string>{usualLine("  1"), "", kLegend}));
+  PredictionRun empty = makeRun(4, 1, 1995, 5);
+  empty.events.eventCount = 0;
+  EXPECT_EQ(bodyOf(printAndCapture(empty)), (std::vector<std::string>{"", kLegend}));
+}
+
 TEST(PrintedReport, StationNameNeverReachesTheCommandLine) {
   PredictionRun run = makeRun(1, 15, 1995, 1);
   run.request.stationName = "X'; touch injected; '$(touch injected2)";
