@@ -79,9 +79,9 @@ fi
 
 # 4. The PDF queue, enabled, accepting jobs and made the default destination.
 if ! lpstat -p "$queue" >/dev/null 2>&1; then
-  model="$(lpinfo -m 2>/dev/null | awk '/CUPS-PDF_noopt\.ppd/ {print $1; exit}')"
+  model="$(lpinfo -m 2>/dev/null | awk '/CUPS-PDF_noopt\.ppd/ && !found {print $1; found = 1}')"
   if [ -z "$model" ]; then
-    model="$(lpinfo -m 2>/dev/null | awk '/CUPS-PDF/ {print $1; exit}')"
+    model="$(lpinfo -m 2>/dev/null | awk '/CUPS-PDF/ && !found {print $1; found = 1}')"
   fi
   if [ -z "$model" ]; then
     echo "cups-setup: no cups-pdf model found (lpinfo -m)" >&2
