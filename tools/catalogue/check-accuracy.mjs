@@ -28,6 +28,10 @@ const WORST_REFERENCES = 3;  // with the most amplitude in constituents without 
 const MEANINGFUL_AMPLITUDE_M = 0.15;  // M2 or K1 at least this: a tide worth comparing
 const MATCH_LIMIT_MINUTES = 180;  // an event further than this from any of its kind is unmatched
 const TIME_FLAG_MINUTES = 5;
+// What only a conversion error (meridian, sign, unit, datum) produces: the check then fails.
+const GROSS_MINUTES = 60;
+const GROSS_FEET = 1;
+const GROSS_UNMATCHED = 0.1;  // share of a station's events without a partner
 const HEIGHT_FLAG_FEET = 0.3;
 
 
@@ -449,6 +453,13 @@ function main() {
   }
   p("");
   fs.writeFileSync(opts.out, lines.join("\n"), "utf8");
+  const gross = results.filter((r) => !(quantile(r.dt, 0.5) <= GROSS_MINUTES) || !(quantile(r.dh, 0.5) <= GROSS_FEET) ||
+    r.unmatched > GROSS_UNMATCHED * r.events);
+  for (const r of gross) {
+    console.error(`check-accuracy: ${r.row.name} (${r.row.source_id}, ${r.row.list}) differs grossly: median ` +
+      `${f1(quantile(r.dt, 0.5))} min, ${f2(quantile(r.dh, 0.5))} ft, ${r.unmatched} of ${r.events} events unmatched`);
+  }
+  if (gross.length) process.exitCode = 1;
   const t = stats(all.dt), h = stats(all.dh);
   console.error(`check-accuracy: ${results.length} stations; time median ${f1(t.median)}, p95 ${f1(t.p95)}, max ${f1(t.max)} min; ` +
     `height median ${f2(h.median)}, p95 ${f2(h.p95)}, max ${f2(h.max)} ft; ${flagged.length} flagged -> ${opts.out}`);
