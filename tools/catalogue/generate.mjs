@@ -60,13 +60,38 @@ function meanLevelMetres(s) {
   return d.MSL - d[s.chart_datum];
 }
 
-// Stations whose time zone in the source is plainly another one's: the Chatham Islands keep
-// their own +12:45 rather than a whole-hour zone.
+// A station's time zone: the source's, unless its position was repaired.
+const repairedZone = new Map();
 function zoneOf(s) {
-  if (s.latitude < -43 && s.latitude > -45 && (s.longitude < -175.5 || s.longitude > 179) && s.timezone !== "Pacific/Chatham") {
-    return "Pacific/Chatham";
+  return repairedZone.get(s.id) ?? s.timezone;
+}
+
+// References placed at sea by a longitude of the wrong sign: the source then gives them a
+// whole-hour "Etc/" zone of their wrong position. Such a reference, more than 200 km from any
+// station of its country, whose longitude with the other sign lies within 100 km of a station
+// of its country with a named zone, takes that longitude and that station's zone.
+const LONELY_KM = 200;
+const MIRROR_NEAR_KM = 100;
+function repairReferencePositions(tide, usableReference) {
+  const repaired = new Map();
+  for (const s of usableReference.values()) {
+    if (!s.timezone?.startsWith("Etc/")) continue;
+    const here = { lat: s.latitude, lon: s.longitude };
+    const mirrored = { lat: s.latitude, lon: -s.longitude };
+    let nearest = Infinity, partner = null, partnerKm = MIRROR_NEAR_KM;
+    for (const o of tide) {
+      if (o === s || o.country_code !== s.country_code) continue;
+      const pos = { lat: o.latitude, lon: o.longitude };
+      nearest = Math.min(nearest, distanceKm(here, pos));
+      const d = distanceKm(mirrored, pos);
+      if (!o.timezone?.startsWith("Etc/") && d < partnerKm) { partner = o; partnerKm = d; }
+    }
+    if (nearest > LONELY_KM && partner) {
+      repaired.set(s.id, -s.longitude);
+      repairedZone.set(s.id, partner.timezone);
+    }
   }
-  return s.timezone;
+  return repaired;
 }
 
 // Position faults of subordinates: distances to the reference, in km.
@@ -96,11 +121,13 @@ function takeStations() {
     usableReference.set(s.id, s);
   }
 
+  const repairedLongitude = repairReferencePositions(tide, usableReference);
   const records = [];
   for (const s of tide) {
     let { latitude: lat, longitude: lon } = s;
     if (s.type === "reference") {
       if (!usableReference.has(s.id)) continue;
+      lon = repairedLongitude.get(s.id) ?? lon;
     } else {
       if (!s.license?.commercial_use) { leaveOut("licence forbids commercial use (CC BY-NC)", s); continue; }
       const ref = usableReference.get(s.offsets?.reference);
@@ -117,7 +144,7 @@ function takeStations() {
       refId: s.type === "reference" ? s.id : s.offsets.reference,
       // A repaired station's zone in the source came from its wrong position; it takes its
       // reference's.
-      zone: lon !== s.longitude ? zoneOf(usableReference.get(s.offsets.reference)) : zoneOf(s),
+      zone: lon !== s.longitude && s.type === "subordinate" ? zoneOf(usableReference.get(s.offsets.reference)) : zoneOf(s),
       positionRepaired: lon !== s.longitude,
     });
   }

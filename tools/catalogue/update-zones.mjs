@@ -7,7 +7,7 @@ import { stations } from "@neaps/tide-database";
 import { measureStandardOffset, OFFSET_YEAR } from "./lib/zones.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const zones = new Set(["Pacific/Chatham"]);
+const zones = new Set();
 for (const s of stations) if (s.kind === "tide" && s.timezone) zones.add(s.timezone);
 const offsets = {};
 for (const zone of [...zones].sort()) offsets[zone] = measureStandardOffset(zone);

@@ -79,11 +79,12 @@ export function readme(cat) {
     if (list.length > 20 || reason.startsWith("current")) continue;
     p(`- ${reason}: ${list.map((s) => `${toCodePage437(s.name ?? "")} (\`${s.id}\`)`).join(", ")}`);
   }
-  const repaired = cat.records.filter((r) => r.positionRepaired);
-  if (repaired.length) {
-    p(`- position repaired (more than 900 km from its reference, within 900 km of it with the longitude's sign turned; the zone is then the reference's): ` +
-      repaired.map((r) => `${r.station.name} (\`${r.id}\`)`).join(", "));
-  }
+  const repaired = (type) => cat.records.filter((r) => r.positionRepaired && r.type === type)
+    .map((r) => `${r.station.name} (\`${r.id}\`)`).join(", ");
+  p("- position repaired, subordinates (more than 900 km from the reference, within 900 km of it with the longitude's sign " +
+    `turned; the zone is then the reference's): ${repaired("subordinate") || "none"}`);
+  p("- position repaired, references (an \"Etc/\" zone, more than 200 km from any station of the country, within 100 km of " +
+    `one with a named zone with the longitude's sign turned; the zone is then that station's): ${repaired("reference") || "none"}`);
   p("",
     `Lists that hold more than ${LIST_CAPACITY} stations are cut down in three steps, each list on its own:`,
     `Each step stops as soon as the list fits.`,
@@ -120,8 +121,7 @@ export function readme(cat) {
     "  reference station's standard time.",
     "- Time zones are the standard offset (no summer time) of the station's IANA zone: the smaller of its",
     `  January and July 2025 offsets (tz data ${cat.tzVersion}, kept in tools/catalogue/lib/zone-offsets.json), in`,
-    "  hundredths of an hour, positive west. Owenga (Chatham Islands) takes",
-    "  Pacific/Chatham (+12:45) instead of the whole-hour zone the database gives it.",
+    "  hundredths of an hour, positive west.",
     "- A subordinate's time differences include the difference between its own zone and its reference's, so",
     "  its times are in its own standard time; where the two zones are 12 hours or more apart its zone is its",
     "  reference's. Ratio offsets become height ratios in hundredths with differences 0; fixed offsets (metres)",
