@@ -52,12 +52,26 @@ const leaveOut = (reason, station) => {
   leftOut.get(reason).push(station);
 };
 
-// Mean sea level above the station's chart datum in metres, or null when the datums lack it.
+// The datum heights are given above: the station's chart datum, unless that is mean lower
+// low water lying well below the lowest astronomical tide, which mean lower low water cannot
+// (Apia's MLLW lies 0.93 m below its LAT); the heights are then above LAT.
+const IMPLAUSIBLE_BELOW_LAT_M = 0.3;
+export function heightDatum(s) {
+  const d = s.datums ?? {};
+  if (s.chart_datum === "MLLW" && Number.isFinite(d.MLLW) && Number.isFinite(d.LAT) &&
+      d.MLLW < d.LAT - IMPLAUSIBLE_BELOW_LAT_M) {
+    return "LAT";
+  }
+  return s.chart_datum;
+}
+
+// Mean sea level above the height datum in metres, or null when the datums lack it.
 function meanLevelMetres(s) {
   const d = s.datums ?? {};
-  if (s.chart_datum === "MSL") return Number.isFinite(d.MSL) ? 0 : null;
-  if (!Number.isFinite(d.MSL) || !Number.isFinite(d[s.chart_datum])) return null;
-  return d.MSL - d[s.chart_datum];
+  const datum = heightDatum(s);
+  if (datum === "MSL") return Number.isFinite(d.MSL) ? 0 : null;
+  if (!Number.isFinite(d.MSL) || !Number.isFinite(d[datum])) return null;
+  return d.MSL - d[datum];
 }
 
 // A station's time zone: the source's, unless its position was repaired.
@@ -301,7 +315,7 @@ function build() {
   // Notes: one per source and datum used in a region.
   const noteKey = (rec) => {
     const ref = usableReference.get(rec.refId);
-    return `${sourceOf(ref)}|${ref.chart_datum}`;
+    return `${sourceOf(ref)}|${heightDatum(ref)}`;
   };
   const notes = new Map();
   for (let region = 1; region <= 5; region += 1) {
