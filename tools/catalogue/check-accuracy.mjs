@@ -15,6 +15,7 @@ import { fileURLToPath } from "node:url";
 import { stationsById } from "@neaps/tide-database";
 import { useStation, createTidePredictor } from "@neaps/tide-predictor";
 import { SLOTS, SLOT_COUNT, placeConstituents } from "./lib/slots.mjs";
+import { heightDatum } from "./lib/convert.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const FEET_PER_METRE = 1 / 0.3048;
@@ -254,7 +255,10 @@ function runConversion(data, entry) {
 function runReference(station, zoneHundredths) {
   const start = startUtcMs(zoneHundredths);
   const margin = 6 * 3600e3;
+  // Heights above the datum the catalogue uses (the reference's chart datum but for a faulty one).
+  const ref = station.type === "subordinate" ? stationsById.get(station.offsets.reference) : station;
   const result = useStation(station).getExtremesPrediction({
+    datum: heightDatum(ref),
     start: new Date(start - margin), end: new Date(start + DAYS * 86400e3 + margin),
     nodeCorrections: "schureman", units: "feet",
   });

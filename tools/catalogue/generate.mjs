@@ -17,7 +17,9 @@ import {
   NAME_COLUMNS, toCodePage437, codePage437Bytes, shortenName, referenceFileName,
 } from "./lib/names.mjs";
 import { integerItem, textItem, record, roundHalfEven } from "./lib/items.mjs";
-import { degreesMinutes, hoursMinutes, tenthsOfFoot, hundredths, epochAtMeridian, METRES_PER_FOOT } from "./lib/convert.mjs";
+import {
+  degreesMinutes, hoursMinutes, tenthsOfFoot, hundredths, epochAtMeridian, heightDatum, METRES_PER_FOOT,
+} from "./lib/convert.mjs";
 import {
   LIST_CAPACITY, NEGLIGIBLE_AMPLITUDE_M, selectForList, distanceKm, byQuality,
 } from "./lib/select.mjs";
@@ -51,19 +53,6 @@ const leaveOut = (reason, station) => {
   if (!leftOut.has(reason)) leftOut.set(reason, []);
   leftOut.get(reason).push(station);
 };
-
-// The datum heights are given above: the station's chart datum, unless that is mean lower
-// low water lying well below the lowest astronomical tide, which mean lower low water cannot
-// (Apia's MLLW lies 0.93 m below its LAT); the heights are then above LAT.
-const IMPLAUSIBLE_BELOW_LAT_M = 0.3;
-export function heightDatum(s) {
-  const d = s.datums ?? {};
-  if (s.chart_datum === "MLLW" && Number.isFinite(d.MLLW) && Number.isFinite(d.LAT) &&
-      d.MLLW < d.LAT - IMPLAUSIBLE_BELOW_LAT_M) {
-    return "LAT";
-  }
-  return s.chart_datum;
-}
 
 // Mean sea level above the height datum in metres, or null when the datums lack it.
 function meanLevelMetres(s) {

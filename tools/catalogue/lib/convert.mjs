@@ -35,3 +35,16 @@ export function epochAtMeridian(greenwichDegrees, speedDegreesPerHour, hoursWest
   if (epoch < 0) epoch += 360;
   return roundHalfEven(epoch * 10) % 3600;
 }
+
+// The datum heights are given above: the station's chart datum, unless that is mean lower
+// low water lying well below the lowest astronomical tide, which mean lower low water cannot
+// (Apia's MLLW lies 0.93 m below its LAT); the heights are then above LAT.
+const IMPLAUSIBLE_BELOW_LAT_M = 0.3;
+export function heightDatum(s) {
+  const d = s.datums ?? {};
+  if (s.chart_datum === "MLLW" && Number.isFinite(d.MLLW) && Number.isFinite(d.LAT) &&
+      d.MLLW < d.LAT - IMPLAUSIBLE_BELOW_LAT_M) {
+    return "LAT";
+  }
+  return s.chart_datum;
+}

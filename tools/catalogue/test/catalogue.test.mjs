@@ -3,7 +3,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 
-import { degreesMinutes, hoursMinutes, tenthsOfFoot, epochAtMeridian } from "../lib/convert.mjs";
+import { degreesMinutes, hoursMinutes, tenthsOfFoot, epochAtMeridian, heightDatum } from "../lib/convert.mjs";
 import { roundHalfEven, integerItem, textItem, record } from "../lib/items.mjs";
 import { standardOffsetMinutes, zoneHundredths } from "../lib/zones.mjs";
 import { toCodePage437, codePage437Bytes, shortenName, referenceFileName } from "../lib/names.mjs";
@@ -36,6 +36,15 @@ test("phase lags are referred to the station's standard meridian", () => {
   // Whole turns of S2 leave the lag where it was; 359.96 rounds to 0, never 3600.
   assert.equal(epochAtMeridian(123.4, 30, 12), 1234);
   assert.equal(epochAtMeridian(359.96, 30, 0), 0);
+});
+
+test("heights are above the chart datum unless mean lower low water lies below the lowest tide", () => {
+  const station = (chart_datum, datums) => ({ chart_datum, datums });
+  assert.equal(heightDatum(station("MLLW", { MSL: 0.95, MLLW: 0, LAT: -0.3 })), "MLLW");
+  assert.equal(heightDatum(station("MLLW", { MSL: 0, MLLW: -1.61, LAT: -0.684 })), "LAT");  // Apia
+  assert.equal(heightDatum(station("MLLW", { MSL: 0.2, MLLW: 0, LAT: 0.05 })), "MLLW");  // within the margin
+  assert.equal(heightDatum(station("LLWLT", { MSL: 0.485, LLWLT: 0, LAT: 0.227 })), "LLWLT");  // lake datum, as given
+  assert.equal(heightDatum(station("MSL", { MSL: 0, LAT: -0.4 })), "MSL");
 });
 
 test("zones give their standard offset without summer time, fractional ones exactly", () => {
