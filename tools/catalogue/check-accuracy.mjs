@@ -108,7 +108,8 @@ function chooseStations(rows) {
     return Math.max(...c.filter((x) => ["M2", "K1"].includes(x.name.toUpperCase())).map((x) => x.amplitude), 0) >= MEANINGFUL_AMPLITUDE_M;
   };
   for (const [, list] of [...bySub].sort()) {
-    const all = list.filter((r) => r.type === "reference");
+    // (only references with published datums, which the independent predictor needs)
+    const all = list.filter((r) => r.type === "reference" && Number.isFinite(stationsById.get(r.source_id).datums?.MSL));
     const refs = (all.some(tidal) ? all.filter(tidal) : all).sort(better);
     if (!refs.length) continue;
     const first = refs[0];
@@ -121,7 +122,8 @@ function chooseStations(rows) {
     chosen.push(...far.slice(0, REFERENCES_PER_SUBREGION - 1));
   }
   // And the references whose files leave out the most: the worst the conversion does.
-  const worst = rows.filter((r) => r.type === "reference" && !chosen.includes(r))
+  const worst = rows.filter((r) => r.type === "reference" && !chosen.includes(r) &&
+    Number.isFinite(stationsById.get(r.source_id).datums?.MSL))
     .sort((a, b) => Number(b.dropped_amplitude_m) - Number(a.dropped_amplitude_m) || better(a, b));
   chosen.push(...worst.slice(0, WORST_REFERENCES));
   // Subordinates: round the lists, taking in turn one whose zone differs from its reference's,

@@ -9,6 +9,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { stations, stationsById } from "@neaps/tide-database";
+import { createTidePredictor } from "@neaps/tide-predictor";
 
 import { SUBREGIONS, RULES, NEAREST_RULE, NEAREST_LIMIT_KM, assignSubregion } from "./lib/regions.mjs";
 import { SLOTS, SLOT_COUNT, placeConstituents, slotSpeed } from "./lib/slots.mjs";
@@ -54,13 +55,41 @@ const leaveOut = (reason, station) => {
   leftOut.get(reason).push(station);
 };
 
-// Mean sea level above the height datum in metres, or null when the datums lack it.
+// Mean sea level above the height datum in metres, or null when the datums lack it. A NOAA
+// reference published without datums (Fort Wadsworth) gets mean lower low water computed
+// from its own constants.
 function meanLevelMetres(s) {
   const d = s.datums ?? {};
   const datum = heightDatum(s);
   if (datum === "MSL") return Number.isFinite(d.MSL) ? 0 : null;
+  if (datum === "MLLW" && !Number.isFinite(d.MSL) && !Number.isFinite(d.MLLW) && s.harmonic_constituents?.length) {
+    return computedMeanMinusMllw(s);
+  }
   if (!Number.isFinite(d.MSL) || !Number.isFinite(d[datum])) return null;
   return d.MSL - d[datum];
+}
+
+// Mean sea level minus mean lower low water from a station's constants: the mean over the
+// days of 1983 to 2001 (NOAA's tidal datum epoch) of each day's lowest low water, days counted
+// in the station's standard time. On references with published datums this comes within
+// about 3 cm of the published value (The Battery 0.759 against 0.783 m).
+const computedMllw = new Map();
+function computedMeanMinusMllw(s) {
+  if (!computedMllw.has(s.id)) {
+    const offsetMs = standardOffsetMinutes(zoneOf(s)) * 60000;
+    const lows = new Map();
+    const extremes = createTidePredictor(s.harmonic_constituents, { offset: 0, nodeCorrections: "schureman" })
+      .getExtremesPrediction({ start: new Date(Date.UTC(1983, 0, 1) - offsetMs), end: new Date(Date.UTC(2002, 0, 1) - offsetMs) });
+    for (const e of extremes) {
+      if (!e.low) continue;
+      const day = Math.floor((e.time.getTime() + offsetMs) / 86400e3);
+      lows.set(day, Math.min(lows.get(day) ?? Infinity, e.level));
+    }
+    let sum = 0;
+    for (const v of lows.values()) sum += v;
+    computedMllw.set(s.id, -sum / lows.size);
+  }
+  return computedMllw.get(s.id);
 }
 
 // A station's time zone: the source's, unless its position was repaired.

@@ -38,10 +38,13 @@ export function epochAtMeridian(greenwichDegrees, speedDegreesPerHour, hoursWest
 
 // The datum heights are given above: the station's chart datum, unless that is mean lower
 // low water lying well below the lowest astronomical tide, which mean lower low water cannot
-// (Apia's MLLW lies 0.93 m below its LAT); the heights are then above LAT.
+// (Apia's MLLW lies 0.93 m below its LAT); the heights are then above LAT. A station published
+// with its station datum alone gets mean lower low water computed from its constants.
 const IMPLAUSIBLE_BELOW_LAT_M = 0.3;
 export function heightDatum(s) {
   const d = s.datums ?? {};
+  // A station datum without any published datum: heights above a computed MLLW.
+  if (s.chart_datum === "STND" && !Number.isFinite(d.MSL)) return "MLLW";
   if (s.chart_datum === "MLLW" && Number.isFinite(d.MLLW) && Number.isFinite(d.LAT) &&
       d.MLLW < d.LAT - IMPLAUSIBLE_BELOW_LAT_M) {
     return "LAT";

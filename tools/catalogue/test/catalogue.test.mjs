@@ -45,6 +45,7 @@ test("heights are above the chart datum unless mean lower low water lies below t
   assert.equal(heightDatum(station("MLLW", { MSL: 0.2, MLLW: 0, LAT: 0.05 })), "MLLW");  // within the margin
   assert.equal(heightDatum(station("LLWLT", { MSL: 0.485, LLWLT: 0, LAT: 0.227 })), "LLWLT");  // lake datum, as given
   assert.equal(heightDatum(station("MSL", { MSL: 0, LAT: -0.4 })), "MSL");
+  assert.equal(heightDatum(station("STND", {})), "MLLW");  // computed from the constants
 });
 
 test("zones give their standard offset without summer time, fractional ones exactly", () => {
