@@ -8,11 +8,11 @@
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { stations, stationsById } from "@neaps/tide-database";
+import { stations } from "@neaps/tide-database";
 import { createTidePredictor } from "@neaps/tide-predictor";
 
 import { SUBREGIONS, RULES, NEAREST_RULE, NEAREST_LIMIT_KM, assignSubregion } from "./lib/regions.mjs";
-import { SLOTS, SLOT_COUNT, placeConstituents, slotSpeed } from "./lib/slots.mjs";
+import { SLOT_COUNT, placeConstituents, slotSpeed } from "./lib/slots.mjs";
 import { standardOffsetMinutes, zoneHundredths } from "./lib/zones.mjs";
 import {
   NAME_COLUMNS, toCodePage437, codePage437Bytes, shortenName, referenceFileName,
@@ -22,7 +22,7 @@ import {
   degreesMinutes, hoursMinutes, tenthsOfFoot, hundredths, epochAtMeridian, heightDatum, METRES_PER_FOOT,
 } from "./lib/convert.mjs";
 import {
-  LIST_CAPACITY, NEGLIGIBLE_AMPLITUDE_M, selectForList, distanceKm, byQuality,
+  LIST_CAPACITY, selectForList, distanceKm, byQuality,
 } from "./lib/select.mjs";
 import { SOURCES, noteText, sourceOf } from "./lib/sources.mjs";
 import { readme } from "./lib/readme.mjs";
