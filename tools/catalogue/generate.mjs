@@ -130,6 +130,15 @@ function repairReferencePositions(tide, usableReference) {
 const MIRROR_LIMIT_KM = 900;  // farther than this, and nearer than this with the longitude mirrored
 const FAR_LIMIT_KM = 10000;   // farther than this cannot be right
 
+// A station's name. The database has shifted the names of the Channel Coastal Observatory's
+// gauges among them (its "Severn Bridge" lies at Scarborough); their ids name the places the
+// positions give, so their names are made from the ids.
+function stationName(s) {
+  const cco = /^ticon\/([a-z_]+)-[a-z0-9]+-gbr-cco$/.exec(s.id);
+  if (!cco) return s.name;
+  return cco[1].split("_").map((w) => w.charAt(0).toUpperCase() + w.slice(1)).join(" ");
+}
+
 // Sorting by id in plain code-unit order, independent of the locale.
 const byId = (a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
 
@@ -323,7 +332,7 @@ function build() {
   const refFile = new Map();
   const taken = new Set();
   for (const r of refRecords) {
-    const name = referenceFileName(r.station.name, taken);
+    const name = referenceFileName(stationName(r.station), taken);
     taken.add(name);
     refFile.set(r.id, name);
   }
@@ -355,7 +364,7 @@ function build() {
     const named = [];
     const used = new Set();
     for (const rec of [...kept].sort(byQuality)) {
-      const base = shortenName(toCodePage437(rec.station.name));
+      const base = shortenName(toCodePage437(stationName(rec.station)));
       let name = base;
       const hints = [rec.station.locality, rec.station.context, rec.station.region]
         .filter((h) => h && !base.toUpperCase().includes(toCodePage437(h).toUpperCase()));

@@ -131,6 +131,8 @@ export function readme(cat) {
     "  reference's. Ratio offsets become height ratios in hundredths with differences 0; fixed offsets (metres)",
     "  become height differences in tenths of a foot with ratios 100.",
     "- Reference stations are listed as their own subordinates: differences 0, ratios 100.",
+    "- The gauges of the Channel Coastal Observatory (TICON ids ending in -gbr-cco) are named from their ids: the",
+    "  database has shifted their names among them (its \"Severn Bridge\" lies at Scarborough).",
     "- Names are in code page 437; letters it lacks are transliterated (o for the Norwegian o with stroke),",
     "  quotes become apostrophes, long names are abbreviated word by word (River to R., Island to I., ...) and",
     "  cut to 34 columns; a name already in its list gets its locality or a number added.",
