@@ -1,0 +1,40 @@
+#include "tests/storm/history_check.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console/console.h"
+#include "console/scripted.h"
+#include "files/history.h"
+#include "stations/substation_list.h"
+#include "traps/control.h"
+
+namespace zorval::storm {
+
+std::string historyProblem() {
+  ScriptedFrontEnd front({"\r"});
+  Console console(front);
+  HistoryRecord record;
+  try {
+    record = readHistory(console);
+  } catch (const EndProgram&) {
+    return "HISTORY.DAT does not read as a record";
+  }
+  if (record.regionNumber < 1 || record.regionNumber > 5) return "HISTORY.DAT holds region " + std::to_string(record.regionNumber);
+  const std::filesystem::path list =
+      std::filesystem::path("SUBSTA") / ("SUBREG." + listFileSuffix(record.regionNumber, record.subregionAnswer));
+  std::ifstream in(list, std::ios::binary);
+  if (!in) return "HISTORY.DAT names the missing list " + list.string();
+  std::ostringstream text;
+  text << in.rdbuf();
+  const ListReading reading = parseSubstationList(text.str());
+  if (record.stationPosition < 1 || record.stationPosition > reading.stationCount ||
+      reading.table[static_cast<std::size_t>(record.stationPosition)].name != record.stationName) {
+    return "HISTORY.DAT names " + record.stationName + " at position " + std::to_string(record.stationPosition) +
+           ", which its list does not hold";
+  }
+  return {};
+}
+
+}  // namespace zorval::storm

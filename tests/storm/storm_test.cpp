@@ -1,0 +1,464 @@
+// The keyboard storm: the whole program driven by many thousands of random keys and typed
+// lines, steered so that it passes through every screen, on a small catalogue in a fresh
+// working directory. After each run: the program ended by its own ways only, no waiting loop
+// polled on without a key, HISTORY.DAT still names a station of its list, and every
+// prediction file the program wrote reads back.
+//
+// ZORVAL_STORM_SEED sets the seed (printed on failure), ZORVAL_STORM_KEYS the number of keys.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "console/console.h"
+#include "console/items.h"
+#include "console/scripted.h"
+#include "files/history.h"
+#include "files/prediction_file.h"
+#include "tests/storm/history_check.h"
+#include "tests/support/workdir.h"
+#include "traps/control.h"
+
+namespace zorval {
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr std::uint64_t kDefaultSeed = 0x5eed2026;
+// Keys of the whole storm: fewer under the sanitizers, which make every run several times slower.
+constexpr std::size_t kDefaultKeys = kSanitized ? 20'000 : 100'000;
+// Polls without a key that a waiting loop may make before it takes one.
+constexpr std::size_t kMostEmptyPolls = 16;
+constexpr int kStationsPerList = 24;
+
+std::uint64_t envNumber(const char* name, std::uint64_t fallback) {
+  const char* text = std::getenv(name);
+  return text && *text ? std::strtoull(text, nullptr, 0) : fallback;
+}
+
+// ---------------------------------------------------------------------------------------
+// The catalogue: regions 1 to 5 with lists for subregions 1 to 3 (not 4,3), notes for
+// regions 1 to 4, reference stations of full, short, zero and unreadable constants.
+
+std::string stationName(int region, int subregion, int n) {
+  std::string name = "R" + std::to_string(region) + "S" + std::to_string(subregion) + " STATION ";
+  if (n < 10) name += '0';
+  name += std::to_string(n);
+  if (n % 9 == 4) name += ", THE POINT";
+  return name;
+}
+
+std::string referenceOf(int n) {
+  switch (n) {
+    case 13: return "SHORT";
+    case 19: return "ZERO";
+    case 23: return "MISSING";
+    case 24: return "..";
+    default: return n % 7 == 3 ? "Harbour" : "HARBOUR";
+  }
+}
+
+std::string listFile(int region, int subregion) {
+  ItemWriter w;
+  for (int n = 1; n <= kStationsPerList; ++n) {
+    const int sign = n % 6 == 1 ? -1 : 1;
+    w.integer(1000 * region + 100 * subregion + n), w.text(stationName(region, subregion, n)), w.endRecord();
+    w.text(referenceOf(n)), w.integer(40 + n % 3), w.integer((n * 2) % 60);
+    w.integer(-71), w.integer(n % 60), w.integer(n % 3 - 1), w.endRecord();
+    w.integer(n == 5 ? 1111 : (n * 7) % 60), w.integer(sign * (n % 2)), w.integer(n == 6 ? 1111 : n % 50);
+    w.integer(90 + n), w.integer(n == 7 ? 1111 : n - 12), w.endRecord();
+    w.integer(80 + n), w.integer(n == 8 ? 1111 : 12 - n), w.integer(std::vector{500, -330, 0, 1200}[n % 4]);
+    w.integer(n % 5 == 0 ? 0 : (n == 22 ? 50 : n)), w.endRecord();
+  }
+  w.integer(0), w.text(""), w.endRecord();
+  return w.content();
+}
+
+void writeCatalogue(const testing::WorkDirectory& dir) {
+  for (int region = 1; region <= 5; ++region) {
+    for (int subregion = 1; subregion <= 3; ++subregion) {
+      if (region == 4 && subregion == 3) continue;  // its list file is missing
+      dir.write("SUBSTA/SUBREG." + std::to_string(region) + std::to_string(subregion), listFile(region, subregion));
+    }
+    if (region == 5) continue;  // no notes file: a station with a note ends the program
+    ItemWriter notes;
+    for (int k = 1; k <= 45; ++k) {
+      notes.text("Note " + std::to_string(k) + " of region " + std::to_string(region) + (k % 4 ? "" : ", with a comma"));
+      notes.endRecord();
+    }
+    dir.write("NOTES." + std::to_string(region), notes.content());
+  }
+  std::ifstream harbour(fs::path(ZORVAL_SOURCE_DIR) / "tests/engine/fixtures/REFSTA/Harbour.xhc", std::ios::binary);
+  std::ostringstream constants;
+  constants << harbour.rdbuf();
+  ASSERT_FALSE(constants.str().empty()) << "the harbour constants fixture is missing";
+  dir.write("REFSTA/HARBOUR.xhc", constants.str());
+  dir.write("REFSTA/SHORT.xhc", "4000,0\r\n3000,100\r\n1000,900\r\n");
+  std::string zero = "0,0\r\n";
+  for (int k = 1; k <= 110; ++k) zero += "0,0\r\n";
+  dir.write("REFSTA/ZERO.xhc", zero);
+  dir.write("HISTORY.DAT", historyText(HistoryRecord{1, "1", stationName(1, 1, 1), 1}));
+  dir.write("GOOD.PRD",
+            "3,1,2024,2460369.5,2,\"STORED STATION\",\"mtr\",6\r\n"
+            "3,12,1.5\r\n9,30,.2\r\n15,47,1.4\r\n21,58,.3\r\n4,1,1.6\r\n10,20,1111\r\n");
+  dir.write("SHORT.PRD", "3,1,2024,2460369.5,2,\"STORED STATION\",\"ft\",9\r\n3,12,1.5\r\n");
+}
+
+// The stand-in print spooler, first on PATH: lpstat names a ready queue, lp keeps each job.
+class StandInSpooler {
+ public:
+  explicit StandInSpooler(const fs::path& folder) : folder_(folder) {
+    fs::create_directories(folder_ / "jobs");
+    script("lpstat",
+           "#!/bin/sh\necho 'scheduler is running'\necho 'system default destination: Storm'\n"
+           "echo 'Storm accepting requests since Mon 01 Jan 2024 00:00:00'\n");
+    script("lp", "#!/bin/sh\n/bin/cat > \"$(/bin/mktemp '" + (folder_ / "jobs").string() + "/job-XXXXXX')\"\n");
+    if (const char* path = std::getenv("PATH")) saved_ = path;
+    ::setenv("PATH", (folder_.string() + ":" + saved_).c_str(), 1);
+  }
+  ~StandInSpooler() { ::setenv("PATH", saved_.c_str(), 1); }
+  StandInSpooler(const StandInSpooler&) = delete;
+  StandInSpooler& operator=(const StandInSpooler&) = delete;
+
+  std::vector<std::string> jobs() const {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder_ / "jobs")) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream text;
+      text << in.rdbuf();
+      out.push_back(text.str());
+    }
+    return out;
+  }
+
+ private:
+  void script(const std::string& name, const std::string& body) const {
+    std::ofstream(folder_ / name) << body;
+    ::chmod((folder_ / name).c_str(), 0755);
+  }
+  fs::path folder_;
+  std::string saved_;
+};
+
+// ---------------------------------------------------------------------------------------
+// The storm's keyboard: when the program waits and no key is queued, it looks at the screen
+// and queues either an answer that moves on (most of the time) or random keys.
+
+class StormKeyboard : public ScriptedFrontEnd {
+ public:
+  StormKeyboard(std::mt19937_64& random, std::size_t budget) : random_(random), budget_(budget) {}
+
+  std::string waitKey(const Console& console) override {
+    mostEmptyPolls_ = std::max(mostEmptyPolls_, emptyPolls());
+    if (keysLeft() == 0) {
+      if (taken_ >= budget_) throw ScriptExhausted{};
+      plan(console);
+    }
+    ++taken_;
+    std::string k = ScriptedFrontEnd::pollKey(console);
+    if (k.empty()) throw ScriptExhausted{};  // cannot happen: a key was just queued
+    return k;
+  }
+
+  std::size_t taken() const { return taken_; }
+  std::size_t mostEmptyPolls() const { return std::max(mostEmptyPolls_, emptyPolls()); }
+  const std::set<std::string>& screens() const { return screens_; }
+  const std::optional<std::string>& fatal() const { return fatal_; }
+  const std::vector<std::string>& filesWritten() const { return written_; }
+
+ private:
+  int below(int n) { return static_cast<int>(random_() % static_cast<std::uint64_t>(n)); }
+  bool chance(int percent) { return below(100) < percent; }
+  template <typename T>
+  const T& pick(const std::vector<T>& options) { return options[static_cast<std::size_t>(below(static_cast<int>(options.size())))]; }
+
+  std::string junkLine() {
+    static const std::string kCharacters = "0123456789,,,  ..--++eEdDxXyYnNpPgGrRsSabcz\"\t;:/\\*#&%";
+    const int length = chance(8) ? 150 + below(300) : below(24);
+    std::string line;
+    for (int k = 0; k < length; ++k) {
+      line += chance(3) ? static_cast<char>(1 + below(255)) : kCharacters[static_cast<std::size_t>(below(static_cast<int>(kCharacters.size())))];
+    }
+    for (char& c : line)
+      if (c == '\r') c = 'r';
+    return line;
+  }
+
+  void junk() {
+    if (chance(30)) {
+      line(junkLine());
+      return;
+    }
+    static const std::vector<std::string> kKeys = {
+        "\r", "x", "X", "y", "Y", "n", "N", "p", "P", "g", "G", "r", "R", "s", "S", "f", "m", "1", "2", "3", "0", "9",
+        ",", " ", "\x1b", "\b", "\t", "q", "\xe9", extendedKey(keycode::pageUp), extendedKey(keycode::pageDown),
+        extendedKey(keycode::left), extendedKey(keycode::right), extendedKey(keycode::up), extendedKey(keycode::down),
+        extendedKey(keycode::home), extendedKey(keycode::end), extendedKey(keycode::f1), extendedKey(keycode::deleteKey)};
+    key(pick(kKeys));
+  }
+
+  // Answers: a sensible one most of the time, something else now and then.
+  void answerLine(const std::string& sensible, int percent = 85) { chance(percent) ? line(sensible) : junk(); }
+  void answerKey(const std::string& sensible, int percent = 85) { chance(percent) ? key(sensible) : junk(); }
+
+  // A file to write a prediction to: mostly one that later reads show again; now and then
+  // one that cannot be written. (Names of the catalogue's own files are never offered.)
+  std::string nameToWrite() {
+    if (chance(75)) return pick(std::vector<std::string>{"OUT1.PRD", "OUT2.PRD", "out3.prd"});
+    return pick(std::vector<std::string>{"", "   ", "SUBSTA", "MISSING\\X.PRD", std::string(200, 'F'), "A,B", "\"Q\""});
+  }
+  // A file to show: written ones, prepared ones, and names of files that are no predictions.
+  std::string nameToRead() {
+    if (chance(60)) return pick(std::vector<std::string>{"OUT1.PRD", "OUT2.PRD", "out3.prd", "GOOD.PRD", "good.prd"});
+    return pick(std::vector<std::string>{"", "   ", "NOPE.PRD", "SHORT.PRD", "SUBSTA", "SUBSTA\\SUBREG.11", "HISTORY.DAT",
+                                         "NOTES.1", "REFSTA\\HARBOUR.xhc", "MISSING\\X.PRD", "..\\..\\X.PRD",
+                                         std::string(300, 'F'), "A,B", "\"Q\""});
+  }
+
+  std::string date() {
+    if (chance(85)) {
+      return std::to_string(1 + below(12)) + "," + std::to_string(1 + below(31)) + "," +
+             std::to_string(pick(std::vector<int>{1995, 2000, 2024, 2025, 2100, 1900, 2038}));
+    }
+    return pick(std::vector<std::string>{"1,15", "1,15,1995,7", "13,1,2000", "2,30,2023", "1,15,95", "99999,1,2000",
+                                         "1,1,32767", "0,0,0000", "1.5,15.5,2000", "-1,1,2000", ",,"});
+  }
+
+  void plan(const Console& console) {
+    const TextPage& page = console.page(console.visiblePage());
+    auto onScreen = [&page](std::string_view text) {
+      for (int row = 1; row <= kTextRows; ++row)
+        if (page.rowText(row).find(text) != std::string::npos) return true;
+      return false;
+    };
+    const std::string cursorRow = console.cursorRow() >= 1 && console.cursorRow() <= kTextRows
+                                      ? page.rowText(console.cursorRow())
+                                      : std::string{};
+    auto prompt = [&cursorRow](std::string_view text) { return cursorRow.find(text) != std::string::npos; };
+
+    if (console.mode() != ScreenMode::text) {
+      screens_.insert("tide curve");
+      const int roll = below(100);
+      if (roll < 45) {
+        key(extendedKey(keycode::right));
+      } else if (roll < 65) {
+        key(extendedKey(keycode::left));
+      } else if (roll < 90) {
+        key(chance(50) ? "R" : "r");
+      } else {
+        junk();
+      }
+      return;
+    }
+    if (onScreen("Hit any key to return to system")) {
+      std::string screen;
+      for (int row = 1; row <= kTextRows; ++row) screen += page.rowText(row) + "\n";
+      if (!fatal_) fatal_ = screen;
+      key("\r");
+      return;
+    }
+    if (onScreen("Press <R> when ready")) return screens_.insert("printer dialog"), answerKey("R");
+    if (prompt("(including path & extension): ")) {
+      screens_.insert("file name");
+      const std::string name = lastMainChoice_ == "1" ? nameToWrite() : nameToRead();
+      if (lastMainChoice_ == "1") written_.push_back(name);
+      return answerLine(name, 95);
+    }
+    if (prompt("(mm,dd,yyyy): ")) return screens_.insert("start date"), answerLine(date());
+    if (prompt("(Not more than 31)? ")) {
+      screens_.insert("day count");
+      return answerLine(chance(85) ? std::to_string(1 + below(chance(80) ? 4 : 31)) : pick(std::vector<std::string>{"0", "32", "abc", "", "1e1", "-3"}));
+    }
+    if (prompt("Enter the ID # of your selection: ")) {
+      screens_.insert("station number");
+      return answerLine(chance(85) ? std::to_string(1 + below(kStationsPerList))
+                                   : pick(std::vector<std::string>{"0", "25", "300", "-1", "abc", "", "1e9", "3.5"}));
+    }
+    if (prompt("Latitude    (+/-dd.mm): ")) {
+      screens_.insert("vicinity search");
+      return answerLine(chance(70) ? "41.0" + std::to_string(below(10)) : pick(std::vector<std::string>{"0", "89.59", "-41.05", "x", "1e39"}));
+    }
+    if (prompt("Longitude  (+/-ddd.mm): ")) {
+      return answerLine(chance(70) ? "-71.0" + std::to_string(below(10)) : pick(std::vector<std::string>{"0", "179.59", "71.05", "-180", "y"}));
+    }
+    if (prompt("Press <ENTER> for a listing")) return answerLine("");
+    if (prompt("Your Choice")) {
+      if (onScreen("These are the various subregions:")) {
+        screens_.insert("subregion menu");
+        return answerLine(chance(90) ? std::to_string(1 + below(3)) : pick(std::vector<std::string>{"9", "x", "..", "1/2", "\\", ""}));
+      }
+      screens_.insert("region number");
+      return answerLine(chance(90) ? std::to_string(1 + below(5)) : pick(std::vector<std::string>{"0", "6", "99999", "r"}));
+    }
+    if (onScreen("Do you want to do another prediction (y/n)?")) {
+      screens_.insert("another prediction");
+      return answerKey(chance(93) ? "y" : "n");
+    }
+    if (onScreen("Do you want to continue with this station?")) {
+      screens_.insert("station details");
+      return answerKey(pick(std::vector<std::string>{"y", "y", "y", "Y", "y", "n", "x"}));
+    }
+    if (onScreen("<G> for graphic")) {
+      screens_.insert(lastMainChoice_ == "2" ? "table of a stored file" : "table");
+      const int roll = below(100);
+      if (roll < 25) {
+        key(extendedKey(keycode::pageDown));
+      } else if (roll < 35) {
+        key(extendedKey(keycode::pageUp));
+      } else if (roll < 45) {
+        key(chance(50) ? "p" : "P");
+      } else if (roll < 70) {
+        key(chance(50) ? "g" : "G");
+      } else if (roll < 88) {
+        key(chance(50) ? "x" : "X");
+      } else {
+        junk();
+      }
+      return;
+    }
+    if (onScreen("press <S> to select")) {
+      screens_.insert("listing");
+      const int roll = below(100);
+      if (roll < 30) {
+        key(extendedKey(keycode::pageDown));
+      } else if (roll < 40) {
+        key(extendedKey(keycode::pageUp));
+      } else if (roll < 85) {
+        key(chance(50) ? "s" : "S");
+      } else if (roll < 88) {
+        key("x");
+      } else {
+        junk();
+      }
+      return;
+    }
+    if (onScreen("How do you want to select the station?")) {
+      screens_.insert("method menu");
+      return answerKey(pick(std::vector<std::string>{"1", "2", "2", "3", "3"}));
+    }
+    if (onScreen("Is this still valid? (y/n)")) return screens_.insert("subregion question"), answerKey(chance(75) ? "y" : "n");
+    if (onScreen("Is this the one to use? (y/n)")) return screens_.insert("region question"), answerKey(chance(70) ? "y" : "n");
+    if (onScreen("or in meters (press <m>)?")) return screens_.insert("height unit"), answerKey(chance(50) ? "f" : "M");
+    if (onScreen("(2) Display a diskfile")) {
+      screens_.insert("main menu");
+      const int roll = below(100);
+      lastMainChoice_ = roll < 55 ? "\r" : roll < 75 ? "1" : roll < 95 ? "2" : "x";
+      return answerKey(lastMainChoice_, 95);
+    }
+    if (onScreen("A graphic display is not possible")) return screens_.insert("curve refusal"), answerKey("\r");
+    if (onScreen("Press <ENTER> to continue......")) return screens_.insert("title"), answerKey("\r");
+    if (onScreen("<ENTER>")) return screens_.insert("dialog"), answerKey("\r");
+    junk();
+  }
+
+  std::mt19937_64& random_;
+  std::size_t budget_;
+  std::size_t taken_ = 0;
+  std::size_t mostEmptyPolls_ = 0;
+  std::set<std::string> screens_;
+  std::optional<std::string> fatal_;
+  std::string lastMainChoice_;
+  std::vector<std::string> written_;
+};
+
+TEST(KeyboardStorm, EveryScreenSurvivesRandomKeys) {
+  const std::uint64_t seed = envNumber("ZORVAL_STORM_SEED", kDefaultSeed);
+  const std::size_t keys = envNumber("ZORVAL_STORM_KEYS", kDefaultKeys);
+  SCOPED_TRACE("storm seed " + std::to_string(seed) + " (ZORVAL_STORM_SEED), " + std::to_string(keys) + " keys");
+  std::mt19937_64 random(seed);
+
+  testing::WorkDirectory dir;
+  writeCatalogue(dir);
+  StandInSpooler spooler(dir.path() / ".spooler");
+
+  const auto started = std::chrono::steady_clock::now();
+  std::size_t taken = 0;
+  int runs = 0;
+  std::map<int, int> endings;
+  std::set<std::string> screens;
+  std::set<std::string> written;
+  while (taken < keys) {
+    StormKeyboard keyboard(random, keys - taken);
+    Console console(keyboard);
+    ++runs;
+    SCOPED_TRACE("run " + std::to_string(runs) + " after " + std::to_string(taken) + " keys");
+    bool exhausted = false;
+    try {
+      ++endings[runProgram(console)];
+    } catch (const ScriptExhausted&) {
+      exhausted = true;
+    } catch (const std::exception& error) {
+      FAIL() << "the program let an exception out: " << error.what();
+    } catch (...) {
+      FAIL() << "the program let a non-standard exception out";
+    }
+    taken += keyboard.taken();
+    screens.insert(keyboard.screens().begin(), keyboard.screens().end());
+    written.insert(keyboard.filesWritten().begin(), keyboard.filesWritten().end());
+    ASSERT_FALSE(keyboard.fatal().has_value()) << "an error reached the fatal dialog:\n" << keyboard.fatal().value_or("");
+    ASSERT_LE(keyboard.mostEmptyPolls(), kMostEmptyPolls) << "a waiting loop polled on without taking a key";
+    if (exhausted) {
+      ASSERT_GE(keyboard.taken(), keys - (taken - keyboard.taken())) << "a run ended for want of keys before its budget";
+    }
+    ASSERT_GT(keyboard.taken(), 0u) << "a run ended without waiting for a key";
+    const std::string problem = storm::historyProblem();
+    ASSERT_TRUE(problem.empty()) << problem;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+  // Every prediction file the program wrote reads back.
+  int stored = 0;
+  for (const std::string& name : written) {
+    if (!fs::is_regular_file(dir.path() / name)) continue;  // a name that cannot be written
+    std::ifstream in(dir.path() / name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const PredictionFileParse parse = parsePredictionFile(text.str());
+    EXPECT_TRUE(parse.ok) << name << ": " << parse.problem;
+    ++stored;
+  }
+  // The report went to the stand-in spooler, whole.
+  const std::vector<std::string> jobs = spooler.jobs();
+  for (const std::string& job : jobs) EXPECT_NE(job.find("All heights are in"), std::string::npos) << job.substr(0, 400);
+
+  std::string reached;
+  for (const std::string& screen : screens) reached += " [" + screen + "]";
+  std::cout << "storm: " << taken << " keys in " << runs << " runs, " << seconds << " s, " << jobs.size()
+            << " printed reports, " << stored << " stored files; screens:" << reached << "\n";
+  for (const char* screen :
+       {"title", "main menu", "file name", "start date", "day count", "height unit", "region question",
+        "region number", "subregion question", "subregion menu", "method menu", "listing", "station number",
+        "vicinity search", "station details", "table", "tide curve", "table of a stored file", "another prediction",
+        "dialog", "curve refusal"})
+    EXPECT_TRUE(screens.count(screen)) << "the storm never reached the " << screen << " screen";
+  EXPECT_FALSE(jobs.empty()) << "no report reached the spooler";
+  EXPECT_GT(stored, 0) << "no prediction file was stored";
+}
+
+}  // namespace
+}  // namespace zorval
