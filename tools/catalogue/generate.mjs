@@ -133,10 +133,22 @@ const FAR_LIMIT_KM = 10000;   // farther than this cannot be right
 // A station's name. The database has shifted the names of the Channel Coastal Observatory's
 // gauges among them (its "Severn Bridge" lies at Scarborough); their ids name the places the
 // positions give, so their names are made from the ids.
+// The marsh gauges of Louisiana's Coastwide Reference Monitoring System are named after the
+// nearest town, many alike; their gauge number goes with the name.
 function stationName(s) {
   const cco = /^ticon\/([a-z_]+)-[a-z0-9]+-gbr-cco$/.exec(s.id);
-  if (!cco) return s.name;
-  return cco[1].split("_").map((w) => w.charAt(0).toUpperCase() + w.slice(1)).join(" ");
+  if (cco) return cco[1].split("_").map((w) => w.charAt(0).toUpperCase() + w.slice(1)).join(" ");
+  const crms = /^ticon\/crms(\d+)-crms\d+-usa-crms$/.exec(s.id);
+  if (crms) return `${s.name} CRMS${crms[1]}`;
+  return s.name;
+}
+
+// The agency that ran a gauge: NOAA, Kartverket, or TICON's provider code at the end of its id
+// ("ticon/darwin-63230-aus-bom" -> BOM).
+function provider(s) {
+  const ticon = /^ticon\/.*-([a-z]+)(_[a-z0-9]+)?$/.exec(s.id);
+  if (ticon) return ticon[1].toUpperCase();
+  return s.id.startsWith("noaa/") ? "NOAA" : s.id.startsWith("kartverket/") ? "Kartverket" : null;
 }
 
 // Sorting by id in plain code-unit order, independent of the locale.
@@ -362,18 +374,24 @@ function build() {
   for (const [n, { kept }] of selection) {
     const region = Math.floor(n / 10);
     const named = [];
-    const used = new Set();
+    const used = new Map();  // name key -> the station that has it
+    const attributes = (s) => [provider(s), s.locality, s.context, s.region];
     for (const rec of [...kept].sort(byQuality)) {
       const base = shortenName(toCodePage437(stationName(rec.station)));
       let name = base;
-      const hints = [rec.station.locality, rec.station.context, rec.station.region]
-        .filter((h) => h && !base.toUpperCase().includes(toCodePage437(h).toUpperCase()));
+      // A name already in the list takes, in turn, the gauge's data provider, its locality,
+      // its water body or its state, the first in which it differs from the station that has
+      // the name; failing those, a number.
+      const holder = used.get(sortKey(base))?.station;
+      const theirs = holder ? attributes(holder) : [];
+      const hints = attributes(rec.station)
+        .filter((h, i) => h && h !== theirs[i] && !base.toUpperCase().includes(toCodePage437(h).toUpperCase()));
       for (let k = 0; used.has(sortKey(name)); k += 1) {
         const suffix = k < hints.length ? ` (${toCodePage437(hints[k])})` : ` ${k - hints.length + 2}`;
         if (k < hints.length && suffix.length > 16) continue;
         name = shortenName(base, NAME_COLUMNS - suffix.length) + suffix;
       }
-      used.add(sortKey(name));
+      used.set(sortKey(name), rec);
       const ref = recById.get(rec.refId) ?? refRecords.find((r) => r.id === rec.refId);
       const note = notes.get(region).indexOf(noteKey(rec)) + 1;
       named.push({ rec, name, number: numbers.get(rec.id), entry: listEntry(rec, ref, refFile.get(rec.refId), note) });
