@@ -10,10 +10,13 @@
 namespace zorval {
 namespace {
 
+// True when nothing but blanks and line ends stands before the end of the file, which is
+// its last character or a DOS end-of-file mark, whatever follows that mark.
 bool onlyTrailingFrom(std::string_view content, std::size_t offset) {
   for (std::size_t i = offset; i < content.size(); ++i) {
     const char c = content[i];
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\x1a') return false;
+    if (c == '\x1a') return true;
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
   }
   return true;
 }

@@ -199,6 +199,10 @@ TEST(Notes, ShortFilesAndEmptyFiles) {
 
   EXPECT_TRUE(parseNotes("").failed) << "the first item of an empty file is past its end";
   EXPECT_TRUE(parseNotes("\r\n  \r\n").failed);
+  EXPECT_TRUE(parseNotes("\x1aText after the end mark\r\n").failed) << "the end mark ends the file";
+  const NotesReading marked = parseNotes("One\r\n\x1aTwo\r\n");
+  ASSERT_FALSE(marked.failed);
+  EXPECT_EQ(marked.noteCount, 1);
   EXPECT_EQ(notesFileName(3), "NOTES.3");
 }
 
