@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "console/scripted.h"
@@ -64,6 +66,32 @@ TEST(History, FailedWriteSaysSoAndGoesOn) {
   ASSERT_EQ(keys.snapshots().size(), 2u) << "the dialog waits for ENTER";
   EXPECT_NE(keys.last().row(10).find("HISTORY.DAT"), std::string::npos);
   EXPECT_EQ(dir.read("HISTORY.DAT/keep"), "x");
+}
+
+TEST(History, WriteFailingHalfWayLeavesThePreviousFile) {
+  // A file size limit of a few bytes stands for a disk that fills up during the write.
+  WorkDirectory dir;
+  const std::string previous = "1,\"2\",\"BOSTON\",7\r\n";
+  dir.write("HISTORY.DAT", previous);
+  ScriptedFrontEnd keys;
+  keys.key("\r");
+  Console console(keys);
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 6;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = writeHistory(console, {3, "1", "A NEW STATION", 2});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_FALSE(written);
+  ASSERT_EQ(keys.snapshots().size(), 1u) << "the dialog was shown";
+  EXPECT_NE(keys.last().row(10).find("HISTORY.DAT"), std::string::npos);
+  EXPECT_EQ(dir.read("HISTORY.DAT"), previous);
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 1u) << "no temporary file is left behind";
 }
 
 }  // namespace
