@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,6 +82,9 @@ void replay(const Target& target, const std::vector<fs::path>& files) {
     }
   }
 }
+
+// Names the target in test output.
+void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
 
 class FuzzReplay : public ::testing::TestWithParam<Target> {};
 

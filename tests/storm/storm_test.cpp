@@ -51,7 +51,7 @@ constexpr bool kSanitized = false;
 
 constexpr std::uint64_t kDefaultSeed = 0x5eed2026;
 // Keys of the whole storm: fewer under the sanitizers, which make every run several times slower.
-constexpr std::size_t kDefaultKeys = kSanitized ? 20'000 : 100'000;
+constexpr std::size_t kDefaultKeys = kSanitized ? 50'000 : 150'000;
 // Polls without a key that a waiting loop may make before it takes one.
 constexpr std::size_t kMostEmptyPolls = 16;
 constexpr int kStationsPerList = 24;
