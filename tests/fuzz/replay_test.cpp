@@ -13,6 +13,11 @@
 #include "tests/fuzz/checks.h"
 
 namespace zorval::fuzz {
+
+// Names the target in test output.
+void PrintTo(const Target& target, std::ostream* out);
+void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -82,9 +87,6 @@ void replay(const Target& target, const std::vector<fs::path>& files) {
     }
   }
 }
-
-// Names the target in test output.
-void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
 
 class FuzzReplay : public ::testing::TestWithParam<Target> {};
 
