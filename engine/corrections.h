@@ -5,6 +5,9 @@
 
 namespace zorval {
 
+// A time or height difference that the station data do not give.
+inline constexpr std::int16_t kNotAvailable = 1111;
+
 struct StationCorrections {
   std::int16_t highWaterTimeDifference = 0;  // minutes; 1111 when not available
   std::int16_t lowWaterTimeDifference = 0;   // minutes; 1111 when not available

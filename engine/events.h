@@ -4,12 +4,13 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/corrections.h"  // kNotAvailable
+
 namespace zorval {
 
 inline constexpr int kMaxEvents = 300;            // events of one prediction
 inline constexpr std::int16_t kTimeMissing = 77;  // minute of an event whose time is not available
 inline constexpr float kHeightMissing = 1111.0f;  // height that is not available
-inline constexpr std::int16_t kNotAvailable = 1111;  // time or height difference not in the station data
 
 // One high or low water. No date and no high/low mark: a new day begins where an event's
 // hour is lower than the hour of the event before it.

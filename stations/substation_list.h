@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "engine/corrections.h"  // kNotAvailable
 #include "stations/substation.h"
 
 namespace zorval {
@@ -58,7 +59,5 @@ float pairDegrees(std::int16_t degrees, std::int16_t minutes);
 // Minutes of a time difference: (|H| x 60 + M) x sign(H), or M when H is 0; 1111 when M is
 // 1111 (not available) or when the result does not fit a 16-bit integer.
 std::int16_t timeDifferenceMinutes(std::int16_t hours, std::int16_t minutes);
-
-inline constexpr std::int16_t kNotAvailable = 1111;  // marker of a missing difference
 
 }  // namespace zorval
