@@ -1,5 +1,6 @@
 #include "tests/storm/history_check.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,7 +20,20 @@ std::string historyProblem() {
   try {
     record = readHistory(console);
   } catch (const EndProgram&) {
-    return "HISTORY.DAT does not read as a record";
+    std::ifstream in("HISTORY.DAT", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string shown;
+    for (const char c : text.str().substr(0, 200)) {
+      if (c >= 32 && c < 127) {
+        shown += c;
+      } else {
+        char code[8];
+        std::snprintf(code, sizeof code, "\\x%02x", static_cast<unsigned char>(c));
+        shown += code;
+      }
+    }
+    return "HISTORY.DAT does not read as a record: \"" + shown + "\"";
   }
   if (record.regionNumber < 1 || record.regionNumber > 5) return "HISTORY.DAT holds region " + std::to_string(record.regionNumber);
   const std::filesystem::path list =

@@ -126,6 +126,11 @@ void writeCatalogue(const testing::WorkDirectory& dir) {
   dir.write("GOOD.PRD",
             "3,1,2024,2460369.5,2,\"STORED STATION\",\"mtr\",6\r\n"
             "3,12,1.5\r\n9,30,.2\r\n15,47,1.4\r\n21,58,.3\r\n4,1,1.6\r\n10,20,1111\r\n");
+  // Copies of catalogue files under names a prediction may be shown from, or written to.
+  dir.write("LIST.TXT", listFile(1, 1));
+  dir.write("HISTORY.TXT", historyText(HistoryRecord{1, "1", stationName(1, 1, 1), 1}));
+  dir.write("NOTES.TXT", "\"A note, with a comma\"\r\nAnother\r\n");
+  dir.write("Copies/CONST.TXT", zero);
   dir.write("SHORT.PRD", "3,1,2024,2460369.5,2,\"STORED STATION\",\"ft\",9\r\n3,12,1.5\r\n");
 }
 
@@ -232,12 +237,14 @@ class StormKeyboard : public ScriptedFrontEnd {
     if (chance(75)) return pick(std::vector<std::string>{"OUT1.PRD", "OUT2.PRD", "out3.prd"});
     return pick(std::vector<std::string>{"", "   ", "SUBSTA", "MISSING\\X.PRD", std::string(200, 'F'), "A,B", "\"Q\""});
   }
-  // A file to show: written ones, prepared ones, and names of files that are no predictions.
+  // A file to show: written ones, prepared ones, and copies of catalogue files, which are no
+  // predictions. A junk key can turn a display into a write, so every name offered here may
+  // be written over: the catalogue's own files are never named.
   std::string nameToRead() {
     if (chance(60)) return pick(std::vector<std::string>{"OUT1.PRD", "OUT2.PRD", "out3.prd", "GOOD.PRD", "good.prd"});
-    return pick(std::vector<std::string>{"", "   ", "NOPE.PRD", "SHORT.PRD", "SUBSTA", "SUBSTA\\SUBREG.11", "HISTORY.DAT",
-                                         "NOTES.1", "REFSTA\\HARBOUR.xhc", "MISSING\\X.PRD", "..\\..\\X.PRD",
-                                         std::string(300, 'F'), "A,B", "\"Q\""});
+    return pick(std::vector<std::string>{"", "   ", "NOPE.PRD", "SHORT.PRD", "SUBSTA", "LIST.TXT", "HISTORY.TXT",
+                                         "NOTES.TXT", "Copies\\CONST.TXT", "MISSING\\X.PRD", std::string(300, 'F'),
+                                         "A,B", "\"Q\""});
   }
 
   std::string date() {
