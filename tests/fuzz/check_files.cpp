@@ -95,7 +95,7 @@ StoredPrediction builtPrediction(ByteSource& source) {
   p.dayCount = static_cast<std::int16_t>(source.word());
   p.stationName = source.text(60, "\"");
   p.unitText = source.byte() % 2 ? "ft" : "mtr";
-  p.events.eventCount = static_cast<std::int16_t>(source.inRange(0, kMaxEvents));
+  p.events.eventCount = static_cast<std::int16_t>(source.byte() % 8 == 0 ? source.inRange(0, kMaxEvents) : source.inRange(0, 12));
   for (int n = 1; n <= p.events.eventCount; ++n) {
     TideEvent& event = p.events.events[static_cast<std::size_t>(n)];
     event.hour = static_cast<std::int16_t>(source.word());

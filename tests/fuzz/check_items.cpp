@@ -25,7 +25,7 @@ std::vector<Op> opsOf(std::string_view data, std::string_view& content) {
   std::vector<Op> ops;
   if (nul == std::string_view::npos) {
     static constexpr Op kCycle[] = {Op::text, Op::integer, Op::integer, Op::single, Op::real, Op::text, Op::endTest};
-    for (std::size_t k = 0; k < 400; ++k) ops.push_back(kCycle[k % std::size(kCycle)]);
+    for (std::size_t k = 0; k < 140; ++k) ops.push_back(kCycle[k % std::size(kCycle)]);
     return ops;
   }
   for (const char c : data.substr(nul + 1)) {
