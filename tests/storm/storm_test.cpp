@@ -303,8 +303,9 @@ class StormKeyboard : public ScriptedFrontEnd {
     }
     if (prompt("Enter the ID # of your selection: ")) {
       screens_.insert("station number");
-      return answerLine(chance(85) ? std::to_string(1 + below(kStationsPerList))
-                                   : pick(std::vector<std::string>{"0", "25", "300", "-1", "abc", "", "1e9", "3.5"}));
+      // Stations 23 and 24 name reference files that cannot be read, which ends the run.
+      return answerLine(chance(85) ? std::to_string(1 + below(kStationsPerList - 2))
+                                   : pick(std::vector<std::string>{"23", "24", "0", "25", "300", "-1", "abc", "", "1e9", "3.5"}));
     }
     if (prompt("Latitude    (+/-dd.mm): ")) {
       screens_.insert("vicinity search");
@@ -417,6 +418,9 @@ TEST(KeyboardStorm, EveryScreenSurvivesRandomKeys) {
     bool exhausted = false;
     try {
       ++endings[runProgram(console)];
+      // However it ended, the program leaves the text screen with the cursor shown.
+      EXPECT_EQ(console.mode(), ScreenMode::text) << "the program ended in a graphics mode";
+      EXPECT_TRUE(console.cursorVisible()) << "the program ended with the cursor hidden";
     } catch (const ScriptExhausted&) {
       exhausted = true;
     } catch (const std::exception& error) {
@@ -455,8 +459,11 @@ TEST(KeyboardStorm, EveryScreenSurvivesRandomKeys) {
 
   std::string reached;
   for (const std::string& screen : screens) reached += " [" + screen + "]";
-  std::cout << "storm: " << taken << " keys in " << runs << " runs, " << seconds << " s, " << jobs.size()
-            << " printed reports, " << stored << " stored files; screens:" << reached << "\n";
+  std::string ends;
+  for (const auto& [status, count] : endings) ends += " " + std::to_string(count) + " x status " + std::to_string(status) + ";";
+  std::cout << "storm: " << taken << " keys in " << runs << " runs (ended:" << ends << " the rest at the end of their keys), "
+            << seconds << " s, " << jobs.size() << " printed reports, " << stored << " stored files; screens:" << reached
+            << "\n";
   for (const char* screen :
        {"title", "main menu", "file name", "start date", "day count", "height unit", "region question",
         "region number", "subregion question", "subregion menu", "method menu", "listing", "station number",
