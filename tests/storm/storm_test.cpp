@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <random>
@@ -55,6 +56,9 @@ constexpr std::size_t kDefaultKeys = kSanitized ? 50'000 : 150'000;
 // Polls without a key that a waiting loop may make before it takes one.
 constexpr std::size_t kMostEmptyPolls = 16;
 constexpr int kStationsPerList = 24;
+// Answers in a row on one screen that show the program stuck there (with the odds of the
+// answers planned, a screen that goes on at all goes on long before).
+constexpr std::size_t kMostAnswers = 400;
 
 std::uint64_t envNumber(const char* name, std::uint64_t fallback) {
   const char* text = std::getenv(name);
@@ -62,7 +66,7 @@ std::uint64_t envNumber(const char* name, std::uint64_t fallback) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The catalogue: regions 1 to 5 with lists for subregions 1 to 3 (not 4,3), notes for
+// The catalogue: regions 1 to 5 with lists for subregions 1 to 3 (4,2 empty, 4,3 missing), notes for
 // regions 1 to 4, reference stations of full, short, zero and unreadable constants.
 
 std::string stationName(int region, int subregion, int n) {
@@ -103,6 +107,10 @@ void writeCatalogue(const testing::WorkDirectory& dir) {
   for (int region = 1; region <= 5; ++region) {
     for (int subregion = 1; subregion <= 3; ++subregion) {
       if (region == 4 && subregion == 3) continue;  // its list file is missing
+      if (region == 4 && subregion == 2) {          // a list without stations
+        dir.write("SUBSTA/SUBREG.42", "0,\"\"\r\n");
+        continue;
+      }
       dir.write("SUBSTA/SUBREG." + std::to_string(region) + std::to_string(subregion), listFile(region, subregion));
     }
     if (region == 5) continue;  // no notes file: a station with a note ends the program
@@ -176,7 +184,14 @@ class StandInSpooler {
 
 class StormKeyboard : public ScriptedFrontEnd {
  public:
-  StormKeyboard(std::mt19937_64& random, std::size_t budget) : random_(random), budget_(budget) {}
+  // What the catalogue offers: stations 1 to `stations` of a list are sensible picks, and
+  // subregion answers 1 to `subregions`.
+  struct Catalogue {
+    int stations = 1;
+    int subregions = 1;
+  };
+  StormKeyboard(std::mt19937_64& random, std::size_t budget, Catalogue catalogue)
+      : random_(random), budget_(budget), catalogue_(catalogue) {}
 
   std::string waitKey(const Console& console) override {
     mostEmptyPolls_ = std::max(mostEmptyPolls_, emptyPolls());
@@ -192,11 +207,23 @@ class StormKeyboard : public ScriptedFrontEnd {
 
   std::size_t taken() const { return taken_; }
   std::size_t mostEmptyPolls() const { return std::max(mostEmptyPolls_, emptyPolls()); }
-  const std::set<std::string>& screens() const { return screens_; }
+  const std::map<std::string, std::size_t>& screens() const { return screens_; }
   const std::optional<std::string>& fatal() const { return fatal_; }
+  const std::optional<std::string>& stuck() const { return stuck_; }
   const std::vector<std::string>& filesWritten() const { return written_; }
 
  private:
+  // Counts the answers planned on a screen, and notes a screen that took kMostAnswers in a row:
+  // one that refuses every answer leaves the user no way on.
+  void visit(const std::string& screen) {
+    ++screens_[screen];
+    inARow_ = screen == lastScreen_ ? inARow_ + 1 : 1;
+    lastScreen_ = screen;
+    if (inARow_ >= kMostAnswers) {
+      stuck_ = screen + ":\n" + screenText_;
+      throw ScriptExhausted{};  // the run cannot go on; the storm goes on with the next one
+    }
+  }
   int below(int n) { return static_cast<int>(random_() % static_cast<std::uint64_t>(n)); }
   bool chance(int percent) { return below(100) < percent; }
   template <typename T>
@@ -258,6 +285,8 @@ class StormKeyboard : public ScriptedFrontEnd {
 
   void plan(const Console& console) {
     const TextPage& page = console.page(console.visiblePage());
+    screenText_.clear();
+    for (int row = 1; row <= kTextRows; ++row) screenText_ += "|" + page.rowText(row) + "|\n";
     auto onScreen = [&page](std::string_view text) {
       for (int row = 1; row <= kTextRows; ++row)
         if (page.rowText(row).find(text) != std::string::npos) return true;
@@ -269,7 +298,7 @@ class StormKeyboard : public ScriptedFrontEnd {
     auto prompt = [&cursorRow](std::string_view text) { return cursorRow.find(text) != std::string::npos; };
 
     if (console.mode() != ScreenMode::text) {
-      screens_.insert("tide curve");
+      visit("tide curve");
       const int roll = below(100);
       if (roll < 45) {
         key(extendedKey(keycode::right));
@@ -289,26 +318,36 @@ class StormKeyboard : public ScriptedFrontEnd {
       key("\r");
       return;
     }
-    if (onScreen("Press <R> when ready")) return screens_.insert("printer dialog"), answerKey("R");
+    if (onScreen("Press <R> when ready")) return visit("printer dialog"), answerKey("R");
     if (prompt("(including path & extension): ")) {
-      screens_.insert("file name");
+      visit("file name");
       const std::string name = lastMainChoice_ == "1" ? nameToWrite() : nameToRead();
       if (lastMainChoice_ == "1") written_.push_back(name);
       return answerLine(name, 95);
     }
-    if (prompt("(mm,dd,yyyy): ")) return screens_.insert("start date"), answerLine(date());
+    if (prompt("(mm,dd,yyyy): ")) return visit("start date"), answerLine(date());
     if (prompt("(Not more than 31)? ")) {
-      screens_.insert("day count");
+      visit("day count");
       return answerLine(chance(85) ? std::to_string(1 + below(chance(80) ? 4 : 31)) : pick(std::vector<std::string>{"0", "32", "abc", "", "1e1", "-3"}));
     }
     if (prompt("Enter the ID # of your selection: ")) {
-      screens_.insert("station number");
-      // Stations 23 and 24 name reference files that cannot be read, which ends the run.
-      return answerLine(chance(85) ? std::to_string(1 + below(kStationsPerList - 2))
-                                   : pick(std::vector<std::string>{"23", "24", "0", "25", "300", "-1", "abc", "", "1e9", "3.5"}));
+      visit("station number");
+      // Mostly a number the screen lists (the first number of a row), else any position.
+      std::vector<std::string> listed;
+      for (int row = 1; row < kTextRows; ++row) {
+        const std::string text = page.rowText(row);
+        const std::size_t first = text.find_first_not_of(' ');
+        std::size_t end = first;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        if (first != std::string::npos && end > first && end < text.size() && text[end] == ' ')
+          listed.push_back(text.substr(first, end - first));
+      }
+      if (!listed.empty() && chance(70)) return line(pick(listed));
+      return answerLine(chance(85) ? std::to_string(1 + below(catalogue_.stations))
+                                   : pick(std::vector<std::string>{"23", "24", "0", "25", "299", "300", "-1", "abc", "", "1e9", "3.5"}));
     }
     if (prompt("Latitude    (+/-dd.mm): ")) {
-      screens_.insert("vicinity search");
+      visit("vicinity search");
       return answerLine(chance(70) ? "41.0" + std::to_string(below(10)) : pick(std::vector<std::string>{"0", "89.59", "-41.05", "x", "1e39"}));
     }
     if (prompt("Longitude  (+/-ddd.mm): ")) {
@@ -317,22 +356,22 @@ class StormKeyboard : public ScriptedFrontEnd {
     if (prompt("Press <ENTER> for a listing")) return answerLine("");
     if (prompt("Your Choice")) {
       if (onScreen("These are the various subregions:")) {
-        screens_.insert("subregion menu");
-        return answerLine(chance(90) ? std::to_string(1 + below(3)) : pick(std::vector<std::string>{"9", "x", "..", "1/2", "\\", ""}));
+        visit("subregion menu");
+        return answerLine(chance(90) ? std::to_string(1 + below(catalogue_.subregions)) : pick(std::vector<std::string>{"9", "x", "..", "1/2", "\\", ""}));
       }
-      screens_.insert("region number");
+      visit("region number");
       return answerLine(chance(90) ? std::to_string(1 + below(5)) : pick(std::vector<std::string>{"0", "6", "99999", "r"}));
     }
     if (onScreen("Do you want to do another prediction (y/n)?")) {
-      screens_.insert("another prediction");
+      visit("another prediction");
       return answerKey(chance(93) ? "y" : "n");
     }
     if (onScreen("Do you want to continue with this station?")) {
-      screens_.insert("station details");
+      visit("station details");
       return answerKey(pick(std::vector<std::string>{"y", "y", "y", "Y", "y", "n", "x"}));
     }
     if (onScreen("<G> for graphic")) {
-      screens_.insert(lastMainChoice_ == "2" ? "table of a stored file" : "table");
+      visit(lastMainChoice_ == "2" ? "table of a stored file" : "table");
       const int roll = below(100);
       if (roll < 25) {
         key(extendedKey(keycode::pageDown));
@@ -350,7 +389,7 @@ class StormKeyboard : public ScriptedFrontEnd {
       return;
     }
     if (onScreen("press <S> to select")) {
-      screens_.insert("listing");
+      visit("listing");
       const int roll = below(100);
       if (roll < 30) {
         key(extendedKey(keycode::pageDown));
@@ -366,52 +405,63 @@ class StormKeyboard : public ScriptedFrontEnd {
       return;
     }
     if (onScreen("How do you want to select the station?")) {
-      screens_.insert("method menu");
+      visit("method menu");
       return answerKey(pick(std::vector<std::string>{"1", "2", "2", "3", "3"}));
     }
-    if (onScreen("Is this still valid? (y/n)")) return screens_.insert("subregion question"), answerKey(chance(75) ? "y" : "n");
-    if (onScreen("Is this the one to use? (y/n)")) return screens_.insert("region question"), answerKey(chance(70) ? "y" : "n");
-    if (onScreen("or in meters (press <m>)?")) return screens_.insert("height unit"), answerKey(chance(50) ? "f" : "M");
+    if (onScreen("Is this still valid? (y/n)")) return visit("subregion question"), answerKey(chance(75) ? "y" : "n");
+    if (onScreen("Is this the one to use? (y/n)")) return visit("region question"), answerKey(chance(70) ? "y" : "n");
+    if (onScreen("or in meters (press <m>)?")) return visit("height unit"), answerKey(chance(50) ? "f" : "M");
     if (onScreen("(2) Display a diskfile")) {
-      screens_.insert("main menu");
+      visit("main menu");
       const int roll = below(100);
       lastMainChoice_ = roll < 55 ? "\r" : roll < 75 ? "1" : roll < 95 ? "2" : "x";
       return answerKey(lastMainChoice_, 95);
     }
-    if (onScreen("A graphic display is not possible")) return screens_.insert("curve refusal"), answerKey("\r");
-    if (onScreen("Press <ENTER> to continue......")) return screens_.insert("title"), answerKey("\r");
-    if (onScreen("<ENTER>")) return screens_.insert("dialog"), answerKey("\r");
+    if (onScreen("A graphic display is not possible")) return visit("curve refusal"), answerKey("\r");
+    if (onScreen("Press <ENTER> to continue......")) return visit("title"), answerKey("\r");
+    if (onScreen("<ENTER>")) return visit("dialog"), answerKey("\r");
     junk();
   }
 
   std::mt19937_64& random_;
   std::size_t budget_;
+  Catalogue catalogue_;
+  std::string lastScreen_;
+  std::size_t inARow_ = 0;
+  std::string screenText_;  // the screen being answered
+  std::optional<std::string> stuck_;
   std::size_t taken_ = 0;
   std::size_t mostEmptyPolls_ = 0;
-  std::set<std::string> screens_;
+  std::map<std::string, std::size_t> screens_;  // answers planned on each screen
   std::optional<std::string> fatal_;
   std::string lastMainChoice_;
   std::vector<std::string> written_;
 };
 
-TEST(KeyboardStorm, EveryScreenSurvivesRandomKeys) {
-  const std::uint64_t seed = envNumber("ZORVAL_STORM_SEED", kDefaultSeed);
-  const std::size_t keys = envNumber("ZORVAL_STORM_KEYS", kDefaultKeys);
+// What a storm reached.
+struct StormOutcome {
+  std::map<std::string, std::size_t> screens;  // answers planned on each screen
+  std::size_t reports = 0;
+  int storedFiles = 0;
+  int stuckRuns = 0;       // runs ended because no answer led on from a screen
+  std::string firstStuck;  // the first such screen
+};
+
+// Runs the program again and again in the current directory, `keys` keys in all, and checks
+// each run and, at the end, the files it wrote and the reports it printed.
+void runStorm(const testing::WorkDirectory& dir, std::uint64_t seed, std::size_t keys,
+              StormKeyboard::Catalogue catalogue, StormOutcome& outcome) {
   SCOPED_TRACE("storm seed " + std::to_string(seed) + " (ZORVAL_STORM_SEED), " + std::to_string(keys) + " keys");
   std::mt19937_64 random(seed);
-
-  testing::WorkDirectory dir;
-  writeCatalogue(dir);
   StandInSpooler spooler(dir.path() / ".spooler");
 
   const auto started = std::chrono::steady_clock::now();
   std::size_t taken = 0;
   int runs = 0;
   std::map<int, int> endings;
-  std::set<std::string> screens;
   std::set<std::string> written;
   while (taken < keys) {
-    StormKeyboard keyboard(random, keys - taken);
+    StormKeyboard keyboard(random, keys - taken, catalogue);
     Console console(keyboard);
     ++runs;
     SCOPED_TRACE("run " + std::to_string(runs) + " after " + std::to_string(taken) + " keys");
@@ -429,11 +479,13 @@ TEST(KeyboardStorm, EveryScreenSurvivesRandomKeys) {
       FAIL() << "the program let a non-standard exception out";
     }
     taken += keyboard.taken();
-    screens.insert(keyboard.screens().begin(), keyboard.screens().end());
+    for (const auto& [screen, count] : keyboard.screens()) outcome.screens[screen] += count;
     written.insert(keyboard.filesWritten().begin(), keyboard.filesWritten().end());
     ASSERT_FALSE(keyboard.fatal().has_value()) << "an error reached the fatal dialog:\n" << keyboard.fatal().value_or("");
     ASSERT_LE(keyboard.mostEmptyPolls(), kMostEmptyPolls) << "a waiting loop polled on without taking a key";
-    if (exhausted) {
+    if (keyboard.stuck()) {
+      if (++outcome.stuckRuns == 1) outcome.firstStuck = *keyboard.stuck() + "(run " + std::to_string(runs) + ")";
+    } else if (exhausted) {
       ASSERT_GE(keyboard.taken(), keys - (taken - keyboard.taken())) << "a run ended for want of keys before its budget";
     }
     ASSERT_GT(keyboard.taken(), 0u) << "a run ended without waiting for a key";
@@ -442,8 +494,10 @@ TEST(KeyboardStorm, EveryScreenSurvivesRandomKeys) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
+  EXPECT_EQ(outcome.stuckRuns, 0) << outcome.stuckRuns << " runs came to a screen that refused every answer, first "
+                                  << outcome.firstStuck;
+
   // Every prediction file the program wrote reads back.
-  int stored = 0;
   for (const std::string& name : written) {
     if (!fs::is_regular_file(dir.path() / name)) continue;  // a name that cannot be written
     std::ifstream in(dir.path() / name, std::ios::binary);
@@ -451,27 +505,59 @@ TEST(KeyboardStorm, EveryScreenSurvivesRandomKeys) {
     text << in.rdbuf();
     const PredictionFileParse parse = parsePredictionFile(text.str());
     EXPECT_TRUE(parse.ok) << name << ": " << parse.problem;
-    ++stored;
+    ++outcome.storedFiles;
   }
-  // The report went to the stand-in spooler, whole.
+  // The reports went to the stand-in spooler, whole.
   const std::vector<std::string> jobs = spooler.jobs();
   for (const std::string& job : jobs) EXPECT_NE(job.find("All heights are in"), std::string::npos) << job.substr(0, 400);
+  outcome.reports = jobs.size();
 
   std::string reached;
-  for (const std::string& screen : screens) reached += " [" + screen + "]";
+  for (const auto& [screen, count] : outcome.screens) reached += " [" + screen + " " + std::to_string(count) + "]";
   std::string ends;
   for (const auto& [status, count] : endings) ends += " " + std::to_string(count) + " x status " + std::to_string(status) + ";";
-  std::cout << "storm: " << taken << " keys in " << runs << " runs (ended:" << ends << " the rest at the end of their keys), "
-            << seconds << " s, " << jobs.size() << " printed reports, " << stored << " stored files; screens:" << reached
-            << "\n";
-  for (const char* screen :
-       {"title", "main menu", "file name", "start date", "day count", "height unit", "region question",
-        "region number", "subregion question", "subregion menu", "method menu", "listing", "station number",
-        "vicinity search", "station details", "table", "tide curve", "table of a stored file", "another prediction",
-        "dialog", "curve refusal"})
-    EXPECT_TRUE(screens.count(screen)) << "the storm never reached the " << screen << " screen";
-  EXPECT_FALSE(jobs.empty()) << "no report reached the spooler";
-  EXPECT_GT(stored, 0) << "no prediction file was stored";
+  std::cout << "storm: " << taken << " keys in " << runs << " runs (ended:" << ends << " " << outcome.stuckRuns
+            << " stuck, the rest at the end of their keys), "
+            << seconds << " s, " << outcome.reports << " printed reports, " << outcome.storedFiles
+            << " stored files; screens:" << reached << "\n";
+}
+
+void expectScreens(const StormOutcome& outcome, std::initializer_list<const char*> screens) {
+  for (const char* screen : screens)
+    EXPECT_TRUE(outcome.screens.count(screen)) << "the storm never reached the " << screen << " screen";
+}
+
+TEST(KeyboardStorm, EveryScreenSurvivesRandomKeys) {
+  testing::WorkDirectory dir;
+  writeCatalogue(dir);
+  StormOutcome outcome;
+  // Stations 23 and 24 name reference files that cannot be read, which ends the run; they are
+  // picked only now and then.
+  runStorm(dir, envNumber("ZORVAL_STORM_SEED", kDefaultSeed), envNumber("ZORVAL_STORM_KEYS", kDefaultKeys),
+           {kStationsPerList - 2, 3}, outcome);
+  if (HasFatalFailure()) return;
+  expectScreens(outcome, {"title", "main menu", "file name", "start date", "day count", "height unit", "region question",
+                          "region number", "subregion question", "subregion menu", "method menu", "listing",
+                          "station number", "vicinity search", "station details", "table", "tide curve",
+                          "table of a stored file", "another prediction", "dialog", "curve refusal"});
+  EXPECT_GT(outcome.reports, 0u) << "no report reached the spooler";
+  EXPECT_GT(outcome.storedFiles, 0) << "no prediction file was stored";
+}
+
+// The same on the delivered catalogue, with its long lists and real names.
+TEST(KeyboardStorm, DeliveredCatalogueSurvivesRandomKeys) {
+  const fs::path data = fs::path(ZORVAL_SOURCE_DIR) / "data";
+  if (!fs::exists(data / "HISTORY.DAT") || !fs::is_directory(data / "SUBSTA") || !fs::is_directory(data / "REFSTA"))
+    GTEST_SKIP() << "no delivered catalogue in " << data;
+  testing::WorkDirectory dir;
+  dir.copyFrom(data);
+  dir.write("GOOD.PRD",
+            "3,1,2024,2460369.5,2,\"STORED STATION\",\"mtr\",4\r\n3,12,1.5\r\n9,30,.2\r\n15,47,1.4\r\n21,58,.3\r\n");
+  StormOutcome outcome;
+  runStorm(dir, envNumber("ZORVAL_STORM_SEED", kDefaultSeed) + 1, envNumber("ZORVAL_STORM_KEYS", kDefaultKeys) / 3,
+           {120, 9}, outcome);
+  if (HasFatalFailure()) return;
+  expectScreens(outcome, {"title", "main menu", "listing", "station details", "table", "tide curve", "another prediction"});
 }
 
 }  // namespace
