@@ -54,6 +54,7 @@ void checkHarmonicConstants(std::string_view data);
 void checkPredictionFile(std::string_view data);
 void checkInputLine(std::string_view data);
 void checkFormat(std::string_view data);
+void checkStoredDisplay(std::string_view data);
 
 struct Target {
   const char* name;  // also the folder name of its corpus and regressions

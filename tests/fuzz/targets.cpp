@@ -45,6 +45,7 @@ constexpr std::array kTargets{
     Target{"prediction_file", checkPredictionFile},
     Target{"input_line", checkInputLine},
     Target{"format", checkFormat},
+    Target{"stored_display", checkStoredDisplay},
 };
 }  // namespace
 
