@@ -1,4 +1,4 @@
-// The check of HISTORY.DAT after a storm run, kept apart from the event-list headers.
+// The check of HISTORY.DAT after a storm run.
 #pragma once
 #include <string>
 
