@@ -150,7 +150,7 @@ class StandInSpooler {
     script("lpstat",
            "#!/bin/sh\necho 'scheduler is running'\necho 'system default destination: Storm'\n"
            "echo 'Storm accepting requests since Mon 01 Jan 2024 00:00:00'\n");
-    script("lp", "#!/bin/sh\n/bin/cat > \"$(/bin/mktemp '" + (folder_ / "jobs").string() + "/job-XXXXXX')\"\n");
+    script("lp", "#!/bin/sh\ncat > \"$(mktemp '" + (folder_ / "jobs").string() + "/job-XXXXXX')\"\n");
     if (const char* path = std::getenv("PATH")) saved_ = path;
     ::setenv("PATH", (folder_.string() + ":" + saved_).c_str(), 1);
   }
