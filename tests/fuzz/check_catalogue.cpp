@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "console/hostfile.h"
 #include "console/items.h"
 #include "engine/constituents.h"
 #include "engine/harmonic_constants.h"
@@ -77,7 +78,27 @@ bool sameConstants(const HarmonicConstants& a, const HarmonicConstants& b) {
 
 }  // namespace
 
+namespace {
+
+// A name taken from outside (the first line of the input) that is accepted for a data file
+// leads to a file directly inside its folder.
+void checkNamedFile(std::string_view data, bool accepted, const std::string& dosName, const char* folder) {
+  if (!accepted) return;
+  InScratchDirectory scratch;
+  const std::filesystem::path path = hostPath(dosName);
+  ZORVAL_REQUIRE(path.parent_path() == folder, "an accepted name " + std::string(data.substr(0, 40)) + " leads outside " + folder);
+  const std::string file = path.filename().string();
+  ZORVAL_REQUIRE(file != "." && file != ".." && !file.empty(), "an accepted name leads to a folder");
+}
+
+std::string_view firstLine(std::string_view data) { return data.substr(0, std::min<std::size_t>(data.find('\n'), 40)); }
+
+}  // namespace
+
 void checkSubstationList(std::string_view data) {
+  const std::string_view answer = firstLine(data);
+  checkNamedFile(answer, isSafeSubregionAnswer(answer), listFileName(1, answer), "SUBSTA");
+
   const ListReading reading = parseSubstationList(data);
   ZORVAL_REQUIRE(reading.stationCount >= 0 && reading.stationCount <= kMaxStations, "more stations than a list holds");
   ZORVAL_REQUIRE(isEmptyEntry(reading.table[0]), "position 0 was filled");
@@ -139,6 +160,9 @@ void checkNotes(std::string_view data) {
 }
 
 void checkHarmonicConstants(std::string_view data) {
+  const std::string_view reference = firstLine(data);
+  checkNamedFile(reference, isPlainNamePart(reference), referenceFileName(reference), "REFSTA");
+
   const std::optional<HarmonicConstants> constants = parseHarmonicConstants(std::string(data));
 
   // The header decides: two 16-bit numbers, or the file is refused.
