@@ -210,6 +210,7 @@ class StormKeyboard : public ScriptedFrontEnd {
   const std::map<std::string, std::size_t>& screens() const { return screens_; }
   const std::optional<std::string>& fatal() const { return fatal_; }
   const std::optional<std::string>& stuck() const { return stuck_; }
+  const std::string& stuckScreen() const { return stuckScreen_; }
   const std::vector<std::string>& filesWritten() const { return written_; }
 
  private:
@@ -220,6 +221,7 @@ class StormKeyboard : public ScriptedFrontEnd {
     inARow_ = screen == lastScreen_ ? inARow_ + 1 : 1;
     lastScreen_ = screen;
     if (inARow_ >= kMostAnswers) {
+      stuckScreen_ = screen;
       stuck_ = screen + ":\n" + screenText_;
       throw ScriptExhausted{};  // the run cannot go on; the storm goes on with the next one
     }
@@ -287,6 +289,8 @@ class StormKeyboard : public ScriptedFrontEnd {
     const TextPage& page = console.page(console.visiblePage());
     screenText_.clear();
     for (int row = 1; row <= kTextRows; ++row) screenText_ += "|" + page.rowText(row) + "|\n";
+    screenText_ += "cursor at row " + std::to_string(console.cursorRow()) + ", column " +
+                   std::to_string(console.cursorColumn()) + "\n";
     auto onScreen = [&page](std::string_view text) {
       for (int row = 1; row <= kTextRows; ++row)
         if (page.rowText(row).find(text) != std::string::npos) return true;
@@ -295,7 +299,20 @@ class StormKeyboard : public ScriptedFrontEnd {
     const std::string cursorRow = console.cursorRow() >= 1 && console.cursorRow() <= kTextRows
                                       ? page.rowText(console.cursorRow())
                                       : std::string{};
-    auto prompt = [&cursorRow](std::string_view text) { return cursorRow.find(text) != std::string::npos; };
+    // The question being answered is the last one on the cursor's row before the cursor: a
+    // refused answer leaves old prompts on rows that later questions are printed over.
+    static const std::vector<std::string_view> kQuestions = {
+        "(including path & extension): ", "(mm,dd,yyyy): ", "(Not more than 31)? ",
+        "Enter the ID # of your selection: ", "Latitude    (+/-dd.mm): ", "Longitude  (+/-ddd.mm): ",
+        "Press <ENTER> for a listing", "Your Choice", "or in meters (press <m>)?"};
+    std::string_view active;
+    std::size_t activeAt = 0;
+    const std::string beforeCursor = cursorRow.substr(0, static_cast<std::size_t>(std::max(0, console.cursorColumn() - 1)));
+    for (const std::string_view question : kQuestions) {
+      const std::size_t at = beforeCursor.rfind(question);
+      if (at != std::string::npos && (active.empty() || at >= activeAt)) active = question, activeAt = at;
+    }
+    auto prompt = [&active](std::string_view text) { return active == text; };
 
     if (console.mode() != ScreenMode::text) {
       visit("tide curve");
@@ -430,6 +447,7 @@ class StormKeyboard : public ScriptedFrontEnd {
   std::size_t inARow_ = 0;
   std::string screenText_;  // the screen being answered
   std::optional<std::string> stuck_;
+  std::string stuckScreen_;
   std::size_t taken_ = 0;
   std::size_t mostEmptyPolls_ = 0;
   std::map<std::string, std::size_t> screens_;  // answers planned on each screen
@@ -445,6 +463,7 @@ struct StormOutcome {
   int storedFiles = 0;
   int stuckRuns = 0;       // runs ended because no answer led on from a screen
   std::string firstStuck;  // the first such screen
+  std::set<std::string> stuckScreens;
 };
 
 // Runs the program again and again in the current directory, `keys` keys in all, and checks
@@ -485,6 +504,7 @@ void runStorm(const testing::WorkDirectory& dir, std::uint64_t seed, std::size_t
     ASSERT_LE(keyboard.mostEmptyPolls(), kMostEmptyPolls) << "a waiting loop polled on without taking a key";
     if (keyboard.stuck()) {
       if (++outcome.stuckRuns == 1) outcome.firstStuck = *keyboard.stuck() + "(run " + std::to_string(runs) + ")";
+      outcome.stuckScreens.insert(keyboard.stuckScreen());
     } else if (exhausted) {
       ASSERT_GE(keyboard.taken(), keys - (taken - keyboard.taken())) << "a run ended for want of keys before its budget";
     }
@@ -494,8 +514,10 @@ void runStorm(const testing::WorkDirectory& dir, std::uint64_t seed, std::size_t
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-  EXPECT_EQ(outcome.stuckRuns, 0) << outcome.stuckRuns << " runs came to a screen that refused every answer, first "
-                                  << outcome.firstStuck;
+  std::string stuckOn;
+  for (const std::string& screen : outcome.stuckScreens) stuckOn += " [" + screen + "]";
+  EXPECT_EQ(outcome.stuckRuns, 0) << outcome.stuckRuns << " runs came to a screen that refused every answer:" << stuckOn
+                                  << "; the first was " << outcome.firstStuck;
 
   // Every prediction file the program wrote reads back.
   for (const std::string& name : written) {
