@@ -63,6 +63,14 @@ void redraw(Console& console, const SubstationTable& table, int page, bool& endM
   endMark = drawPage(console, table, page);
 }
 
+// Whether any position of the list names a station.
+bool hasStation(const SubstationTable& table) {
+  for (int position = 1; position < kSubstationPositions; ++position) {
+    if (!table[position].name.empty()) return true;
+  }
+  return false;
+}
+
 // S: asks at row 25 until the answer names a station. An empty answer, or one that names
 // no station, is cleared and asked for again at the same place.
 std::int16_t askSelection(Console& console, const SubstationTable& table) {
@@ -122,7 +130,9 @@ std::optional<std::int16_t> browseListing(Console& console, const SubstationTabl
     }
     if (key.size() != 1) continue;
     const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
-    if (upper == 'S') {
+    // In a list without any station no answer could be accepted, so S would keep the user
+    // at its prompt for good; there it does nothing and X stays the way out.
+    if (upper == 'S' && hasStation(table)) {
       const std::int16_t position = askSelection(console, table);
       console.setWindow();
       return position;

@@ -287,11 +287,13 @@ TEST_F(SelectionTest, EmptyListShowsOnlyItsEnd) {
   keys.keys("yy1");  // method 1 finds no such station and goes to the listing
   keys.key(extendedKey(keycode::pageDown));
   keys.key(extendedKey(keycode::pageUp));
+  keys.key("s");  // nothing to select: S does nothing, so the user is not held at its prompt
   keys.key("x");
   EXPECT_EQ(run(), Ending::returned);
   EXPECT_FALSE(choice.has_value()) << "X leaves the selection";
   const auto& shots = keys.snapshots();
-  ASSERT_EQ(shots.size(), 6u);
+  ASSERT_EQ(shots.size(), 7u);
+  EXPECT_EQ(shots[6].page, shots[3].page) << "S shows no prompt";
   EXPECT_EQ(shots[3].row(5), kBlank);
   EXPECT_EQ(shots[3].row(6), at(22, "********* End of list *********"));
   EXPECT_EQ(shots[4].page, shots[3].page);
