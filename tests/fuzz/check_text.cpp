@@ -331,10 +331,16 @@ void checkFormat(std::string_view data) {
       // Far too wide: "%" and the exponent form, close to the value.
       ZORVAL_REQUIRE(printed.starts_with("%") && printed.find('E') != std::string::npos,
                      "a far too wide result in " + field->text + " is not in exponent form: " + printed);
-      const double back = numericValue(printed.substr(1));
+      // Read back in long double: rounding near the top of the double range can give a
+      // decimal beyond it (1.5E+308 in one digit is 2E+308).
+      std::string text = printed.substr(1);
+      for (char& c : text)
+        if (c == 'D') c = 'E';
+      const long double back = std::strtold(text.c_str(), nullptr);
       const int digits = std::max(1, field->before + field->after);
-      const double tolerance = std::max(5.0 * std::pow(10.0, -digits), 1e-15) * 1.0001;
-      ZORVAL_REQUIRE(std::fabs(back - value) <= tolerance * std::fabs(value), "an exponent form is not the value: " + printed);
+      const long double tolerance = std::max(5.0L * std::pow(10.0L, -digits), 1e-15L) * 1.0001L;
+      ZORVAL_REQUIRE(std::fabs(back - static_cast<long double>(value)) <= tolerance * std::fabs(static_cast<long double>(value)),
+                     "an exponent form is not the value: " + printed);
     }
   }
 }
