@@ -255,14 +255,8 @@ int runProgram(Console& console) {
       continue;
     } catch (const EndProgram& end) {
       return end.status;
-    } catch (const ScriptExhausted&) {
-      throw;
     } catch (const std::exception& error) {
-      try {
-        showFatalErrorDialog(console, unhandledErrorText(error));
-      } catch (const ScriptExhausted&) {
-        throw;
-      }
+      showFatalErrorDialog(console, unhandledErrorText(error));
       console.setTextMode();
       console.clearScreen();
       console.present();

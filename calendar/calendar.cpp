@@ -16,4 +16,10 @@ bool isLeapYear(std::int16_t year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
+int monthLength(int month, std::int16_t year) {
+  static const MonthLengthTable lengths = makeMonthLengths();
+  if (month < 1 || month > 12) return 31;
+  return month == 2 && isLeapYear(year) ? 29 : lengths[static_cast<std::size_t>(month)];
+}
+
 }  // namespace zorval

@@ -24,4 +24,8 @@ MonthLengthTable makeMonthLengths();
 // True when the year is divisible by 4 and not by 100, or divisible by 400.
 bool isLeapYear(std::int16_t year);
 
+// The length of a month (1 to 12) of a year: its MonthLengths entry, February 29 days in a
+// leap year. The presentation numbers the days of the years it shows with it.
+int monthLength(int month, std::int16_t year);
+
 }  // namespace zorval

@@ -223,15 +223,9 @@ double itemValue(const FormatItem& item) {
 
 std::string itemText(const FormatItem& item) {
   if (const auto* text = std::get_if<std::string>(&item)) return *text;
-  return std::visit(
-      [](auto v) -> std::string {
-        if constexpr (std::is_same_v<decltype(v), std::string>) {
-          return v;
-        } else {
-          return plainNumberBare(Number{v});
-        }
-      },
-      item);
+  if (const auto* i = std::get_if<std::int32_t>(&item)) return plainNumberBare(Number{*i});
+  if (const auto* f = std::get_if<float>(&item)) return plainNumberBare(Number{*f});
+  return plainNumberBare(Number{std::get<double>(item)});
 }
 
 // Fills a numeric field with a value (see the format language in format.h).

@@ -54,15 +54,6 @@ constexpr CurveLayout kLowLayout{
     false, false, 1,
 };
 
-int daysInMonth(const MonthLengthTable& lengths, int month, int year) {
-  return lengths[static_cast<std::size_t>(month)] +
-         ((month == 2 && isLeapYear(static_cast<std::int16_t>(year))) ? 1 : 0);
-}
-
-const MonthLengthTable& monthLengths() {
-  static const MonthLengthTable lengths = makeMonthLengths();
-  return lengths;
-}
 
 // "a blank, then the digits" of a non-negative number.
 std::string blankThenDigits(int value) { return " " + std::to_string(value); }
@@ -256,7 +247,7 @@ CurveKeyAction applyCurveKey(CurveWindow& window, const std::string& key, int da
     if (window.firstDay + 1 > dayCount - 1) return CurveKeyAction::ignore;
     ++window.firstDay;
     ++window.dayOfMonth;
-    if (window.dayOfMonth > daysInMonth(monthLengths(), window.month, window.year)) {
+    if (window.dayOfMonth > monthLength(window.month, static_cast<std::int16_t>(window.year))) {
       if (++window.month > 12) {
         window.month = 1;
         ++window.year;
@@ -273,7 +264,7 @@ CurveKeyAction applyCurveKey(CurveWindow& window, const std::string& key, int da
         window.month = 12;
         --window.year;
       }
-      window.dayOfMonth = daysInMonth(monthLengths(), window.month, window.year);
+      window.dayOfMonth = monthLength(window.month, static_cast<std::int16_t>(window.year));
     }
     return CurveKeyAction::redraw;
   }
@@ -283,7 +274,7 @@ CurveKeyAction applyCurveKey(CurveWindow& window, const std::string& key, int da
 std::array<int, 3> dayLabels(const CurveWindow& window) {
   std::array<int, 3> labels{};
   int label = window.dayOfMonth;
-  const int length = daysInMonth(monthLengths(), window.month, window.year);
+  const int length = monthLength(window.month, static_cast<std::int16_t>(window.year));
   for (int& slot : labels) {
     if (label > length) label = 1;
     slot = label;

@@ -19,14 +19,6 @@
 
 namespace zorval {
 
-// --- Code page 437 ---
-
-// The Unicode code point of a code page 437 byte (0x20..0x7E as ASCII; the glyphs of the
-// other bytes, e.g. 176 light shade U+2591; CR and LF stay controls).
-char32_t cp437CodePoint(unsigned char byte);
-// Code page 437 text converted to UTF-8.
-std::string cp437ToUtf8(std::string_view text);
-
 // --- Starting a command without a shell ---
 
 struct CommandResult {

@@ -1,5 +1,6 @@
 // The printed report; see report.h.
 #include "presentation/report.h"
+#include "presentation/table.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -62,10 +63,6 @@ std::string eventHeight(const TideEvent& event) {
   return format("+##.#", event.height);
 }
 
-int monthLength(const MonthLengthTable& lengths, int month, int year) {
-  return lengths[static_cast<std::size_t>(month)] +
-         ((month == 2 && isLeapYear(static_cast<std::int16_t>(year))) ? 1 : 0);
-}
 
 // The mark of the first phase (lunation by lunation, phase by phase) falling on day d.
 std::string moonMarkOf(const PredictionRun& run, int d) {
@@ -172,7 +169,6 @@ std::string longitudeText(std::int16_t degrees, std::int16_t minutes) {
 
 ReportText composeReport(const PredictionRun& run) {
   const MonthNameTable names = makeMonthNames();
-  const MonthLengthTable lengths = makeMonthLengths();
   const PredictionRequest& request = run.request;
   ReportText report;
   report.header = headerLines(run, names);
@@ -181,29 +177,19 @@ ReportText composeReport(const PredictionRun& run) {
   int month = (request.startMonth >= 1 && request.startMonth <= 12) ? request.startMonth : 1;
   int year = request.startYear;
   const int lastDay = request.dayCount + 1;  // dayIndex of the last requested day
-  const int eventCount = std::min<int>(run.events.eventCount, kMaxEvents);
 
-  // Walk the day split: a day ends at the last event or where the next event's hour is lower.
+  // The day split of the table; the day before the start date (day 1) is not printed.
+  const std::vector<DaySpan> spans = splitDays(run.events);
   bool legendSent = false;
-  int dayIndex = 0;
-  for (int first = 1, c = 1; c <= eventCount && !legendSent; ++c) {
-    const bool endsDay = c == eventCount ||
-                         run.events.events[static_cast<std::size_t>(c)].hour >
-                             run.events.events[static_cast<std::size_t>(c + 1)].hour;
-    if (!endsDay) continue;
-    const int last = c;
-    const int dayFirst = first;
-    first = c + 1;
-    ++dayIndex;
-    if (dayIndex == 1) continue;  // the day before the start date is not printed
-
-    std::vector<std::string> lines = dayLines(run, dayIndex, dayOfMonth, dayFirst, last);
+  for (std::size_t i = 1; i < spans.size() && !legendSent; ++i) {
+    const int dayIndex = static_cast<int>(i) + 1;
+    std::vector<std::string> lines = dayLines(run, dayIndex, dayOfMonth, spans[i].first, spans[i].last);
     ++dayOfMonth;
     if (dayIndex == lastDay) {
       lines.emplace_back();
       lines.push_back(legend(run));
       legendSent = true;
-    } else if (dayOfMonth > monthLength(lengths, month, year)) {
+    } else if (dayOfMonth > monthLength(month, static_cast<std::int16_t>(year))) {
       if (month == 12) {
         ++year;
         lines.emplace_back();

@@ -98,7 +98,7 @@ class PageWriter {
 class TableComposer {
  public:
   explicit TableComposer(PredictionRun& run)
-      : run_(run), monthNames_(makeMonthNames()), monthLengths_(makeMonthLengths()) {}
+      : run_(run), monthNames_(makeMonthNames()) {}
 
   TablePages compose() {
     run_.missingDataShown = false;
@@ -115,7 +115,7 @@ class TableComposer {
       writeDayLines(dayIndex, days[static_cast<std::size_t>(dayIndex - 1)]);
       ++day_;
       if (dayIndex == lastShownDay) break;
-      if (day_ > daysInMonth()) changeMonth();
+      if (day_ > monthLength(month_, year_)) changeMonth();
     }
     writeLegend();
     result_.lastPage = static_cast<int>(result_.pages.size()) - 1;
@@ -123,11 +123,6 @@ class TableComposer {
   }
 
  private:
-  int daysInMonth() const {
-    if (month_ == 2) return isLeapYear(year_) ? 29 : 28;
-    return monthLengths_[static_cast<std::size_t>(month_)];
-  }
-
   // A blank line, then the heading of the next month (with the year after December) on a
   // line of its own, on the next page when it would fall on row 21 or below.
   void changeMonth() {
@@ -209,7 +204,6 @@ class TableComposer {
 
   PredictionRun& run_;
   const MonthNameTable monthNames_;
-  const MonthLengthTable monthLengths_;
   TablePages result_;
   PageWriter writer_;  // on the page being composed, the last of result_.pages
   std::int16_t day_ = 1;

@@ -1,26 +1,14 @@
-// What the terminal shows for the console's cells: code page 437 as Unicode, and the
-// graphics screen as braille patterns. Pure functions, so they are tested without a terminal.
+// What the terminal shows for the graphics screen: braille patterns, with the screen's texts
+// (code page 437, console/cp437.h) over their cells. Pure functions, so they are tested
+// without a terminal.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 
+#include "console/cp437.h"
 #include "console/graphics.h"
 
 namespace zorval {
-
-// The Unicode character of a code page 437 character as the PC's text screen draws it:
-// codes 1 to 31 and 127 are their glyphs (smileys, card suits, arrows, the house), code 0
-// is a blank, 128 to 255 the accented letters, box, shade, block and Greek characters.
-char32_t cp437ToUnicode(std::uint8_t character);
-
-// The code page 437 character of a typed Unicode character, if the code page has one.
-// Codes below 32 and 127 are taken as the control codes they are, not as glyphs.
-std::optional<std::uint8_t> unicodeToCp437(char32_t character);
-
-// Encodes one character as UTF-8.
-std::string utf8(char32_t character);
 
 // The first braille pattern character; a pattern adds its dots' bits.
 inline constexpr char32_t kBrailleBlank = U'\u2800';

@@ -19,13 +19,6 @@
 namespace zorval::fuzz {
 namespace {
 
-std::string withoutQuotes(const std::string& text) {
-  std::string out;
-  for (const char c : text)
-    if (c != '"') out += c;
-  return out;
-}
-
 bool sameEntry(const SubstationEntry& a, const SubstationEntry& b) {
   return a.sourceNumber == b.sourceNumber && a.name == b.name && a.referenceName == b.referenceName &&
          a.latitudeDegrees == b.latitudeDegrees && a.latitudeMinutes == b.latitudeMinutes &&

@@ -15,13 +15,6 @@
 namespace zorval::fuzz {
 namespace {
 
-std::string withoutQuotes(const std::string& text) {
-  std::string out;
-  for (const char c : text)
-    if (c != '"') out += c;
-  return out;
-}
-
 // True when some snapshot the program waited on shows the text.
 bool shown(const ScriptedFrontEnd& front, std::string_view text) {
   for (const Snapshot& snapshot : front.snapshots())

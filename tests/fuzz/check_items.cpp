@@ -56,13 +56,6 @@ bool onlyBlanksLeft(std::string_view content, std::size_t from) {
   return true;
 }
 
-std::string withoutQuotes(const std::string& text) {
-  std::string out;
-  for (const char c : text)
-    if (c != '"') out += c;
-  return out;
-}
-
 struct Reading {
   std::vector<Op> kinds;      // the kind of each item read
   std::vector<Value> values;  // the items read, in order

@@ -45,6 +45,9 @@ class ByteSource {
   std::size_t next_ = 0;
 };
 
+// The text as the item writer writes it back: a text item cannot hold a double quote.
+std::string withoutQuotes(std::string_view text);
+
 // One check per reader; `data` is one input of its corpus.
 void checkItemReader(std::string_view data);
 void checkHistory(std::string_view data);

@@ -8,6 +8,13 @@ void failCheck(std::string_view what, const char* file, int line) {
   throw CheckFailed(std::string(file) + ":" + std::to_string(line) + ": " + std::string(what));
 }
 
+std::string withoutQuotes(std::string_view text) {
+  std::string out;
+  for (const char c : text)
+    if (c != '"') out += c;
+  return out;
+}
+
 std::uint8_t ByteSource::byte() { return next_ < bytes_.size() ? static_cast<std::uint8_t>(bytes_[next_++]) : 0; }
 
 std::uint16_t ByteSource::word() {

@@ -1,6 +1,6 @@
-// The printer device on the print spooler: code page 437 conversion, the spooler checks and
-// their error numbers, one job per report, the printer dialog, and one report through a
-// real CUPS server with a PDF printer.
+// The printer device on the print spooler: the spooler checks and their error numbers, one
+// job per report, the printer dialog, and one report through a real CUPS server with a PDF
+// printer.
 #include "presentation/printer.h"
 
 #include <gtest/gtest.h>
@@ -27,24 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeSpooler;
-
-TEST(Cp437, BytesBecomeTheirUnicodeCharacters) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"Tide 15:04", "Tide 15:04"},   // ASCII stays
-      {"\xB0\xB2", "░▓"},             // moon-mark shades
-      {"\xB1\xDB", "▒█"},
-      {"\xC9\xCD\xBB\xBA\xC8\xBC", "╔═╗║╚╝"},  // double frame
-      {"\xDA\xC4\xBF\xB3\xC0\xD9", "┌─┐│└┘"},  // single frame
-      {"\x81\x82\x84\x94\xE1\xF8", "üéäöß°"},
-      {"\x01\x7F\xFF", "☺⌂\u00A0"},
-      {"a\r\nb", "a\r\nb"},           // line ends stay controls
-  };
-  for (const auto& [cp437, utf8] : cases) {
-    EXPECT_EQ(cp437ToUtf8(cp437), utf8);
-  }
-  // Every byte maps to one character, and the upper half never to ASCII.
-  for (int b = 0x80; b <= 0xFF; ++b) EXPECT_GE(cp437CodePoint(static_cast<unsigned char>(b)), 0xA0u) << b;
-}
 
 TEST(Spooler, DefaultDestinationFromLpstat) {
   struct Case {
