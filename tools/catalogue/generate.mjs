@@ -222,6 +222,7 @@ function listEntry(rec, ref, refFile, note) {
   const refOffset = standardOffsetMinutes(ref.zone);
   let high = 0, low = 0, highRatio = 100, lowRatio = 100, highOffset = 0, lowOffset = 0;
   let zoneOffset = ownOffset;
+  let zoneName = rec.zone;  // the zone of the tabulated times
   if (rec.type === "subordinate") {
     const o = rec.station.offsets;
     high = o.time.high;
@@ -235,7 +236,7 @@ function listEntry(rec, ref, refFile, note) {
     }
     // Times are counted in the reference's calendar; across the date line the subordinate
     // keeps the reference's zone, otherwise its times are turned into its own standard time.
-    if (Math.abs(ownOffset - refOffset) >= 12 * 60) zoneOffset = refOffset;
+    if (Math.abs(ownOffset - refOffset) >= 12 * 60) { zoneOffset = refOffset; zoneName = ref.zone; }
     else { high += ownOffset - refOffset; low += ownOffset - refOffset; }
   }
   const [latD, latM] = degreesMinutes(rec.lat);
@@ -246,6 +247,7 @@ function listEntry(rec, ref, refFile, note) {
     items: [latD, latM, lonD, lonM, hwH, hwM, lwH, lwM, highRatio, highOffset, lowRatio, lowOffset,
       zoneHundredths(zoneOffset), note],
     refFile,
+    zoneName,
   };
 }
 
@@ -435,19 +437,27 @@ function historyRecord(cat) {
   throw new Error("the history station is not in the catalogue");
 }
 
+// Degrees as the source writes them, with at least 4 decimals.
+function decimalDegrees(v) {
+  const text = String(v);
+  return /^-?\d+\.\d{4,}$/.test(text) ? text : v.toFixed(4);
+}
+
 function csvField(v) { const s = String(v ?? ""); return /[",\r\n]/.test(s) ? `"${s.replace(/"/g, '""')}"` : s; }
 
 // One row per listed station, tracing every entry to its source record, with the sum of the
 // amplitudes its reference's constants file leaves out (constituents without a slot).
 function stationsTable(cat) {
   const rows = [["list", "position", "number", "name", "reference_file", "source_id", "source_name", "type", "licence",
-    "dropped_amplitude_m"]];
+    "dropped_amplitude_m", "latitude", "longitude", "zone", "datum", "reference_source_id"]];
   for (const [n, entries] of cat.files) {
     for (const e of entries) {
       const s = e.rec.station;
       const dropped = cat.constants.get(e.rec.refId).droppedMetres;
+      const ref = cat.usableReference.get(e.rec.refId);
       rows.push([`SUBREG.${n}`, e.position, e.number, e.name, e.entry.refFile, s.id, toCodePage437(s.name), s.type, s.license.type,
-        dropped.toFixed(4)]);
+        dropped.toFixed(4), decimalDegrees(e.rec.lat), decimalDegrees(e.rec.lon), e.entry.zoneName, heightDatum(ref),
+        e.rec.type === "subordinate" ? e.rec.refId : ""]);
     }
   }
   return rows.map((r) => `${r.map(csvField).join(",")}\r\n`).join("");

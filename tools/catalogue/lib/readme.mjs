@@ -22,7 +22,15 @@ export function readme(cat) {
     "| `REFSTA/<NAME>.xhc` | the harmonic constants of one reference station (mean level, 110 amplitude/phase pairs) |",
     "| `NOTES.1` to `NOTES.5` | the notes of each region: source, licence and datum of the heights |",
     "| `STATIONS.CSV` | every listed station with its list, position, number and source record id |",
-    "", "Text files are in code page 437 with CR LF line ends.", "");
+    "", "Text files are in code page 437 with CR LF line ends.", "",
+    "`STATIONS.CSV` has a header row and these columns: `list`, `position` (the ID # in the list), `number`",
+    "(the list's source number), `name` (as listed), `reference_file` (the REFSTA file), `source_id` and",
+    "`source_name` (the record in the database), `type` (reference or subordinate), `licence`,",
+    "`dropped_amplitude_m` (amplitudes of constituents without a slot), `latitude` and `longitude` (decimal",
+    "degrees, north and east positive, as precise as the source, after any repair of the position), `zone`",
+    "(the IANA time zone of the tabulated times, whose standard time the list's time zone gives), `datum`",
+    "(the short name of the height datum, as in the notes) and `reference_source_id` (for a subordinate, the",
+    "source record of its reference; empty for a reference).", "");
 
   // Attributions
   p("## Sources and licences", "",

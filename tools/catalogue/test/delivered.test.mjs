@@ -1,0 +1,81 @@
+// The delivered catalogue under data/ read back: STATIONS.CSV agrees with the lists, notes and
+// constants files it describes.
+
+import test from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { degreesMinutes } from "../lib/convert.mjs";
+import { standardOffsetMinutes, zoneHundredths } from "../lib/zones.mjs";
+
+const data = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../data");
+
+// CSV rows (RFC 4180: quoted fields, doubled quotes, CR LF) as arrays of fields.
+function readCsv(text) {
+  const rows = [];
+  let row = [], field = "", quoted = false;
+  for (let i = 0; i < text.length; i += 1) {
+    const c = text[i];
+    if (quoted) {
+      if (c === '"' && text[i + 1] === '"') { field += '"'; i += 1; } else if (c === '"') quoted = false; else field += c;
+    } else if (c === '"') quoted = true;
+    else if (c === ",") { row.push(field); field = ""; }
+    else if (c === "\n") { row.push(field.replace(/\r$/, "")); rows.push(row); row = []; field = ""; }
+    else field += c;
+  }
+  return rows;
+}
+
+// The items of a data file: quoted texts and bare numbers separated by commas or line ends.
+function readItems(text) {
+  const items = [];
+  const re = /"([^"]*)"|([^,\r\n]+)/g;
+  let m;
+  while ((m = re.exec(text))) items.push(m[1] ?? m[2].trim());
+  return items;
+}
+
+function readList(file) {
+  const items = readItems(fs.readFileSync(path.join(data, "SUBSTA", file), "latin1"));
+  const entries = [];
+  for (let i = 0; i + 17 <= items.length; i += 17) entries.push(items.slice(i, i + 17));
+  return entries;
+}
+
+test("STATIONS.CSV gives each listed station's position, zone, datum and reference as its list has them", () => {
+  const [header, ...rows] = readCsv(fs.readFileSync(path.join(data, "STATIONS.CSV"), "latin1"));
+  assert.deepEqual(header.slice(-5), ["latitude", "longitude", "zone", "datum", "reference_source_id"]);
+  const col = Object.fromEntries(header.map((h, i) => [h, i]));
+  const lists = new Map();
+  const notes = new Map();
+  const fileOfSource = new Map(rows.map((r) => [r[col.source_id], r[col.reference_file]]));
+  let subordinates = 0;
+  for (const r of rows) {
+    const what = `${r[col.list]} #${r[col.position]} ${r[col.source_id]}`;
+    assert.equal(r.length, header.length, what);
+    if (!lists.has(r[col.list])) lists.set(r[col.list], readList(r[col.list]));
+    const entry = lists.get(r[col.list])[Number(r[col.position]) - 1];
+    assert.equal(entry[1], r[col.name], what);
+    assert.equal(entry[2], r[col.reference_file], what);
+    for (const [key, at] of [["latitude", 3], ["longitude", 5]]) {
+      assert.match(r[col[key]], /^-?\d+\.\d{4,}$/, what);
+      assert.deepEqual(degreesMinutes(Number(r[col[key]])), [Number(entry[at]), Number(entry[at + 1])], `${what} ${key}`);
+    }
+    assert.equal(zoneHundredths(standardOffsetMinutes(r[col.zone])), Number(entry[15]), `${what} zone`);
+    const region = r[col.list].slice(7, 8);
+    if (!notes.has(region)) notes.set(region, readItems(fs.readFileSync(path.join(data, `NOTES.${region}`), "latin1")));
+    assert.match(notes.get(region)[Number(entry[16]) - 1], new RegExp(`\\b${r[col.datum]}\\b`), `${what} datum`);
+    if (r[col.type] === "subordinate") {
+      subordinates += 1;
+      assert.match(r[col.reference_source_id], /^noaa\//, what);
+      if (fileOfSource.has(r[col.reference_source_id])) {
+        assert.equal(fileOfSource.get(r[col.reference_source_id]), r[col.reference_file], what);
+      }
+    } else {
+      assert.equal(r[col.reference_source_id], "", what);
+    }
+  }
+  assert.ok(rows.length > 4000 && subordinates > 1000, `${rows.length} rows, ${subordinates} subordinates`);
+});
