@@ -9,6 +9,10 @@ namespace {
 // Metres per foot, applied to the finished heights when metres are chosen.
 constexpr float kMetresPerFoot = 0.3048f;
 constexpr std::int32_t kMinutesPerDay = 1440;
+// A descent or climb steps on past the end of the window until the curve turns; a curve
+// that has not turned a day after the window's end never will (a level curve), and the
+// search ends there.
+constexpr std::int32_t kTenthsPastWindow = 240;
 
 // The nearest integer to x, an exact half going to the even neighbour.
 double nearestEven(double x) {
@@ -26,7 +30,7 @@ class Search {
       : curve_(curve),
         H_(hourly),
         lastHour_(windowEndHour(dayCount)),
-        lastTenth_(10 * windowEndHour(dayCount)),
+        stepLimit_(10 * windowEndHour(dayCount) + kTenthsPastWindow),
         corrections_(corrections),
         progress_(progress),
         list_(list) {}
@@ -104,13 +108,13 @@ class Search {
       mode_ = H(1) < H(2) ? Mode::seekHigh : Mode::seekLow;
       return seekTests(h);
     }
-    // Step on from 1 h 00 until the height changes; a curve that stays level to the end of
-    // the window has no extremes there.
+    // Step on from 1 h 00 until the height changes; a curve that stays level that long has
+    // no extremes.
     t_ = 10;
     y_ = curve_.directTenth(t_);
     prev_ = y_;
     for (std::int32_t point = t_ + 1; y_ == prev_; ++point) {
-      if (point > lastTenth_) return finish(SearchEnd::pastWindowEnd);
+      if (point > stepLimit_) return finish(SearchEnd::curveLevel);
       y_ = curve_.nextTenth();
     }
     mode_ = prev_ < y_ ? Mode::seekHigh : Mode::seekLow;
@@ -151,7 +155,7 @@ class Search {
     for (;;) {
       if (low ? prev_ > y_ : prev_ < y_) {
         ++t_;
-        if (t_ > lastTenth_) return finish(SearchEnd::pastWindowEnd);
+        if (t_ > stepLimit_) return finish(SearchEnd::curveLevel);
         prev_ = y_;
         y_ = direct ? curve_.directTenth(t_) : curve_.nextTenth();
         continue;
@@ -163,7 +167,7 @@ class Search {
       if (offer(extreme, kind)) return list_.count < kMaxEvents || finish(SearchEnd::listFull);
       // Rejected: go on from the point after the trigger.
       t_ = trigger + 1;
-      if (t_ > lastTenth_) return finish(SearchEnd::pastWindowEnd);
+      if (t_ > stepLimit_) return finish(SearchEnd::curveLevel);
       prev_ = y_;
       y_ = curve_.directTenth(t_);
       direct = true;
@@ -229,7 +233,7 @@ class Search {
   TideCurve& curve_;
   const HourlyHeights& H_;
   const int lastHour_;
-  const std::int32_t lastTenth_;
+  const std::int32_t stepLimit_;  // the last 6-minute point a refinement may reach
   const StationCorrections& corrections_;
   SearchProgress& progress_;
   RawEventList& list_;

@@ -27,8 +27,9 @@ struct RawEvent {
 // How a search ended.
 enum class SearchEnd {
   windowScanned,  // every hour of the window was scanned
-  pastWindowEnd,  // a refinement stepped past the end of the window (a level curve, or a
-                  // run of refinements from one hour that walked the curve to the end)
+  curveLevel,     // a refinement stepped on a day past the end of the window without the
+                  // curve turning (a level curve, or a run of refinements from one hour
+                  // that walked the curve that far)
   listFull,       // kMaxEvents extremes were accepted
 };
 
@@ -57,8 +58,9 @@ class NoProgress : public SearchProgress {
 // Scans hours 1 to N - 1 of the hourly heights (N = windowEndHour(dayCount)), refining every
 // turning point with the curve's 6-minute and minute evaluations. A candidate whose corrected
 // time is not after the last accepted one is rejected and the refinement goes on from the
-// point after it. The search ends early when the curve does not turn before the end of the
-// window, or when the list is full.
+// point after it. A refinement is not held to the window: it steps on until the curve turns.
+// The search ends early when the curve has not turned a day after the end of the window, or
+// when the list is full.
 RawEventList searchExtremes(TideCurve& curve, const HourlyHeights& hourly, int dayCount,
                             const StationCorrections& corrections, SearchProgress& progress);
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,14 +84,73 @@ TEST(Search, FirstEventFromEachWayTheCurveStarts) {
 TEST(Search, CrestMidwayBetweenTwoHours) {
   // Hours 7 and 8 hold equal heights about the low of 7:30, so after each extreme found from
   // hour 7 the other test starts again from hour 6; the order check rejects the old extreme
-  // and the refinement walks on to the next one. Every extreme is still found, in order, and
-  // the search ends at the end of the window.
+  // and the refinement walks on to the next one. Every extreme is still found, in order; the
+  // walk goes on past the 96-hour window until a day after its end (120 h), where the search
+  // gives up: 16 extremes inside the window and 4 after it.
   Prediction p = run(s2WithHighAt(90), 1);
-  EXPECT_EQ(p.raw.end, SearchEnd::pastWindowEnd);
-  ASSERT_EQ(p.raw.count, 16);
+  EXPECT_EQ(p.raw.end, SearchEnd::curveLevel);
+  ASSERT_EQ(p.raw.count, 20);
   for (int j = 1; j <= p.raw.count; ++j) {
     EXPECT_EQ(rawEvent(p, j).kind, j % 2 == 1 ? ExtremeKind::high : ExtremeKind::low) << j;
     EXPECT_FLOAT_EQ(rawEvent(p, j).rawTime, 90.0f + 360.0f * static_cast<float>(j - 1)) << j;
+  }
+}
+
+TEST(Search, RefinementStepsOnPastTheWindowUntilItStoresItsExtreme) {
+  // S2 of 3 ft with its lows at 10:50 + 12 h k; corrections +240 min for highs, -200 for
+  // lows. The last low of the 96-hour window, at 94:50 (minute 5690, corrected 5490), comes
+  // before the corrected time of the high before it (88:50 + 4 h = 5570) and is rejected.
+  // The descent then offers, one 6-minute point t at a time, the first minute 6 t - 9 of each
+  // window of the rising curve; the first whose corrected time 6 t - 209 is after 5570 is
+  // t = 964, raw 5775 (past the window's end, 5760), corrected 5575 = 92:55, at the height
+  // -3 cos(85 min x 0.5 deg/min) = -2.21 ft. The scan then ends after hour 95.
+  StationCorrections corrections;
+  corrections.highWaterTimeDifference = 240;
+  corrections.lowWaterTimeDifference = -200;
+  Prediction p = run(s2WithHighAt(290), 1, corrections);
+  EXPECT_EQ(p.raw.end, SearchEnd::windowScanned);
+  ASSERT_GE(p.raw.count, 2);
+  const RawEvent& high = rawEvent(p, p.raw.count - 1);
+  const RawEvent& low = rawEvent(p, p.raw.count);
+  EXPECT_EQ(high.kind, ExtremeKind::high);
+  EXPECT_FLOAT_EQ(high.rawTime, 5330.0f);
+  EXPECT_FLOAT_EQ(high.time, 5570.0f);
+  EXPECT_EQ(low.kind, ExtremeKind::low);
+  EXPECT_FLOAT_EQ(low.rawTime, 5775.0f);
+  EXPECT_FLOAT_EQ(low.time, 5575.0f);
+  EXPECT_NEAR(low.height, -3.0 * std::cos(42.5 * 3.14159265358979 / 180.0), 0.002);
+  const TideEvent& last = event(p, p.events.eventCount);
+  EXPECT_EQ(last.hour, 20);
+  EXPECT_EQ(last.minute, 55);
+  EXPECT_FLOAT_EQ(last.height, -2.2f);
+}
+
+TEST(Search, CatalogueStationWithReorderingCorrectionsKeepsItsLastEvents) {
+  // A reference station of the catalogue, 3 days from 15 June 1995 with the high waters
+  // moved by +240 minutes and the low waters by -200: the rules give 46 events, of which
+  // the last three are 19:55 +0.5, 21:49 +0.1 and 1:55 +0.5 (the last two found by
+  // refinements that step on past the end of the window).
+  std::ifstream in(std::string(ZORVAL_SOURCE_DIR) + "/tests/engine/fixtures/REFSTA/NOKBRUNS.xhc", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::optional<HarmonicConstants> c = parseHarmonicConstants(text.str());
+  ASSERT_TRUE(c);
+  StationCorrections corrections;
+  corrections.highWaterTimeDifference = 240;
+  corrections.lowWaterTimeDifference = -200;
+  static EngineTables tables = makeEngineTables();
+  NoProgress none;
+  Prediction p = predict(tables, PredictionSpan{6, 15, 1995, 3, false}, monthLengthsForStartYear(1995), *c,
+                         corrections, none);
+  EXPECT_EQ(p.raw.end, SearchEnd::windowScanned);
+  ASSERT_EQ(p.events.eventCount, 46);
+  struct Expected { std::int16_t hour, minute; float height; };
+  const std::vector<Expected> tail = {{19, 55, 0.5f}, {21, 49, 0.1f}, {1, 55, 0.5f}};
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    const TideEvent& e = event(p, 44 + static_cast<int>(i));
+    EXPECT_EQ(e.hour, tail[i].hour) << i;
+    EXPECT_EQ(e.minute, tail[i].minute) << i;
+    EXPECT_FLOAT_EQ(e.height, tail[i].height) << i;
   }
 }
 
@@ -204,7 +266,7 @@ TEST(Search, CurveWithoutTurningPointsEndsWithNoEvents) {
     Prediction p = run(c, 31, {}, &recorder);
     EXPECT_EQ(p.raw.count, 0);
     EXPECT_EQ(p.events.eventCount, 0);
-    EXPECT_EQ(p.raw.end, SearchEnd::pastWindowEnd);
+    EXPECT_EQ(p.raw.end, SearchEnd::curveLevel);
   }
   // Read from a file of zeros, the same.
   std::string text = "1500,0\r\n";
