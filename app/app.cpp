@@ -14,7 +14,7 @@
 #include "stations/subregions.h"
 #include "traps/control.h"
 #include "traps/err.h"
-#include "traps/errors.h"
+#include "datafile/errors.h"
 
 namespace zorval {
 namespace {

@@ -1,4 +1,4 @@
-// Number forms, the format language, the numeric value of a text and the line-input items.
+// The format language and the line-input items (the number forms are the data files').
 // Pure functions on texts; the Console prints their results.
 #pragma once
 
@@ -9,17 +9,12 @@
 #include <variant>
 #include <vector>
 
+#include "datafile/numbertext.h"
+
 namespace zorval {
 
-// A number as printed: a 16/32-bit integer, a single or a double.
-using Number = std::variant<std::int32_t, float, double>;
 // One item of a formatted print: a number or a text.
 using FormatItem = std::variant<std::int32_t, float, double, std::string>;
-
-// Plain number form: " 3 ", "-.25 ", " 2449717.5 " (sign or blank, digits, trailing blank).
-std::string plainNumber(const Number& value);
-// The same without the leading and trailing blanks, as data files hold numbers: "3", "-.25".
-std::string plainNumberBare(const Number& value);
 
 // Prints items through a format: "##", "+##.#", "\  \", "&", literals ("%" marks overflow).
 // Numbers are rounded to the field's decimals a half away from zero on the value as stored.
@@ -29,14 +24,6 @@ std::string plainNumberBare(const Number& value);
 // at the end of the format, it is used again from its beginning. A text item in a numeric
 // field is printed as its numeric value, a number in a text field in the bare plain form.
 std::string formatUsing(std::string_view format, std::span<const FormatItem> items);
-
-// Numeric value of a text: leading blanks skipped, then the longest leading number
-// (sign, digits, point, E or D exponent); 0 when there is none. A blank ends the number
-// ("1 5" is 1). The host's locale plays no part.
-double numericValue(std::string_view text);
-
-// Nearest integer, an exact half to the even neighbour.
-double roundHalfEven(double value);
 
 // Types of the items of a line input.
 enum class ItemType {

@@ -3,10 +3,9 @@
 #include <cstddef>
 #include <utility>
 
-#include "console/hostfile.h"
-#include "console/items.h"
-#include "traps/errors.h"
-#include "traps/traps.h"
+#include "datafile/hostfile.h"
+#include "datafile/items.h"
+#include "datafile/errors.h"
 
 namespace zorval {
 namespace {
@@ -67,7 +66,6 @@ std::optional<HarmonicConstants> readHarmonicConstants(std::string_view referenc
   HarmonicConstants constants;
   std::optional<ItemReader> reader;
   {
-    TrapGuard trap(Trap::referenceFile);
     try {
       reader.emplace(readWholeFile(referenceFileName(referenceName)));
       constants.meanLevel = reader->readInteger();
@@ -76,7 +74,6 @@ std::optional<HarmonicConstants> readHarmonicConstants(std::string_view referenc
       return std::nullopt;
     }
   }
-  TrapGuard trap(Trap::constituents);
   readConstituentPairs(*reader, constants);
   return constants;
 }

@@ -1,12 +1,11 @@
 #include "files/history.h"
 
-#include "console/hostfile.h"
-#include "console/items.h"
-#include "console/numbertext.h"
+#include "datafile/hostfile.h"
+#include "datafile/items.h"
+#include "datafile/numbertext.h"
 #include "traps/control.h"
 #include "traps/err.h"
-#include "traps/errors.h"
-#include "traps/traps.h"
+#include "datafile/errors.h"
 
 namespace zorval {
 namespace {
@@ -36,7 +35,6 @@ HistoryRecord readHistory(Console& console) {
   bool failed = false;
   HistoryRecord record;
   {
-    TrapGuard guard(Trap::history);
     try {
       ItemReader reader(readWholeFile(kHistoryFile));
       record.regionNumber = readWholeNumber(reader);

@@ -6,12 +6,11 @@
 #include <cmath>
 #include <string_view>
 
-#include "console/numbertext.h"
-#include "console/hostfile.h"
-#include "console/items.h"
+#include "datafile/numbertext.h"
+#include "datafile/hostfile.h"
+#include "datafile/items.h"
 #include "traps/err.h"
-#include "traps/errors.h"
-#include "traps/traps.h"
+#include "datafile/errors.h"
 
 namespace zorval {
 namespace {
@@ -182,7 +181,6 @@ bool writePredictionFile(Console& console, const PredictionRequest& request, con
 bool readPredictionFile(Console& console, PredictionRequest& request, EventList& events) {
   PredictionFileParse parsed;
   {
-    TrapGuard guard(Trap::predictionFile);
     console.clearScreen();
     try {
       if (isBlankName(request.fileName)) throw BasicError(ErrorNumber::badFileName);

@@ -9,7 +9,6 @@
 #include "console/console.h"
 #include "console/format.h"
 #include "presentation/presentation.h"
-#include "traps/traps.h"
 
 namespace zorval {
 
@@ -304,7 +303,6 @@ void showTideCurve(Console& console, PredictionRun& run) {
   CurveVariant variant = CurveVariant::high;
   bool highSet = false;
   {
-    TrapGuard guard(Trap::graphicsMode);
     highSet = console.setGraphicsMode(ScreenMode::graphicsHigh);
   }
   if (!highSet) {

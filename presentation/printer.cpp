@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "console/cp437.h"
-#include "traps/errors.h"
+#include "datafile/errors.h"
 
 extern char** environ;
 

@@ -9,7 +9,6 @@
 #include "console/format.h"
 #include "presentation/presentation.h"
 #include "traps/err.h"
-#include "traps/traps.h"
 
 namespace zorval {
 
@@ -227,7 +226,6 @@ std::string reportBytes(const ReportText& report) {
 
 void sendReport(LinePrinter& printer, const ReportText& report) {
   {
-    TrapGuard guard(Trap::printer);
     printer.open();
     for (const std::string& line : report.header) printer.printLine(line);
     printer.close();

@@ -11,7 +11,6 @@
 #include "console/console.h"
 #include "console/format.h"
 #include "presentation/presentation.h"
-#include "traps/control.h"
 
 namespace zorval {
 namespace {
@@ -315,22 +314,15 @@ void showPredictionTable(Console& console, PredictionRun& run) {
       }
       switch (upperKey(key)) {
         case 'P':
-          try {
-            if (printReport(console, run)) {
-              prepareTextScreen(console);
-              showPage(console, table.pages[static_cast<std::size_t>(shown)]);
-            } else {
-              recompose = true;  // after the printer dialog
-            }
-          } catch (const BackToTable&) {
-            recompose = true;
+          if (printReport(console, run)) {
+            prepareTextScreen(console);
+            showPage(console, table.pages[static_cast<std::size_t>(shown)]);
+          } else {
+            recompose = true;  // after the printer dialog
           }
           break;
         case 'G':
-          try {
-            showTideCurve(console, run);
-          } catch (const BackToTable&) {
-          }
+          showTideCurve(console, run);
           recompose = true;
           break;
         case 'X':

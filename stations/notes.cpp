@@ -1,11 +1,10 @@
 #include "stations/notes.h"
 
-#include "console/hostfile.h"
-#include "console/items.h"
+#include "datafile/hostfile.h"
+#include "datafile/items.h"
 #include "traps/control.h"
 #include "traps/err.h"
-#include "traps/errors.h"
-#include "traps/traps.h"
+#include "datafile/errors.h"
 
 namespace zorval {
 namespace {
@@ -52,7 +51,6 @@ const std::string* findNote(const NotesReading& reading, std::int16_t noteNumber
 NotesReading readNotes(Console& console, std::int16_t regionNumber) {
   NotesReading reading;
   {
-    TrapGuard guard(Trap::notes);
     try {
       reading = parseNotes(readWholeFile(notesFileName(regionNumber)));
     } catch (const BasicError&) {

@@ -4,13 +4,12 @@
 #include <cstdlib>
 #include <exception>
 
-#include "console/hostfile.h"
-#include "console/items.h"
-#include "console/numbertext.h"
+#include "datafile/hostfile.h"
+#include "datafile/items.h"
+#include "datafile/numbertext.h"
 #include "traps/control.h"
 #include "traps/err.h"
-#include "traps/errors.h"
-#include "traps/traps.h"
+#include "datafile/errors.h"
 
 namespace zorval {
 namespace {
@@ -128,7 +127,6 @@ SubstationTable readSubstationList(Console& console, std::int16_t regionNumber,
   std::string content;
   bool opened = false;
   if (isSafeSubregionAnswer(subregionAnswer)) {
-    TrapGuard guard(Trap::substationList);
     try {
       content = readWholeFile(name);
       opened = true;

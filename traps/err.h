@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "traps/errors.h"
+#include "datafile/errors.h"
 
 namespace zorval {
 

@@ -4,9 +4,8 @@
 
 #include <string>
 
-#include "console/scripted.h"
+#include "tests/support/scripted.h"
 #include "tests/support/workdir.h"
-#include "traps/control.h"
 
 namespace zorval {
 namespace {

@@ -5,9 +5,8 @@
 #include <string>
 
 #include "app/app.h"
-#include "console/scripted.h"
+#include "tests/support/scripted.h"
 #include "tests/support/workdir.h"
-#include "traps/control.h"
 
 namespace zorval {
 namespace {

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted.h"
-#include "traps/control.h"
+#include "tests/support/scripted.h"
 
 namespace zorval {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/scripted.h"
+#include "tests/support/scripted.h"
 #include "engine/engine.h"
 #include "engine/prediction.h"
 #include "engine/progress_box.h"

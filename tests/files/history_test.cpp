@@ -7,7 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "console/scripted.h"
+#include "tests/support/scripted.h"
 #include "tests/support/workdir.h"
 #include "traps/control.h"
 

@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/scripted.h"
+#include "tests/support/scripted.h"
 #include "tests/support/workdir.h"
-#include "traps/traps.h"
 
 namespace zorval {
 namespace {
@@ -218,7 +217,6 @@ TEST_F(PredictionFileOnDisk, WrittenAndReadBack) {
   EXPECT_EQ(request.outputChoice, 2);
   expectSameEvents(read, events);
   EXPECT_EQ(console.page(0).rowText(1), std::string(80, ' '));  // the screen was cleared
-  EXPECT_FALSE(armedTrap().has_value());
   EXPECT_TRUE(frontEnd.snapshots().empty());
 }
 
@@ -252,7 +250,6 @@ TEST_F(PredictionFileOnDisk, ShortFileShowsTheDialogThenAValidFileReadsAtOnce) {
   EXPECT_EQ(request.outputChoice, 0);
   EXPECT_EQ(request.stationName, "BEFORE");
   EXPECT_EQ(events.eventCount, 0);
-  EXPECT_FALSE(armedTrap().has_value());
 
   request.outputChoice = 2;
   request.fileName = "GOOD.PRD";
@@ -273,7 +270,6 @@ TEST_F(PredictionFileOnDisk, NamesThatFindNoFileShowTheDialog) {
     EXPECT_FALSE(readPredictionFile(console, request, events)) << '"' << name << '"';
     EXPECT_EQ(frontEnd.last().text(9, 18, kDialogRow9.size()), kDialogRow9) << '"' << name << '"';
     EXPECT_EQ(request.outputChoice, 0);
-    EXPECT_FALSE(armedTrap().has_value());
   }
 }
 

@@ -5,16 +5,15 @@
 #include <optional>
 #include <string>
 
-#include "console/hostfile.h"
-#include "console/items.h"
+#include "datafile/hostfile.h"
+#include "datafile/items.h"
 #include "engine/constituents.h"
 #include "engine/harmonic_constants.h"
 #include "stations/notes.h"
 #include "stations/substation_list.h"
 #include "tests/fuzz/checks.h"
 #include "tests/fuzz/scratch.h"
-#include "traps/errors.h"
-#include "traps/traps.h"
+#include "datafile/errors.h"
 
 namespace zorval::fuzz {
 namespace {
@@ -173,7 +172,6 @@ void checkHarmonicConstants(std::string_view data) {
     InScratchDirectory folder;
     folder.write("REFSTA/FUZZ.xhc", data);
     const std::optional<HarmonicConstants> fromFile = readHarmonicConstants("FUZZ");
-    ZORVAL_REQUIRE(!armedTrap(), "a constants trap stays armed");
     ZORVAL_REQUIRE(fromFile.has_value() == constants.has_value(), "the constants file and its text are judged differently");
     if (fromFile) ZORVAL_REQUIRE(sameConstants(*fromFile, *constants), "the constants file reads other values than its text");
   }

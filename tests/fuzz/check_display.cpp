@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/scripted.h"
+#include "tests/support/scripted.h"
 #include "files/prediction_file.h"
 #include "presentation/presentation.h"
 #include "presentation/run.h"
 #include "tests/fuzz/checks.h"
-#include "traps/control.h"
 
 namespace zorval::fuzz {
 

@@ -4,13 +4,12 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/scripted.h"
+#include "tests/support/scripted.h"
 #include "files/history.h"
 #include "files/prediction_file.h"
 #include "tests/fuzz/checks.h"
 #include "tests/fuzz/scratch.h"
 #include "traps/control.h"
-#include "traps/traps.h"
 
 namespace zorval::fuzz {
 namespace {
@@ -38,10 +37,8 @@ bool readHistoryFile(HistoryRecord& record) {
   } catch (const EndProgram& end) {
     ZORVAL_REQUIRE(end.status == 1, "a refused HISTORY.DAT ends the program with another status");
     ZORVAL_REQUIRE(shown(front, "Can't find the file HISTORY.DAT."), "a refused HISTORY.DAT ends without its dialog");
-    ZORVAL_REQUIRE(!armedTrap(), "the history trap stays armed after a refusal");
     return false;
   }
-  ZORVAL_REQUIRE(!armedTrap(), "the history trap stays armed after reading");
   ZORVAL_REQUIRE(front.snapshots().empty(), "a readable HISTORY.DAT waited for a key");
   return true;
 }
@@ -151,7 +148,6 @@ void checkPredictionFile(std::string_view data) {
     request.fileName = "STORED.PRD";
     EventList events;
     const bool read = readPredictionFile(console, request, events);
-    ZORVAL_REQUIRE(!armedTrap(), "the prediction-file trap stays armed");
     ZORVAL_REQUIRE(read == first.ok, "the stored file and its text are judged differently");
     if (read) {
       ZORVAL_REQUIRE(request.stationName == first.prediction.stationName && request.unitText == first.prediction.unitText &&

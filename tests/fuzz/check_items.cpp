@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
-#include "console/items.h"
+#include "datafile/items.h"
 #include "tests/fuzz/checks.h"
-#include "traps/errors.h"
+#include "datafile/errors.h"
 
 namespace zorval::fuzz {
 namespace {

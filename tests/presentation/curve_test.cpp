@@ -11,9 +11,8 @@
 
 #include "console/console.h"
 #include "console/format.h"
-#include "console/scripted.h"
+#include "tests/support/scripted.h"
 #include "presentation/presentation.h"
-#include "traps/traps.h"
 
 namespace zorval {
 namespace {
@@ -307,7 +306,6 @@ TEST(TideCurve, EachShowingTriesTheHighModeFirst) {
   EXPECT_EQ(console.mode(), ScreenMode::text) << "back in text mode after R";
   EXPECT_EQ(console.foreground(), 15);
   EXPECT_EQ(console.background(), 0);
-  EXPECT_FALSE(armedTrap().has_value());
 
   frontEnd.setCells(30, 80);  // now it fits
   frontEnd.keys("R");

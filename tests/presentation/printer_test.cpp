@@ -15,12 +15,11 @@
 #include <thread>
 
 #include "console/console.h"
-#include "console/scripted.h"
+#include "tests/support/scripted.h"
 #include "presentation/presentation.h"
 #include "presentation/report.h"
 #include "tests/presentation/fake_spooler.h"
-#include "traps/errors.h"
-#include "traps/traps.h"
+#include "datafile/errors.h"
 
 namespace zorval {
 namespace {
@@ -224,7 +223,6 @@ TEST(PrinterDialog, ShownForFailuresAtTheHeaderAndAtTheSubmission) {
     const Snapshot& shown = frontEnd.snapshots().front();
     EXPECT_EQ(shown.row(c.row).substr(0, std::string(c.text).size()), c.text) << c.what;
     EXPECT_EQ(shown.text(c.readyRow, 27, 20), "Press <R> when ready") << c.what;
-    EXPECT_FALSE(armedTrap().has_value()) << c.what;
   }
 }
 

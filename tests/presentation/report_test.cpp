@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/scripted.h"
+#include "tests/support/scripted.h"
 #include "presentation/presentation.h"
 #include "tests/presentation/fake_spooler.h"
 

@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/scripted.h"
+#include "tests/support/scripted.h"
 #include "presentation/presentation.h"
-#include "traps/control.h"
 
 namespace zorval {
 

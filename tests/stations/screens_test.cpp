@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted.h"
+#include "tests/support/scripted.h"
 #include "stations/selection.h"
 #include "tests/support/workdir.h"
 #include "traps/control.h"

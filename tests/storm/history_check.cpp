@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "console/console.h"
-#include "console/scripted.h"
+#include "tests/support/scripted.h"
 #include "files/history.h"
 #include "stations/substation_list.h"
 #include "traps/control.h"

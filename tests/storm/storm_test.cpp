@@ -25,8 +25,8 @@
 
 #include "app/app.h"
 #include "console/console.h"
-#include "console/items.h"
-#include "console/scripted.h"
+#include "datafile/items.h"
+#include "tests/support/scripted.h"
 #include "files/history.h"
 #include "files/prediction_file.h"
 #include "tests/storm/history_check.h"

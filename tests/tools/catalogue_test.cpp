@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "console/items.h"
+#include "datafile/items.h"
 #include "engine/harmonic_constants.h"
 #include "stations/notes.h"
 #include "stations/selection.h"
 #include "stations/subregions.h"
 #include "stations/substation_list.h"
-#include "traps/errors.h"
+#include "datafile/errors.h"
 
 namespace zorval {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "console/scripted.h"
+#include "tests/support/scripted.h"
 
 namespace zorval {
 namespace {

@@ -12,6 +12,9 @@
 
 namespace zorval {
 
+// The scripted front end has no keys left: the run ends cleanly where it stands.
+struct ScriptExhausted {};
+
 // What the display showed when the program waited for a key.
 struct Snapshot {
   ScreenMode mode = ScreenMode::text;

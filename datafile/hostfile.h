@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "traps/errors.h"
+#include "datafile/errors.h"
 
 namespace zorval {
 

@@ -1,6 +1,4 @@
-#include "console/scripted.h"
-
-#include "traps/control.h"
+#include "tests/support/scripted.h"
 
 namespace zorval {
 

@@ -1,4 +1,4 @@
-#include "console/hostfile.h"
+#include "datafile/hostfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

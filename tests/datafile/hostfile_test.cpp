@@ -1,4 +1,4 @@
-#include "console/hostfile.h"
+#include "datafile/hostfile.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

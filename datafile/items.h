@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/format.h"
+#include "datafile/numbertext.h"
 
 namespace zorval {
 

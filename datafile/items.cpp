@@ -1,9 +1,9 @@
-#include "console/items.h"
+#include "datafile/items.h"
 
 #include <cmath>
 #include <limits>
 
-#include "traps/errors.h"
+#include "datafile/errors.h"
 
 namespace zorval {
 namespace {

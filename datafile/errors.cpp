@@ -1,4 +1,4 @@
-#include "traps/errors.h"
+#include "datafile/errors.h"
 
 #include <cerrno>
 

@@ -1,11 +1,11 @@
-#include "console/items.h"
+#include "datafile/items.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "traps/errors.h"
+#include "datafile/errors.h"
 
 namespace zorval {
 namespace {
