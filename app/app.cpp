@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "console/format.h"
-#include "engine/engine.h"
+#include "app/predict.h"
 #include "files/history.h"
 #include "files/prediction_file.h"
 #include "presentation/presentation.h"

@@ -1,5 +1,5 @@
 // One whole prediction without a screen: the epoch, the active constituents, the hourly
-// series, the search and the conversion. The program's predictTides, the batch predictor and
+// series, the search and the conversion. The program's prediction screen, the batch predictor and
 // the benchmark all run it.
 #pragma once
 

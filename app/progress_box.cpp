@@ -1,4 +1,4 @@
-#include "engine/progress_box.h"
+#include "app/progress_box.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "engine/engine.h"
+#include "app/predict.h"
 
 #include <cassert>
 #include <optional>
 
 #include "engine/prediction.h"
-#include "engine/progress_box.h"
+#include "app/progress_box.h"
 #include "traps/control.h"
 #include "traps/err.h"
 

@@ -5,9 +5,9 @@
 
 #include "console/console.h"
 #include "tests/support/scripted.h"
-#include "engine/engine.h"
+#include "app/predict.h"
 #include "engine/prediction.h"
-#include "engine/progress_box.h"
+#include "app/progress_box.h"
 #include "tests/support/workdir.h"
 #include "traps/control.h"
 

@@ -1,5 +1,5 @@
-// The prediction engine: constituent speeds, astronomical arguments, the reference
-// station's constants, the hourly curve and the search for high and low waters.
+// The computation as the program runs it: the engine's tables kept for the whole run, and
+// one prediction with the progress box on the screen.
 #pragma once
 #include <string_view>
 #include "console/console.h"
