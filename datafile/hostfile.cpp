@@ -95,9 +95,24 @@ bool isPlainNamePart(std::string_view part) {
 
 std::string readWholeFile(std::string_view dosName) {
   const fs::path path = hostPath(dosName);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a FIFO without a writer, or a device, must not hold the program.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) failOpen(errno, path);
+  auto refuse = [fd](std::string why) {
+    ::close(fd);
+    throw BasicError(ErrorNumber::pathFileAccessError, std::move(why));
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    fail(error);
+  }
+  if (S_ISDIR(info.st_mode)) refuse(std::strerror(EISDIR));
+  if (!S_ISREG(info.st_mode)) refuse("not a regular file");
+  if (info.st_size > static_cast<off_t>(kLargestDataFile)) refuse("larger than any data file");
   std::string content;
+  content.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
   while (true) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
@@ -109,6 +124,8 @@ std::string readWholeFile(std::string_view dosName) {
     }
     if (got == 0) break;
     content.append(buffer, static_cast<std::size_t>(got));
+    // A file that grows while it is read is held to the same bound.
+    if (content.size() > kLargestDataFile) refuse("larger than any data file");
   }
   ::close(fd);
   return content;
@@ -122,6 +139,8 @@ void writeWholeFile(std::string_view dosName, std::string_view content) {
   const bool replacing = ::stat(target.c_str(), &old) == 0;
   if (replacing) {
     if (S_ISDIR(old.st_mode)) fail(EISDIR);
+    // A FIFO or a device in the file's place is not replaced by a file of text.
+    if (!S_ISREG(old.st_mode)) throw BasicError(ErrorNumber::pathFileAccessError, "not a regular file");
     if (::access(target.c_str(), W_OK) != 0) fail(errno);
   }
   std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();

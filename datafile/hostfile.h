@@ -5,6 +5,7 @@
 // case is used instead (the program's names are upper case, files may not be).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -22,11 +23,19 @@ std::filesystem::path hostPath(std::string_view dosName);
 // separator ("/" or "\"), not "." or "..", no control character.
 bool isPlainNamePart(std::string_view part);
 
-// Reads a whole file. Throws BasicError with the host error mapped to its number.
+// The most a data file may hold: far above the largest real one (a substation list of 299
+// stations is some 24 KB, a prediction file of 300 events some 4 KB).
+inline constexpr std::size_t kLargestDataFile = 1 << 20;
+
+// Reads a whole file. Opens it without blocking and refuses, with Path/File access error,
+// anything but a regular file (a folder, a FIFO, a device such as /dev/zero) and a file of
+// more than kLargestDataFile bytes, before reading it. Throws BasicError with the host error
+// mapped to its number.
 std::string readWholeFile(std::string_view dosName);
 
 // Writes a whole file through a temporary file in the same folder and a rename, so the old
-// file stays intact when writing fails. Throws BasicError (detail: the error text of the host).
+// file stays intact when writing fails. A folder, FIFO or device of that name is not replaced.
+// Throws BasicError (detail: the error text of the host).
 void writeWholeFile(std::string_view dosName, std::string_view content);
 
 }  // namespace zorval

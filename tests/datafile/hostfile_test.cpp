@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -65,6 +66,25 @@ TEST(HostFiles, ReadingReportsHostErrorsByNumber) {
   EXPECT_EQ(errorOf([] { readWholeFile("REFSTA"); }), ErrorNumber::pathFileAccessError);
 }
 
+TEST(HostFiles, EndlessHugeAndSpecialFilesAreRefusedAtOnce) {
+  WorkDirectory dir;
+  dir.makeFifo("PIPE.PRD");
+  dir.makeSparseFile("HUGE.PRD", 300LL << 20);
+  dir.makeSparseFile("BIG.PRD", static_cast<long long>(kLargestDataFile) + 1);
+  dir.makeSparseFile("LARGEST.PRD", static_cast<long long>(kLargestDataFile));
+  struct rusage before {};
+  getrusage(RUSAGE_SELF, &before);
+  for (const char* name : {"/dev/zero", "/dev/null", "PIPE.PRD", "HUGE.PRD", "BIG.PRD"}) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorOf([name] { readWholeFile(name); }), ErrorNumber::pathFileAccessError) << name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << name;
+  }
+  EXPECT_EQ(readWholeFile("LARGEST.PRD").size(), kLargestDataFile);
+  struct rusage after {};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "kilobytes";
+}
+
 TEST(HostFiles, WritingReplacesTheWholeFileOrNothing) {
   WorkDirectory dir;
   writeWholeFile("HISTORY.DAT", "first\r\n");
@@ -75,6 +95,9 @@ TEST(HostFiles, WritingReplacesTheWholeFileOrNothing) {
   EXPECT_EQ(errorOf([] { writeWholeFile("MISSING\\FILE.DAT", "x"); }), ErrorNumber::pathNotFound);
   fs::create_directory("FOLDER");
   EXPECT_EQ(errorOf([] { writeWholeFile("FOLDER", "x"); }), ErrorNumber::pathFileAccessError);
+  dir.makeFifo("PIPE");
+  EXPECT_EQ(errorOf([] { writeWholeFile("PIPE", "x"); }), ErrorNumber::pathFileAccessError);
+  EXPECT_TRUE(fs::is_fifo("PIPE")) << "left in its place";
 
   // A write that fails half-way (the file size limit stands in for a full disk) leaves the
   // old file as it was and no temporary file behind.
@@ -98,7 +121,7 @@ TEST(HostFiles, WritingReplacesTheWholeFileOrNothing) {
   EXPECT_EQ(number, ErrorNumber::diskFull);
   EXPECT_FALSE(detail.empty());
   EXPECT_EQ(dir.read("HISTORY.DAT"), "second\r\n");
-  EXPECT_EQ(entries(), (std::vector<std::string>{"FOLDER", "HISTORY.DAT"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"FOLDER", "HISTORY.DAT", "PIPE"}));
 }
 
 TEST(HostFiles, PlainNameParts) {

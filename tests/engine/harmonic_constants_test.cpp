@@ -94,6 +94,10 @@ TEST(HarmonicConstantsFile, OpensTheReferenceFileUnderItsTraps) {
   for (const std::string& name : badNames) {
     EXPECT_FALSE(readHarmonicConstants(name).has_value()) << name;
   }
+  // A FIFO or a file far larger than any constants file is refused without reading it.
+  dir.makeFifo("REFSTA/PIPE.xhc");
+  dir.makeSparseFile("REFSTA/HUGE.xhc", 300LL << 20);
+  for (const char* name : {"PIPE", "HUGE"}) EXPECT_FALSE(readHarmonicConstants(name).has_value()) << name;
   EXPECT_EQ(referenceFileName("PORT A"), "REFSTA\\PORT A.xhc");
 }
 

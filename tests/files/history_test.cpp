@@ -47,6 +47,17 @@ TEST(History, MissingOrShortFileShowsTheDialogAndEnds) {
   }
 }
 
+TEST(History, FileThatIsNoRegularFileShowsTheDialogAtOnce) {
+  WorkDirectory dir;
+  dir.makeFifo("HISTORY.DAT");  // would block a reader that waits for a writer
+  ScriptedFrontEnd keys;
+  keys.keys("\r");
+  Console console(keys);
+  EXPECT_THROW(readHistory(console), EndProgram);
+  ASSERT_EQ(keys.snapshots().size(), 1u);
+  EXPECT_EQ(keys.snapshots()[0].text(9, 18, 38), "      Can't find the file HISTORY.DAT.");
+}
+
 TEST(History, LowerCaseFileNameIsFound) {
   WorkDirectory dir;
   dir.write("history.dat", "1,\"2\",\"BOSTON\",7\r\n");

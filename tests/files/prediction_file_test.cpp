@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -271,6 +274,28 @@ TEST_F(PredictionFileOnDisk, NamesThatFindNoFileShowTheDialog) {
     EXPECT_EQ(frontEnd.last().text(9, 18, kDialogRow9.size()), kDialogRow9) << '"' << name << '"';
     EXPECT_EQ(request.outputChoice, 0);
   }
+}
+
+TEST_F(PredictionFileOnDisk, EndlessOrHugeFilesShowTheDialogAtOnce) {
+  directory.makeFifo("PIPE.PRD");
+  directory.makeSparseFile("HUGE.PRD", 300LL << 20);
+  struct rusage before {};
+  getrusage(RUSAGE_SELF, &before);
+  for (const char* name : {"/dev/zero", "PIPE.PRD", "HUGE.PRD"}) {
+    frontEnd.key("\r");
+    PredictionRequest request;
+    request.outputChoice = 2;
+    request.fileName = name;
+    EventList events;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(readPredictionFile(console, request, events)) << name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << name;
+    EXPECT_EQ(frontEnd.last().text(9, 18, kDialogRow9.size()), kDialogRow9) << name;
+    EXPECT_EQ(request.outputChoice, 0);
+  }
+  struct rusage after {};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "kilobytes";
 }
 
 TEST_F(PredictionFileOnDisk, NameAsTypedWithBackslashesAndAnyLetterCase) {

@@ -1,14 +1,19 @@
 // HISTORY.DAT and prediction files: a file either reads into its record or is refused with
 // its dialog; a record that was read is written and read back unchanged.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "console/console.h"
-#include "tests/support/scripted.h"
+#include "datafile/hostfile.h"
 #include "files/history.h"
 #include "files/prediction_file.h"
 #include "tests/fuzz/checks.h"
 #include "tests/fuzz/scratch.h"
+#include "tests/support/scripted.h"
 #include "traps/control.h"
 
 namespace zorval::fuzz {
@@ -148,7 +153,7 @@ void checkPredictionFile(std::string_view data) {
     request.fileName = "STORED.PRD";
     EventList events;
     const bool read = readPredictionFile(console, request, events);
-    ZORVAL_REQUIRE(read == first.ok, "the stored file and its text are judged differently");
+    ZORVAL_REQUIRE(read == (first.ok && data.size() <= kLargestDataFile), "the stored file and its text are judged differently");
     if (read) {
       ZORVAL_REQUIRE(request.stationName == first.prediction.stationName && request.unitText == first.prediction.unitText &&
                          request.startYear == first.prediction.startYear && request.dayCount == first.prediction.dayCount,
@@ -158,6 +163,31 @@ void checkPredictionFile(std::string_view data) {
       ZORVAL_REQUIRE(request.outputChoice == 0, "a refused stored file leaves the output choice");
       ZORVAL_REQUIRE(shown(front, "Can't find the desired file ."), "a refused stored file shows no dialog");
     }
+  }
+
+  // The same name as a FIFO that nobody writes, or the file grown (sparse) past the largest
+  // data file: refused at once with the dialog, never waited on or read.
+  if (data.size() % 4 == 0) {
+    InScratchDirectory folder;
+    folder.write("STORED.PRD", data);
+    const bool fifo = data.size() % 8 == 0;
+    if (fifo) {
+      std::filesystem::remove("STORED.PRD");
+      ZORVAL_REQUIRE(::mkfifo("STORED.PRD", 0644) == 0, "no FIFO could be made");
+    } else {
+      ZORVAL_REQUIRE(::truncate("STORED.PRD", static_cast<off_t>(kLargestDataFile + 1 + data.size())) == 0,
+                     "the file could not be grown");
+    }
+    ScriptedFrontEnd front({"\r"});
+    Console console(front);
+    PredictionRequest request;
+    request.outputChoice = 2;
+    request.fileName = "STORED.PRD";
+    EventList events;
+    ZORVAL_REQUIRE(!readPredictionFile(console, request, events), fifo ? "a FIFO was read as a prediction file"
+                                                                       : "a file past the largest data file was read");
+    ZORVAL_REQUIRE(shown(front, "Can't find the desired file ."), "a refused stored file shows no dialog");
+    std::filesystem::remove("STORED.PRD");
   }
 
   // A prediction the program could have written reads back exactly, and is rewritten the same.

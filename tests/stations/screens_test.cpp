@@ -181,8 +181,9 @@ TEST_F(SelectionTest, MissingOrUnsafeListFileShowsTheDialogAndEnds) {
   // A list that an answer with "/" and ".." would reach if it were followed.
   dir.write("SUBSTA/SUBREG.2x/keep", "");
   dir.write("LIST", "1,\"ESCAPED\"\r\n\"R\",1,2,3,4,5\r\n6,7,8,9,10\r\n11,12,13,14\r\n0,\"\"\r\n");
+  dir.makeFifo("SUBSTA/SUBREG.20");  // a list that is no regular file is refused unread
   struct Case { std::string answer; };
-  for (const Case& c : {Case{"9"}, Case{"x/../../LIST"}}) {
+  for (const Case& c : {Case{"9"}, Case{"0"}, Case{"x/../../LIST"}}) {
     ScriptedFrontEnd caseKeys;
     Console caseConsole{caseKeys};
     caseKeys.keys("yn");
@@ -439,6 +440,17 @@ TEST_F(SelectionTest, DetailsRowsOfEachKindOfStation) {
     EXPECT_EQ(result->corrections.highWaterOffset, c.highOffset);
     EXPECT_EQ(result->corrections.lowWaterOffset, c.lowOffset);
   }
+}
+
+TEST_F(SelectionTest, NotesFileThatIsNoRegularFileEndsTheProgram) {
+  dir.makeFifo("NOTES.3");
+  useHistory(3, "1", "UNNOTED", 2);
+  keys.keys("yy2s");
+  keys.line("1");  // NOTED refers to note 1
+  keys.keys("x\r");
+  EXPECT_EQ(run(), Ending::programEnded);
+  ASSERT_GE(keys.snapshots().size(), 2u);
+  EXPECT_EQ(keys.snapshots()[keys.snapshots().size() - 2].text(9, 18, 35), "       Can't find the file NOTES.3.");
 }
 
 TEST_F(SelectionTest, NoNoteOpensNoNotesFileAndAMissingOneEndsTheProgram) {

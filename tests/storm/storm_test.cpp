@@ -140,6 +140,10 @@ void writeCatalogue(const testing::WorkDirectory& dir) {
   dir.write("NOTES.TXT", "\"A note, with a comma\"\r\nAnother\r\n");
   dir.write("Copies/CONST.TXT", zero);
   dir.write("SHORT.PRD", "3,1,2024,2460369.5,2,\"STORED STATION\",\"ft\",9\r\n3,12,1.5\r\n");
+  // Files without end: a FIFO that nobody writes, and a sparse file far larger than any
+  // prediction file.
+  dir.makeFifo("PIPE.PRD");
+  dir.makeSparseFile("HUGE.PRD", 300LL << 20);
 }
 
 // The stand-in print spooler, first on PATH: lpstat names a ready queue, lp keeps each job.
@@ -273,7 +277,7 @@ class StormKeyboard : public ScriptedFrontEnd {
     if (chance(60)) return pick(std::vector<std::string>{"OUT1.PRD", "OUT2.PRD", "out3.prd", "GOOD.PRD", "good.prd"});
     return pick(std::vector<std::string>{"", "   ", "NOPE.PRD", "SHORT.PRD", "SUBSTA", "LIST.TXT", "HISTORY.TXT",
                                          "NOTES.TXT", "Copies\\CONST.TXT", "MISSING\\X.PRD", std::string(300, 'F'),
-                                         "A,B", "\"Q\""});
+                                         "A,B", "\"Q\"", "PIPE.PRD", "HUGE.PRD"});
   }
 
   std::string date() {

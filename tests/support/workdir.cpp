@@ -1,5 +1,8 @@
 #include "tests/support/workdir.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -33,6 +36,19 @@ std::string WorkDirectory::read(std::string_view relative) const {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+void WorkDirectory::makeFifo(std::string_view relative) const {
+  const std::filesystem::path file = path_ / relative;
+  std::filesystem::create_directories(file.parent_path());
+  if (::mkfifo(file.c_str(), 0644) != 0) throw std::runtime_error("cannot make a FIFO");
+}
+
+void WorkDirectory::makeSparseFile(std::string_view relative, long long bytes) const {
+  const std::filesystem::path file = path_ / relative;
+  std::filesystem::create_directories(file.parent_path());
+  { std::ofstream create(file, std::ios::binary); }
+  if (::truncate(file.c_str(), static_cast<off_t>(bytes)) != 0) throw std::runtime_error("cannot make a sparse file");
 }
 
 void WorkDirectory::copyFrom(const std::filesystem::path& folder) const {

@@ -19,6 +19,11 @@ class WorkDirectory {
   void write(std::string_view relative, std::string_view content) const;
   // The whole content of a file below the directory.
   std::string read(std::string_view relative) const;
+  // Makes a FIFO below the directory (folders made as needed); nothing ever writes to it.
+  void makeFifo(std::string_view relative) const;
+  // Makes a sparse file of `bytes` bytes of zeros below the directory: large, but it takes
+  // next to no disk.
+  void makeSparseFile(std::string_view relative, long long bytes) const;
   // Copies a folder's content (for example a fixture catalogue) into the directory.
   void copyFrom(const std::filesystem::path& folder) const;
 
