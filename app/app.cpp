@@ -6,8 +6,7 @@
 
 #include "console/format.h"
 #include "app/predict.h"
-#include "files/history.h"
-#include "files/prediction_file.h"
+#include "app/stored_files.h"
 #include "presentation/presentation.h"
 #include "presentation/run.h"
 #include "stations/selection.h"
@@ -56,7 +55,7 @@ void predictAndShow(Console& console, PredictionRequest& request, HistoryRecord&
   run.station = choice->station;
   run.corrections = choice->corrections;
 
-  if (request.outputChoice == 1) writePredictionFile(console, run.request, run.events);
+  if (request.outputChoice == 1) flow::writePredictionFile(console, run.request, run.events);
   moonfase(run.request.baseJulianDay, run.corrections.timeZoneHours, run.moonPhases);
   console.beep();
   showPredictionTable(console, run);
@@ -69,7 +68,7 @@ bool showStoredFile(Console& console, PredictionRequest& request, const HistoryR
   console.clearScreen();
   PredictionRun run;
   run.request = request;
-  if (!readPredictionFile(console, run.request, run.events)) return false;
+  if (!flow::readPredictionFile(console, run.request, run.events)) return false;
   run.fromStoredFile = true;
   // No station was chosen: the report names the subregion of the last choice, and the
   // station's position, reference and time zone stay empty.
@@ -88,7 +87,7 @@ bool showStoredFile(Console& console, PredictionRequest& request, const HistoryR
   setUpSubregionNames();
   flow::showTitleScreen(console);
   setUpEngineTables();
-  HistoryRecord history = readHistory(console);
+  HistoryRecord history = flow::readHistory(console);
   const MoonMarks moonMarks = makeMoonMarks();
   flow::waitToContinue(console);
 

@@ -3,14 +3,10 @@
 #include "datafile/hostfile.h"
 #include "datafile/items.h"
 #include "datafile/numbertext.h"
-#include "traps/control.h"
-#include "traps/err.h"
 #include "datafile/errors.h"
 
 namespace zorval {
 namespace {
-constexpr const char* kHistoryFile = "HISTORY.DAT";
-
 // A whole-number item; a text that is not a number is an error of the file, not a 0.
 std::int16_t readWholeNumber(ItemReader& reader) {
   const std::string text = reader.readText();
@@ -31,36 +27,31 @@ std::string historyText(const HistoryRecord& record) {
   return writer.content();
 }
 
-HistoryRecord readHistory(Console& console) {
-  bool failed = false;
-  HistoryRecord record;
-  {
-    try {
-      ItemReader reader(readWholeFile(kHistoryFile));
-      record.regionNumber = readWholeNumber(reader);
-      record.subregionAnswer = reader.readText();
-      record.stationName = reader.readText();
-      record.stationPosition = readWholeNumber(reader);
-    } catch (const BasicError&) {
-      failed = true;
-    }
+HistoryReading readHistory() {
+  HistoryReading reading;
+  std::size_t position = 0;
+  try {
+    ItemReader reader(readWholeFile(kHistoryFile));
+    HistoryRecord& record = reading.record;
+    record.regionNumber = readWholeNumber(reader);
+    position = reader.position();
+    record.subregionAnswer = reader.readText();
+    position = reader.position();
+    record.stationName = reader.readText();
+    position = reader.position();
+    record.stationPosition = readWholeNumber(reader);
+  } catch (const BasicError& error) {
+    reading.problem = fileProblem(kHistoryFile, error, position);
   }
-  if (failed) {
-    showHistoryDialog(console);
-    console.clearScreen();
-    throw EndProgram{1};
-  }
-  return record;
+  return reading;
 }
 
-bool writeHistory(Console& console, const HistoryRecord& record) {
+std::optional<FileProblem> writeHistory(const HistoryRecord& record) {
   try {
     writeWholeFile(kHistoryFile, historyText(record));
-    return true;
+    return std::nullopt;
   } catch (const BasicError& error) {
-    const std::string problem = error.detail().empty() ? std::string(errorText(error.number())) : error.detail();
-    showFileProblemDialog(console, "The station could not be remembered in", kHistoryFile, problem);
-    return false;
+    return fileProblem(kHistoryFile, error);
   }
 }
 

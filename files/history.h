@@ -1,8 +1,10 @@
 // HISTORY.DAT: the last station chosen, offered again by the next run.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
-#include "console/console.h"
+
+#include "datafile/problem.h"
 
 namespace zorval {
 
@@ -16,13 +18,19 @@ struct HistoryRecord {
 // The one-line text of a record: 2,"5","PORT A",14 and CR LF.
 std::string historyText(const HistoryRecord& record);
 
-// Reads HISTORY.DAT under the history trap. When it is missing or does not hold the four
-// items, shows the history dialog and throws EndProgram.
-HistoryRecord readHistory(Console& console);
+// The name of the file in the current directory.
+inline constexpr const char* kHistoryFile = "HISTORY.DAT";
 
-// Replaces HISTORY.DAT through a temporary file and a rename. When that fails, shows a
-// framed dialog naming the file and the error and goes on; the old file stays as it was.
-// Returns whether the file was written.
-bool writeHistory(Console& console, const HistoryRecord& record);
+struct HistoryReading {
+  HistoryRecord record;
+  std::optional<FileProblem> problem;  // the file is missing or does not hold the four items
+};
+
+// Reads HISTORY.DAT. Shows nothing.
+HistoryReading readHistory();
+
+// Replaces HISTORY.DAT through a temporary file and a rename; when that fails the old file
+// stays as it was and the problem is returned. Shows nothing.
+std::optional<FileProblem> writeHistory(const HistoryRecord& record);
 
 }  // namespace zorval

@@ -9,15 +9,15 @@
 #include "datafile/numbertext.h"
 #include "datafile/hostfile.h"
 #include "datafile/items.h"
-#include "traps/err.h"
 #include "datafile/errors.h"
 
 namespace zorval {
 namespace {
 
-// A problem of a prediction file's text, with the place where reading stopped.
-struct FileProblem {
+// A problem of a prediction file's text.
+struct TextProblem {
   std::string what;
+  ErrorNumber number = ErrorNumber::badFileNameOrNumber;
 };
 
 constexpr char kEndOfFileMark = 0x1A;  // Ctrl-Z, the end of a DOS text file
@@ -30,13 +30,15 @@ class PredictionReader {
  public:
   explicit PredictionReader(std::string_view text) : text_(text), reader_(std::string(text)) {}
 
+  std::size_t position() const { return reader_.position(); }
+
   // Runs one read of the item reader, turning its error into a problem of the file.
   template <typename Read>
   auto guarded(const std::string& what, Read read) -> decltype(read()) {
     try {
       return read();
     } catch (const BasicError& error) {
-      throw FileProblem{what + ": " + std::string(errorText(error.number()))};
+      throw TextProblem{what + ": " + std::string(errorText(error.number())), error.number()};
     }
   }
 
@@ -47,19 +49,19 @@ class PredictionReader {
   float single(const std::string& what) {
     checkNumber(what);
     const float value = guarded(what, [this] { return reader_.readSingle(); });
-    if (!std::isfinite(value)) throw FileProblem{what + ": number out of range"};
+    if (!std::isfinite(value)) throw TextProblem{what + ": number out of range", ErrorNumber::overflow};
     return value;
   }
   double real(const std::string& what) {
     checkNumber(what);
     const double value = guarded(what, [this] { return reader_.readDouble(); });
-    if (!std::isfinite(value)) throw FileProblem{what + ": number out of range"};
+    if (!std::isfinite(value)) throw TextProblem{what + ": number out of range", ErrorNumber::overflow};
     return value;
   }
   // A text of the file cannot hold a double quote (it could not be written back).
   std::string text(const std::string& what) {
     std::string value = guarded(what, [this] { return reader_.readText(); });
-    if (value.find('"') != std::string::npos) throw FileProblem{what + ": a double quote inside the text"};
+    if (value.find('"') != std::string::npos) throw TextProblem{what + ": a double quote inside the text"};
     return value;
   }
 
@@ -73,7 +75,7 @@ class PredictionReader {
     std::size_t end = start;
     while (end < text_.size() && text_[end] != ',' && text_[end] != kEndOfFileMark && !isItemBlank(text_[end])) ++end;
     if (!isNumberText(text_.substr(start, end - start))) {
-      throw FileProblem{what + ": not a number at offset " + std::to_string(start)};
+      throw TextProblem{what + ": not a number at offset " + std::to_string(start)};
     }
   }
 
@@ -106,11 +108,6 @@ void writeEvents(ItemWriter& writer, const EventList& events) {
   }
 }
 
-// The text of a problem that stopped reading a file.
-std::string problemText(const BasicError& error) {
-  return error.detail().empty() ? std::string(errorText(error.number())) : error.detail();
-}
-
 bool isBlankName(std::string_view name) {
   return std::all_of(name.begin(), name.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
 }
@@ -120,8 +117,8 @@ bool isBlankName(std::string_view name) {
 PredictionFileParse parsePredictionFile(std::string_view text) {
   PredictionFileParse result;
   StoredPrediction& stored = result.prediction;
+  PredictionReader reader(text);
   try {
-    PredictionReader reader(text);
     stored.startMonth = reader.integer("start month");
     stored.startDay = reader.integer("start day");
     stored.startYear = reader.integer("start year");
@@ -131,7 +128,7 @@ PredictionFileParse parsePredictionFile(std::string_view text) {
     stored.unitText = reader.text("unit");
     const std::int16_t count = reader.integer("number of events");
     if (count < 0 || count > kMaxEvents) {
-      throw FileProblem{"number of events " + std::to_string(count) + " outside 0 to " + std::to_string(kMaxEvents)};
+      throw TextProblem{"number of events " + std::to_string(count) + " outside 0 to " + std::to_string(kMaxEvents)};
     }
     for (int n = 1; n <= count; ++n) {
       const std::string where = "event " + std::to_string(n);
@@ -142,20 +139,13 @@ PredictionFileParse parsePredictionFile(std::string_view text) {
     }
     stored.events.eventCount = count;
     result.ok = true;
-  } catch (const FileProblem& problem) {
+  } catch (const TextProblem& problem) {
     result.ok = false;
     result.problem = problem.what;
+    result.number = problem.number;
+    result.position = reader.position();
   }
   return result;
-}
-
-std::string predictionFileText(const PredictionRequest& request, const EventList& events) {
-  ItemWriter writer;
-  writeHeader(writer, request.startMonth, request.startDay, request.startYear, request.baseJulianDay,
-              request.dayCount, request.stationName, request.unitText,
-              static_cast<std::int16_t>(std::clamp<int>(events.eventCount, 0, kMaxEvents)));
-  writeEvents(writer, events);
-  return writer.content();
 }
 
 std::string predictionFileText(const StoredPrediction& prediction) {
@@ -167,45 +157,30 @@ std::string predictionFileText(const StoredPrediction& prediction) {
   return writer.content();
 }
 
-bool writePredictionFile(Console& console, const PredictionRequest& request, const EventList& events) {
+std::optional<FileProblem> writePredictionFile(std::string_view fileName, const StoredPrediction& prediction) {
   try {
-    if (isBlankName(request.fileName)) throw BasicError(ErrorNumber::badFileName);
-    writeWholeFile(request.fileName, predictionFileText(request, events));
-    return true;
+    if (isBlankName(fileName)) throw BasicError(ErrorNumber::badFileName);
+    writeWholeFile(fileName, predictionFileText(prediction));
+    return std::nullopt;
   } catch (const BasicError& error) {
-    showFileProblemDialog(console, "The prediction could not be written to", request.fileName, problemText(error));
-    return false;
+    return fileProblem(std::string(fileName), error);
   }
 }
 
-bool readPredictionFile(Console& console, PredictionRequest& request, EventList& events) {
-  PredictionFileParse parsed;
-  {
-    console.clearScreen();
-    try {
-      if (isBlankName(request.fileName)) throw BasicError(ErrorNumber::badFileName);
-      parsed = parsePredictionFile(readWholeFile(request.fileName));
-    } catch (const BasicError& error) {
-      parsed.ok = false;
-      parsed.problem = problemText(error);
+PredictionFileReading readPredictionFile(std::string_view fileName) {
+  PredictionFileReading reading;
+  try {
+    if (isBlankName(fileName)) throw BasicError(ErrorNumber::badFileName);
+    PredictionFileParse parsed = parsePredictionFile(readWholeFile(fileName));
+    if (parsed.ok) {
+      reading.prediction = std::move(parsed.prediction);
+    } else {
+      reading.problem = FileProblem{std::string(fileName), parsed.number, parsed.position, parsed.problem};
     }
+  } catch (const BasicError& error) {
+    reading.problem = fileProblem(std::string(fileName), error);
   }
-  if (!parsed.ok) {
-    // The file is closed already (it is read whole); the request keeps what it held.
-    showPredictionFileDialog(console);
-    request.outputChoice = 0;
-    return false;
-  }
-  const StoredPrediction& stored = parsed.prediction;
-  request.startMonth = stored.startMonth;
-  request.startDay = stored.startDay;
-  request.startYear = stored.startYear;
-  request.baseJulianDay = stored.baseJulianDay;
-  request.dayCount = stored.dayCount;
-  request.stationName = stored.stationName;
-  request.unitText = stored.unitText;
-  events = stored.events;
-  return true;
+  return reading;
 }
 
 }  // namespace zorval

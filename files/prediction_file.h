@@ -2,10 +2,11 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <string_view>
-#include "console/console.h"
+
+#include "datafile/problem.h"
 #include "engine/events.h"
-#include "files/request.h"
 
 namespace zorval {
 
@@ -27,6 +28,8 @@ struct PredictionFileParse {
   bool ok = false;
   StoredPrediction prediction;
   std::string problem;
+  ErrorNumber number = ErrorNumber::badFileNameOrNumber;  // of the problem
+  std::size_t position = 0;                               // offset where reading stopped
 };
 
 // Reads the text of a prediction file: the eight header items, then as many events as the
@@ -37,17 +40,19 @@ struct PredictionFileParse {
 PredictionFileParse parsePredictionFile(std::string_view text);
 
 // The file's text: a header line of eight items and one line of three items per event.
-std::string predictionFileText(const PredictionRequest& request, const EventList& events);
-// The same for a prediction as read back.
 std::string predictionFileText(const StoredPrediction& prediction);
 
-// Writes request.fileName whole or not at all (temporary file and rename). When it cannot
-// be written, shows a framed dialog naming the file and the error and returns false.
-bool writePredictionFile(Console& console, const PredictionRequest& request, const EventList& events);
+// Writes a prediction file by its name as typed, whole or not at all (temporary file and
+// rename). Shows nothing; returns the problem when it cannot be written.
+std::optional<FileProblem> writePredictionFile(std::string_view fileName, const StoredPrediction& prediction);
 
-// Reads request.fileName under the prediction-file trap into request and events. When it is
-// missing or malformed, shows the prediction-file dialog and returns false (the caller goes
-// back to the main menu).
-bool readPredictionFile(Console& console, PredictionRequest& request, EventList& events);
+struct PredictionFileReading {
+  StoredPrediction prediction;
+  std::optional<FileProblem> problem;  // missing, unreadable or malformed
+};
+
+// Reads a prediction file by its name as typed (with any drive, path and extension).
+// Shows nothing.
+PredictionFileReading readPredictionFile(std::string_view fileName);
 
 }  // namespace zorval

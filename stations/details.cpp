@@ -6,6 +6,8 @@
 #include "stations/notes.h"
 #include "stations/screens.h"
 #include "stations/substation_list.h"
+#include "traps/control.h"
+#include "traps/err.h"
 
 namespace zorval {
 namespace {
@@ -101,7 +103,12 @@ DetailsAnswer showDetails(Console& console, const SubstationEntry& entry, std::s
 
   // The note: the notes file is read only for a note that can exist.
   if (entry.noteNumber >= 1 && entry.noteNumber <= kMaxNotes) {
-    const NotesReading notes = readNotes(console, regionNumber);
+    const NotesReading notes = readNotes(regionNumber);
+    if (notes.failed) {
+      showNotesDialog(console, regionNumber);
+      console.clearScreen();
+      throw EndProgram{1};
+    }
     if (const std::string* note = findNote(notes, entry.noteNumber)) {
       console.printLine();
       console.tab(kNoteColumn);

@@ -2,8 +2,6 @@
 
 #include "datafile/hostfile.h"
 #include "datafile/items.h"
-#include "traps/control.h"
-#include "traps/err.h"
 #include "datafile/errors.h"
 
 namespace zorval {
@@ -48,19 +46,15 @@ const std::string* findNote(const NotesReading& reading, std::int16_t noteNumber
   return &reading.notes[noteNumber];
 }
 
-NotesReading readNotes(Console& console, std::int16_t regionNumber) {
+NotesReading readNotes(std::int16_t regionNumber) {
+  const std::string name = notesFileName(regionNumber);
   NotesReading reading;
-  {
-    try {
-      reading = parseNotes(readWholeFile(notesFileName(regionNumber)));
-    } catch (const BasicError&) {
-      reading.failed = true;
-    }
-  }
-  if (reading.failed) {
-    showNotesDialog(console, regionNumber);
-    console.clearScreen();
-    throw EndProgram{1};
+  try {
+    reading = parseNotes(readWholeFile(name));
+    if (reading.failed) reading.problem = FileProblem{name, ErrorNumber::inputPastEndOfFile, 0, {}};
+  } catch (const BasicError& error) {
+    reading.failed = true;
+    reading.problem = fileProblem(name, error);
   }
   return reading;
 }

@@ -3,10 +3,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "datafile/problem.h"
 
 namespace zorval {
 
@@ -18,7 +19,8 @@ using NoteTable = std::array<std::string, kMaxNotes + 1>;
 struct NotesReading {
   NoteTable notes{};
   int noteCount = 0;    // items read, 0 to 42
-  bool failed = false;  // the file holds no item at all
+  bool failed = false;  // the file holds no item at all, or cannot be read
+  std::optional<FileProblem> problem;  // what failed, when the file could not be read
 };
 
 // The DOS name of a region's notes file: "NOTES." and the region number.
@@ -32,9 +34,8 @@ NotesReading parseNotes(std::string_view content);
 // the items read.
 const std::string* findNote(const NotesReading& reading, std::int16_t noteNumber);
 
-// Reads the notes file of a region from the current directory under the notes trap. When it
-// cannot be opened or holds no item, shows the notes dialog, clears the screen and throws
-// EndProgram.
-NotesReading readNotes(Console& console, std::int16_t regionNumber);
+// Reads the notes file of a region from the current directory. When it cannot be opened or
+// holds no item, the reading has failed and names the problem. Shows nothing.
+NotesReading readNotes(std::int16_t regionNumber);
 
 }  // namespace zorval

@@ -8,9 +8,27 @@
 #include "stations/screens.h"
 #include "stations/subregions.h"
 #include "stations/substation_list.h"
+#include "traps/control.h"
+#include "traps/err.h"
 
 namespace zorval {
 namespace {
+
+// The list file of the subregion. When it cannot be opened (or the answer names no file)
+// shows the substation-list dialog; when it cannot be read to its end shows a framed dialog
+// naming the file and the station; both then clear the screen and end the program.
+SubstationTable listOrEnd(Console& console, std::int16_t regionNumber, std::string_view subregionAnswer) {
+  ListReading reading = readSubstationList(regionNumber, subregionAnswer);
+  if (!reading.failure) return std::move(reading.table);
+  if (reading.problem == ListProblem::none) {
+    showSubstationListDialog(console, listFileSuffix(regionNumber, subregionAnswer));
+  } else {
+    showFileProblemDialog(console, "The station list cannot be read:", reading.failure->file,
+                          reading.failure->text());
+  }
+  console.clearScreen();
+  throw EndProgram{1};
+}
 
 // What the menus have fixed so far, and the station method 1 offers.
 struct Selection {
@@ -129,6 +147,13 @@ std::optional<std::int16_t> findStationByName(const SubstationTable& table, std:
   return std::nullopt;
 }
 
+bool rememberStation(Console& console, const HistoryRecord& history) {
+  const std::optional<FileProblem> problem = writeHistory(history);
+  if (!problem) return true;
+  showFileProblemDialog(console, "The station could not be remembered in", problem->file, problem->text());
+  return false;
+}
+
 std::optional<StationChoice> selectStation(Console& console, PredictionRequest& request, HistoryRecord& history) {
   Selection selection{history.regionNumber, history.subregionAnswer, request.stationName, history.stationPosition};
   regionScreen(console, selection);
@@ -138,7 +163,7 @@ std::optional<StationChoice> selectStation(Console& console, PredictionRequest& 
     console.moveCursor(10, 34);
     console.print("PLEASE WAIT");
     console.present();
-    const SubstationTable table = readSubstationList(console, selection.regionNumber, selection.subregionAnswer);
+    const SubstationTable table = listOrEnd(console, selection.regionNumber, selection.subregionAnswer);
 
     // The station: the last used one, or a new choice from the listing or the search.
     std::optional<std::int16_t> position;
@@ -162,7 +187,7 @@ std::optional<StationChoice> selectStation(Console& console, PredictionRequest& 
       request.stationName = entry.name;
       history = HistoryRecord{selection.regionNumber, selection.subregionAnswer, selection.stationName,
                               selection.selectedPosition};
-      writeHistory(console, history);
+      rememberStation(console, history);
     }
 
     StationCorrections corrections;

@@ -25,6 +25,10 @@ struct StationChoice {
 // Builds the subregion names; part of the start-up steps.
 void setUpSubregionNames();
 
+// Replaces HISTORY.DAT with a new choice. When that fails, shows a framed dialog naming the
+// file and the error and goes on; the old file stays as it was. Returns whether it was written.
+bool rememberStation(Console& console, const HistoryRecord& history);
+
 // Runs the selection screens. request.stationName and history follow a new choice (and
 // HISTORY.DAT is rewritten). Returns the choice, or nothing when the user left with X
 // (the caller then asks whether to do another prediction). A missing list or notes file

@@ -7,8 +7,6 @@
 #include "datafile/hostfile.h"
 #include "datafile/items.h"
 #include "datafile/numbertext.h"
-#include "traps/control.h"
-#include "traps/err.h"
 #include "datafile/errors.h"
 
 namespace zorval {
@@ -121,31 +119,31 @@ std::string describeListProblem(const ListReading& reading) {
   return {};
 }
 
-SubstationTable readSubstationList(Console& console, std::int16_t regionNumber,
-                                   std::string_view subregionAnswer) {
+ListReading readSubstationList(std::int16_t regionNumber, std::string_view subregionAnswer) {
   const std::string name = listFileName(regionNumber, subregionAnswer);
-  std::string content;
-  bool opened = false;
-  if (isSafeSubregionAnswer(subregionAnswer)) {
-    try {
-      content = readWholeFile(name);
-      opened = true;
-    } catch (const BasicError&) {
-      opened = false;
-    }
+  if (!isSafeSubregionAnswer(subregionAnswer)) {
+    ListReading refused;
+    refused.failure = FileProblem{name, ErrorNumber::badFileName, 0, {}};
+    return refused;
   }
-  if (!opened) {
-    showSubstationListDialog(console, listFileSuffix(regionNumber, subregionAnswer));
-    console.clearScreen();
-    throw EndProgram{1};
+  std::string content;
+  try {
+    content = readWholeFile(name);
+  } catch (const BasicError& error) {
+    ListReading unread;
+    unread.failure = fileProblem(name, error);
+    return unread;
   }
   ListReading reading = parseSubstationList(content);
   if (reading.problem != ListProblem::none) {
-    showFileProblemDialog(console, "The station list cannot be read:", name, describeListProblem(reading));
-    console.clearScreen();
-    throw EndProgram{1};
+    const ErrorNumber number =
+        reading.problem == ListProblem::endInsideStation ? ErrorNumber::inputPastEndOfFile
+        : reading.problem == ListProblem::outOfRange     ? ErrorNumber::overflow
+                                                         : ErrorNumber::badFileNameOrNumber;
+    reading.failure = FileProblem{name, number, static_cast<std::size_t>(reading.position),
+                                      describeListProblem(reading)};
   }
-  return std::move(reading.table);
+  return reading;
 }
 
 float pairDegrees(std::int16_t degrees, std::int16_t minutes) {

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "datafile/problem.h"
 #include "engine/corrections.h"  // kNotAvailable
 #include "stations/substation.h"
 
@@ -36,6 +37,7 @@ struct ListReading {
   ListProblem problem = ListProblem::none;
   int position = 0;                 // position of the station being read when a problem arose
   int item = 0;                     // its item (1 to 17) that failed
+  std::optional<FileProblem> failure;  // the file could not be read, or its problem as above
 };
 
 // Reads the text of a list file. Stations fill positions 1 to 299 in order; reading stops
@@ -47,11 +49,9 @@ ListReading parseSubstationList(std::string_view content);
 std::string describeListProblem(const ListReading& reading);
 
 // Reads the list file of a region and subregion from the current directory. When it cannot
-// be opened (or the answer is unsafe) shows the substation-list dialog; when it cannot be
-// read to its end shows a framed dialog naming the file and the station; both then clear
-// the screen and throw EndProgram.
-SubstationTable readSubstationList(Console& console, std::int16_t regionNumber,
-                                   std::string_view subregionAnswer);
+// be opened (or the answer is unsafe) the reading's failure says why and its problem stays
+// none; when it cannot be read to its end, both are set. Shows nothing.
+ListReading readSubstationList(std::int16_t regionNumber, std::string_view subregionAnswer);
 
 // Degrees of a latitude or longitude pair: (|D| + M / 60) x sign(D), or M / 60 when D is 0.
 float pairDegrees(std::int16_t degrees, std::int16_t minutes);

@@ -8,9 +8,8 @@
 #include <string>
 
 #include "console/console.h"
+#include "app/stored_files.h"
 #include "datafile/hostfile.h"
-#include "files/history.h"
-#include "files/prediction_file.h"
 #include "tests/fuzz/checks.h"
 #include "tests/fuzz/scratch.h"
 #include "tests/support/scripted.h"
@@ -38,7 +37,7 @@ bool readHistoryFile(HistoryRecord& record) {
   ScriptedFrontEnd front({"\r"});
   Console console(front);
   try {
-    record = readHistory(console);
+    record = flow::readHistory(console);
   } catch (const EndProgram& end) {
     ZORVAL_REQUIRE(end.status == 1, "a refused HISTORY.DAT ends the program with another status");
     ZORVAL_REQUIRE(shown(front, "Can't find the file HISTORY.DAT."), "a refused HISTORY.DAT ends without its dialog");
@@ -52,9 +51,7 @@ bool readHistoryFile(HistoryRecord& record) {
 // byte the file of historyText.
 void checkHistoryRoundTrip(const InScratchDirectory& folder, const HistoryRecord& record) {
   {
-    ScriptedFrontEnd front;
-    Console console(front);
-    ZORVAL_REQUIRE(writeHistory(console, record), "HISTORY.DAT could not be written");
+    ZORVAL_REQUIRE(!writeHistory(record), "HISTORY.DAT could not be written");
   }
   const HistoryRecord expected{record.regionNumber, withoutQuotes(record.subregionAnswer),
                                withoutQuotes(record.stationName), record.stationPosition};
@@ -152,7 +149,7 @@ void checkPredictionFile(std::string_view data) {
     request.outputChoice = 2;
     request.fileName = "STORED.PRD";
     EventList events;
-    const bool read = readPredictionFile(console, request, events);
+    const bool read = flow::readPredictionFile(console, request, events);
     ZORVAL_REQUIRE(read == (first.ok && data.size() <= kLargestDataFile), "the stored file and its text are judged differently");
     if (read) {
       ZORVAL_REQUIRE(request.stationName == first.prediction.stationName && request.unitText == first.prediction.unitText &&
@@ -184,7 +181,7 @@ void checkPredictionFile(std::string_view data) {
     request.outputChoice = 2;
     request.fileName = "STORED.PRD";
     EventList events;
-    ZORVAL_REQUIRE(!readPredictionFile(console, request, events), fifo ? "a FIFO was read as a prediction file"
+    ZORVAL_REQUIRE(!flow::readPredictionFile(console, request, events), fifo ? "a FIFO was read as a prediction file"
                                                                        : "a file past the largest data file was read");
     ZORVAL_REQUIRE(shown(front, "Can't find the desired file ."), "a refused stored file shows no dialog");
     std::filesystem::remove("STORED.PRD");

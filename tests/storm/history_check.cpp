@@ -5,21 +5,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/console.h"
-#include "tests/support/scripted.h"
 #include "files/history.h"
 #include "stations/substation_list.h"
-#include "traps/control.h"
 
 namespace zorval::storm {
 
 std::string historyProblem() {
-  ScriptedFrontEnd front({"\r"});
-  Console console(front);
-  HistoryRecord record;
-  try {
-    record = readHistory(console);
-  } catch (const EndProgram&) {
+  const HistoryReading history = readHistory();
+  const HistoryRecord& record = history.record;
+  if (history.problem) {
     std::ifstream in("HISTORY.DAT", std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();

@@ -26,7 +26,6 @@
 
 #include "engine/prediction.h"
 #include "files/prediction_file.h"
-#include "files/request.h"
 
 namespace {
 
@@ -165,18 +164,16 @@ int main(int argc, char** argv) {
     Prediction prediction =
         predict(tables, span, monthLengthsForStartYear(args.year), constants, args.corrections, quiet);
 
-    PredictionRequest request;
-    request.startMonth = args.month;
-    request.startDay = args.day;
-    request.startYear = args.year;
-    request.startYearText = args.yearText;
-    request.dayCount = args.days;
-    request.heightUnit = args.metres ? 1 : 0;
-    request.unitText = args.metres ? "mtr" : "ft";
-    request.unitFactor = args.metres ? 0.3048f : 1.0f;
-    request.stationName = args.name;
-    request.baseJulianDay = prediction.baseJulianDay;
-    output = predictionFileText(request, prediction.events);
+    StoredPrediction stored;
+    stored.startMonth = args.month;
+    stored.startDay = args.day;
+    stored.startYear = args.year;
+    stored.baseJulianDay = prediction.baseJulianDay;
+    stored.dayCount = args.days;
+    stored.stationName = args.name;
+    stored.unitText = args.metres ? "mtr" : "ft";
+    stored.events = prediction.events;
+    output = predictionFileText(stored);
   } catch (const UsageError& error) {
     std::fprintf(stderr, "zorval-predict: %s\n", error.what());
     return kUsageError;

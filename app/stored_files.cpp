@@ -1,0 +1,60 @@
+#include "app/stored_files.h"
+
+#include <algorithm>
+
+#include "traps/control.h"
+#include "traps/err.h"
+
+namespace zorval::flow {
+
+HistoryRecord readHistory(Console& console) {
+  HistoryReading reading = zorval::readHistory();
+  if (reading.problem) {
+    showHistoryDialog(console);
+    console.clearScreen();
+    throw EndProgram{1};
+  }
+  return reading.record;
+}
+
+StoredPrediction storedPrediction(const PredictionRequest& request, const EventList& events) {
+  StoredPrediction stored;
+  stored.startMonth = request.startMonth;
+  stored.startDay = request.startDay;
+  stored.startYear = request.startYear;
+  stored.baseJulianDay = request.baseJulianDay;
+  stored.dayCount = request.dayCount;
+  stored.stationName = request.stationName;
+  stored.unitText = request.unitText;
+  stored.events = events;
+  return stored;
+}
+
+bool writePredictionFile(Console& console, const PredictionRequest& request, const EventList& events) {
+  const std::optional<FileProblem> problem = zorval::writePredictionFile(request.fileName, storedPrediction(request, events));
+  if (!problem) return true;
+  showFileProblemDialog(console, "The prediction could not be written to", request.fileName, problem->text());
+  return false;
+}
+
+bool readPredictionFile(Console& console, PredictionRequest& request, EventList& events) {
+  console.clearScreen();
+  PredictionFileReading reading = zorval::readPredictionFile(request.fileName);
+  if (reading.problem) {
+    showPredictionFileDialog(console);
+    request.outputChoice = 0;
+    return false;
+  }
+  const StoredPrediction& stored = reading.prediction;
+  request.startMonth = stored.startMonth;
+  request.startDay = stored.startDay;
+  request.startYear = stored.startYear;
+  request.baseJulianDay = stored.baseJulianDay;
+  request.dayCount = stored.dayCount;
+  request.stationName = stored.stationName;
+  request.unitText = stored.unitText;
+  events = stored.events;
+  return true;
+}
+
+}  // namespace zorval::flow
