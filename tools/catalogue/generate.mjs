@@ -22,9 +22,11 @@ import {
   degreesMinutes, hoursMinutes, tenthsOfFoot, hundredths, epochAtMeridian, heightDatum, METRES_PER_FOOT,
 } from "./lib/convert.mjs";
 import {
-  LIST_CAPACITY, selectForList, distanceKm, byQuality,
+  LIST_CAPACITY, selectForList, distanceKm, byQuality, RULES as LIMIT_RULES,
 } from "./lib/select.mjs";
 import { SOURCES, noteText, sourceOf } from "./lib/sources.mjs";
+import { oneEntryPerGauge, MEAN_LEVEL_WARNING_M } from "./lib/gauges.mjs";
+import { readCorrections, readPorts, portStation } from "./lib/places.mjs";
 import { readme } from "./lib/readme.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -32,20 +34,39 @@ const DATABASE_VERSION = JSON.parse(fs.readFileSync(
   path.join(here, "node_modules/@neaps/tide-database/package.json"), "utf8")).version;
 
 // ---------------------------------------------------------------- arguments
+const DATA_DIR = path.resolve(here, "../../data");
+const USAGE = "usage: generate [--out DIR] | generate --include-noncommercial DIR";
 function parseArguments(argv) {
-  let out = path.resolve(here, "../../data");
+  let out = DATA_DIR;
+  let nonCommercial = false;
+  const fail = (message) => {
+    console.error(`generate: ${message}\n${USAGE}`);
+    process.exit(2);
+  };
   for (let i = 0; i < argv.length; i += 1) {
-    if (argv[i] === "--out" && i + 1 < argv.length) out = path.resolve(argv[++i]);
-    else if (argv[i] === "--help" || argv[i] === "-h") {
-      console.log("usage: generate [--out DIR]");
+    if ((argv[i] === "--out" || argv[i] === "--include-noncommercial") && i + 1 < argv.length) {
+      if (argv[i] === "--include-noncommercial") nonCommercial = true;
+      out = path.resolve(argv[++i]);
+    } else if (argv[i] === "--help" || argv[i] === "-h") {
+      console.log(USAGE);
       process.exit(0);
     } else {
-      console.error(`generate: unknown argument ${argv[i]}`);
-      process.exit(2);
+      fail(`unknown argument ${argv[i]}`);
     }
   }
-  return { out };
+  // The delivered catalogue holds only stations whose licence allows commercial use.
+  if (nonCommercial && (out === DATA_DIR || out.startsWith(DATA_DIR + path.sep))) {
+    fail("the catalogue with non-commercial stations cannot be written into data/");
+  }
+  return { out, nonCommercial };
 }
+let nonCommercial = false;
+const allowed = (s) => s.license?.commercial_use || nonCommercial;
+const NONCOMMERCIAL_REASON = "licence forbids commercial use (CC BY-NC)";
+
+// Names restored by hand, keyed by source id, and the ports every catalogue holds.
+const corrections = readCorrections(path.join(here, "name-corrections.tsv"));
+const wellKnownPorts = readPorts(path.join(here, "well-known-ports.tsv"));
 
 // ---------------------------------------------------------------- stations taken
 // Reasons a station is left out, counted for the README.
@@ -136,6 +157,7 @@ const FAR_LIMIT_KM = 10000;   // farther than this cannot be right
 // The marsh gauges of Louisiana's Coastwide Reference Monitoring System are named after the
 // nearest town, many alike; their gauge number goes with the name.
 function stationName(s) {
+  if (corrections.has(s.id)) return corrections.get(s.id).name;
   const cco = /^ticon\/([a-z_]+)-[a-z0-9]+-gbr-cco$/.exec(s.id);
   if (cco) return cco[1].split("_").map((w) => w.charAt(0).toUpperCase() + w.slice(1)).join(" ");
   const crms = /^ticon\/crms(\d+)-crms\d+-usa-crms$/.exec(s.id);
@@ -167,7 +189,7 @@ function takeStations() {
   const usableReference = new Map();
   for (const s of tide) {
     if (s.type !== "reference") continue;
-    if (!s.license?.commercial_use) { leaveOut("licence forbids commercial use (CC BY-NC)", s); continue; }
+    if (!allowed(s)) { leaveOut(NONCOMMERCIAL_REASON, s); continue; }
     if (!s.harmonic_constituents?.length) { leaveOut("reference without harmonic constants", s); continue; }
     if (meanLevelMetres(s) === null) { leaveOut("reference without mean sea level or chart datum", s); continue; }
     if (s.latitude === s.longitude) { leaveOut("position fault: latitude copied into longitude", s); continue; }
@@ -182,7 +204,7 @@ function takeStations() {
       if (!usableReference.has(s.id)) continue;
       lon = repairedLongitude.get(s.id) ?? lon;
     } else {
-      if (!s.license?.commercial_use) { leaveOut("licence forbids commercial use (CC BY-NC)", s); continue; }
+      if (!allowed(s)) { leaveOut(NONCOMMERCIAL_REASON, s); continue; }
       const ref = usableReference.get(s.offsets?.reference);
       if (!ref) { leaveOut("subordinate of an unusable reference", s); continue; }
       // A subordinate far from its reference whose longitude with the other sign lies near
@@ -193,7 +215,8 @@ function takeStations() {
       else if (away > FAR_LIMIT_KM) { leaveOut("position fault: more than 10,000 km from its reference", s); continue; }
     }
     records.push({
-      id: s.id, station: s, type: s.type, lat, lon, score: s.quality?.score ?? 0,
+      id: s.id, station: s, type: s.type, lat, lon, score: s.quality?.score ?? 0, name: stationName(s),
+      meanLevel: s.type === "reference" ? meanLevelMetres(s) : null,
       refId: s.type === "reference" ? s.id : s.offsets.reference,
       // A repaired station's zone in the source came from its wrong position; it takes its
       // reference's.
@@ -327,12 +350,45 @@ function build() {
     lists.get(subregion).push(rec);
   }
 
-  // At most 299 stations a list.
+  // One entry per gauge in every list. The references that other stations of the list use
+  // stay, so no subordinate loses the reference it names.
+  const sameGauge = new Map();
+  const steps = new Map();  // list -> [[step, records]]
+  for (const [n, list] of lists) {
+    const used = new Set(list.filter((r) => r.type === "subordinate").map((r) => r.refId));
+    const { kept, pairs } = oneEntryPerGauge(list, used);
+    for (const pair of pairs) leaveOut("the same gauge as a station kept in its list", pair.removed.station);
+    sameGauge.set(n, pairs);
+    steps.set(n, [["in the source", list], ["one entry per gauge", kept]]);
+    lists.set(n, kept);
+  }
+
+  // The well-known ports, each with its station.
+  const candidates = [...lists.values()].flat();
+  const ports = wellKnownPorts.map((port) => ({ ...port, station: portStation(port, candidates) }));
+
+  // At most 299 stations a list, keeping every NOAA reference, every Kartverket station and
+  // the stations of the well-known ports.
+  const mustStay = new Set(candidates.filter((r) => (r.id.startsWith("noaa/") && r.type === "reference") ||
+    r.id.startsWith("kartverket/")).map((r) => r.id));
+  for (const port of ports) mustStay.add(port.station.id);
   const selection = new Map();
   for (const [n, list] of lists) {
-    const result = selectForList(list);
+    let result;
+    try {
+      result = selectForList(list, mustStay);
+    } catch (e) {
+      throw new Error(`list ${n}: ${e.message}`);
+    }
     for (const d of result.dropped) leaveOut(`list over ${LIST_CAPACITY}: ${d.rule}`, d.station.station);
     selection.set(n, result);
+    let left = list;
+    for (const rule of Object.values(LIMIT_RULES)) {
+      const gone = new Set(result.dropped.filter((d) => d.rule === rule).map((d) => d.station));
+      if (!gone.size) continue;
+      left = left.filter((r) => !gone.has(r));
+      steps.get(n).push([rule, left]);
+    }
   }
 
   // Reference files: every reference a listed station uses.
@@ -394,6 +450,8 @@ function build() {
         name = shortenName(base, NAME_COLUMNS - suffix.length) + suffix;
       }
       used.set(sortKey(name), rec);
+      rec.shortened = base !== toCodePage437(stationName(rec.station));
+      rec.corrected = corrections.get(rec.id) ?? null;
       const ref = recById.get(rec.refId) ?? refRecords.find((r) => r.id === rec.refId);
       const note = notes.get(region).indexOf(noteKey(rec)) + 1;
       named.push({ rec, name, number: numbers.get(rec.id), entry: listEntry(rec, ref, refFile.get(rec.refId), note) });
@@ -406,7 +464,8 @@ function build() {
     files.set(n, named);
   }
 
-  return { records, selection, files, constants, refFile, notes, ruleCounts, usableReference };
+  return { records, selection, files, constants, refFile, notes, ruleCounts, usableReference, sameGauge, steps, ports,
+    meanLevelMetres, usableNoaaReferences: [...usableReference.keys()].filter((id) => id.startsWith("noaa/")).length };
 }
 
 // ---------------------------------------------------------------- writing
@@ -464,11 +523,14 @@ function stationsTable(cat) {
 }
 
 function main() {
-  const { out } = parseArguments(process.argv.slice(2));
+  const args = parseArguments(process.argv.slice(2));
+  const { out } = args;
+  nonCommercial = args.nonCommercial;
   const cat = build();
   cat.leftOut = leftOut;
   cat.rules = [...RULES, NEAREST_RULE];
   cat.databaseVersion = DATABASE_VERSION;
+  cat.nonCommercial = nonCommercial;
   cat.tzVersion = JSON.parse(fs.readFileSync(path.join(here, "lib/zone-offsets.json"), "utf8")).tz;
   fs.mkdirSync(out, { recursive: true });
   writeCatalogue(out, cat);

@@ -35,6 +35,14 @@ export function toCodePage437(text) {
   return out.replace(/\s+/g, " ").trim();
 }
 
+// A text from its code page 437 bytes (a latin1 string, one character per byte).
+const CP437_CHAR = new Map([...CP437_HIGH].map(([ch, byte]) => [byte, ch]));
+export function fromCodePage437Bytes(bytes) {
+  let out = "";
+  for (const b of bytes) out += CP437_CHAR.get(b.charCodeAt(0)) ?? b;
+  return out;
+}
+
 // The bytes of a code page 437 text, as a latin1 string (one character per byte).
 export function codePage437Bytes(text) {
   let out = "";
@@ -60,10 +68,22 @@ const ABBREVIATIONS = [
 
 // A US state written out at the end of a gauge name ("... near Savannah Ga").
 const TRAILING_STATE = /,?\s+(Maine|Mass|Conn|Ga|Fla|Miss|La|Tex|Md|Va|N\.?C|S\.?C|N\.?J|N\.?Y|Del|Calif|Wash|Oreg|Alaska)\.?$/;
-const DANGLING_END = /(\s+(at|nr|near|on|of|in|the|and|&|below|above|from|to|off))+$|[\s,;:\-]+$/i;
+const DANGLING_END = /(\s+(at|nr|near|on|of|in|the|and|&|below|above|from|to|off|de|du|la|le|van|von|am|an|bei|a|bl|ab))+$|[\s,;:\-]+$/i;
+// Words that begin a clause saying where a gauge is ("... at Rowlett Pk Dr", "... nr Tampa").
+// Words that open a place name of two or more words.
+const NAME_OPENERS = new Set(["Rio", "San", "Santa", "Santo", "Sao", "St.", "St", "Saint", "Sainte", "Ste.", "New", "Old",
+  "North", "South", "East", "West", "N.", "S.", "E.", "W.", "Port", "Fort", "Ft.", "Mount", "Mt.", "Lake", "L.", "Cape",
+  "Point", "Pt.", "Pointe", "Little", "Big", "Great", "Upper", "Lower", "Up.", "Lo.", "Los", "Las", "La", "Le", "El", "Del",
+  "Des", "Isla", "Ile", "Île", "Bahia", "Puerto", "Punta", "Cabo", "Mc", "Mac"]);
 
-// A display name of at most `width` characters: abbreviated word by word, then cut at a
-// word boundary (or hard, for a single long word).
+// "a", "bl" and "ab" are at, below and above in California's gauge names.
+const CLAUSE_START = /\s+(?=(?:[Aa]t|[Nn]r|[Nn]ear|[Bb]elow|[Aa]bove|on|(?:a|[Bb]l|[Aa]b)(?=\s+[A-Z]))\s)/;
+
+// A display name of at most `width` characters: abbreviated word by word (River R., Island
+// I., near nr, ...), then the inner clauses of where it is dropped, keeping the first and the
+// last ("Hillsborough R. at Rowlett Pk Dr nr Tampa" -> "Hillsborough R. nr Tampa"), then
+// whole words from the end, with a joining word left at the end. A name never ends on a joining word or a cut word; only a single
+// word longer than the width is cut.
 export function shortenName(name, width = NAME_COLUMNS) {
   let text = name;
   for (const [word, short] of ABBREVIATIONS) {
@@ -72,15 +92,31 @@ export function shortenName(name, width = NAME_COLUMNS) {
   }
   if (text.length > width) text = text.replace(/\s*\([^)]*\)\s*/g, " ").replace(/\s+/g, " ").trim();
   if (text.length > width) text = text.replace(TRAILING_STATE, "");
-  if (text.length > width) {
-    const cut = text.slice(0, width + 1);
-    const blank = cut.lastIndexOf(" ");
-    text = blank >= width / 2 ? cut.slice(0, blank) : cut.slice(0, width);
-    // A cut name does not end on a joining word ("... at", "... nr") or a separator.
-    let before;
-    do { before = text; text = text.replace(DANGLING_END, ""); } while (text !== before && text.length > width / 2);
-    if (text.length <= width / 2) text = before;
+  const clauses = text.split(CLAUSE_START);
+  while (text.length > width && clauses.length > 2) {
+    clauses.splice(clauses.length - 2, 1);
+    text = clauses.join(" ");
   }
+  const words = text.split(" ");
+  const dropped = [];
+  const trim = (t) => {
+    let before;
+    do { before = t; t = t.replace(DANGLING_END, ""); } while (t !== before);
+    return t;
+  };
+  while (text.length > width && words.length > 1) {
+    dropped.unshift(words.pop());
+    text = trim(words.join(" ")) || words[0];
+  }
+  // A place name is not left with only its opening word ("... Rio" of "Rio Hondo", "... Port"
+  // of "Port Wentworth"), unless that would leave less than half the width.
+  if (dropped.length && /^[A-Z]/.test(dropped[0]) && text === words.join(" ")) {
+    const kept = [...words];
+    while (kept.length > 1 && NAME_OPENERS.has(kept[kept.length - 1])) kept.pop();
+    const shorter = trim(kept.join(" "));
+    if (shorter.length >= width / 2) text = shorter;
+  }
+  if (text.length > width) text = text.slice(0, width);
   return text;
 }
 

@@ -2,7 +2,9 @@
 
 import { SUBREGIONS } from "./regions.mjs";
 import { SOURCES, DATUMS, noteText } from "./sources.mjs";
-import { LIST_CAPACITY, NEGLIGIBLE_AMPLITUDE_M, DUPLICATE_DISTANCE_KM } from "./select.mjs";
+import { MEAN_LEVEL_WARNING_M } from "./gauges.mjs";
+import { heightDatum } from "./convert.mjs";
+import { LIST_CAPACITY, NEGLIGIBLE_AMPLITUDE_M, NEAR_REFERENCE_KM, RULES as LIMIT_RULES } from "./select.mjs";
 import { toCodePage437 } from "./names.mjs";
 
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * (sorted.length - 1) + 0.5))];
@@ -34,10 +36,15 @@ export function readme(cat) {
 
   // Attributions
   p("## Sources and licences", "",
-    "Only stations whose licence allows commercial use are included. The notes file of each region names",
-    "the source, licence and height datum of every station (its note number); `STATIONS.CSV` gives each",
-    "station's source record.", "");
+    cat.nonCommercial
+      ? "**This catalogue is for personal use only.** Besides the stations whose licence allows commercial use it holds\n" +
+        "TICON-4 stations under CC BY-NC 4.0 (https://creativecommons.org/licenses/by-nc/4.0/): **non-commercial use\n" +
+        "only**; their notes say so. Do not pass it on for commercial use."
+      : "Only stations whose licence allows commercial use are included.",
+    "The notes file of each region names the source, licence and height datum of every station (its note",
+    "number); `STATIONS.CSV` gives each station's source record and licence.", "");
   for (const src of Object.values(SOURCES)) {
+    if (src.nonCommercial && !cat.nonCommercial) continue;
     p(`- **${src.credit}**: ${src.title}. Licence: ${src.licence} (${src.licenceLink}).` +
       (src.modified ? " The data were modified: see *How the data were converted* below." : ""));
   }
@@ -93,22 +100,10 @@ export function readme(cat) {
     `turned; the zone is then the reference's): ${repaired("subordinate") || "none"}`);
   p("- position repaired, references (an \"Etc/\" zone, more than 200 km from any station of the country, within 100 km of " +
     `one with a named zone with the longitude's sign turned; the zone is then that station's): ${repaired("reference") || "none"}`);
-  p("",
-    `Lists that hold more than ${LIST_CAPACITY} stations are cut down in three steps, each list on its own:`,
-    `Each step stops as soon as the list fits.`,
-    `1. stations whose M2 and K1 amplitudes are both below ${NEGLIGIBLE_AMPLITUDE_M * 100} cm (for a subordinate: its`,
-    "   reference's amplitudes times its larger height ratio) go, the smallest tide first;",
-    `2. stations within ${DUPLICATE_DISTANCE_KM} km of a better-scored station (by the database's quality score) go, the lowest-scored first;`,
-    "3. while the list is still too long, the two stations closest to each other are found and the one with",
-    "   the lower quality score goes.", "",
-    "| List | Before | Negligible tide | Within 1 km | Thinned | Kept |", "| --- | ---: | ---: | ---: | ---: | ---: |");
-  for (const [n, { kept, dropped }] of cat.selection) {
-    if (!dropped.length) continue;
-    const by = (rule) => dropped.filter((d) => d.rule === rule).length;
-    p(`| SUBREG.${n} | ${kept.length + dropped.length} | ${by("negligible tide")} | ${by("within 1 km of a kept station")} | ` +
-      `${by("densest cluster thinned")} | ${kept.length} |`);
-  }
   p("");
+  sameGaugeSection(p, cat);
+  limitSection(p, cat);
+  namesSection(p, cat);
 
   // Subregion rules
   p("## Subregion rules", "",
@@ -178,4 +173,92 @@ export function readme(cat) {
     "```sh", "cd tools/catalogue && npm ci          # installs the pinned database", "tools/catalogue/generate --out data   # writes this folder",
     "tools/catalogue/check-reproducible    # rebuilds into a temporary folder and compares", "```", "");
   return lines.join("\n");
+}
+
+// Counts of a list's stations by source and type: "NOAA 12 r + 30 s, TICON 40, KV 3".
+function sourceCounts(records) {
+  const count = (f) => records.filter(f).length;
+  return [count((r) => r.id.startsWith("noaa/") && r.type === "reference"), count((r) => r.id.startsWith("noaa/") && r.type !== "reference"),
+    count((r) => r.id.startsWith("ticon/")), count((r) => r.id.startsWith("kartverket/")), records.length];
+}
+
+function sameGaugeSection(p, cat) {
+  const pairs = [...cat.sameGauge].flatMap(([n, list]) => list.map((x) => ({ n, ...x })));
+  p("## One entry per gauge", "",
+    "Two records of a list are the same gauge when they lie within 200 m of each other, or have the same or",
+    "nearly the same name (equal once accents, case and blanks are set aside, one a whole-word part of the",
+    "other, or a letter or two apart) within 1.5 km, or when a TICON id holds the NOAA number of the other.",
+    "Two gauges on either side of a lock or barrage (upper and lower water, Ober- and Unterwasser, OP/UP,",
+    "BP/AP, binnen and buiten) are not the same gauge. Of a pair, the list keeps a station with its own",
+    "constants before a subordinate, then by source (NOAA, Kartverket, a national network, UHSLC, a local or",
+    "historical gauge), then the longer record; a reference that other stations of the list use always stays.",
+    `${pairs.length} records were removed as the same gauge as a kept one.`, "");
+  const warn = pairs.filter((x) => x.kept.type === "reference" && x.removed.type === "reference").map((x) => {
+    const a = cat.meanLevelMetres(x.kept.station), b = cat.meanLevelMetres(x.removed.station);
+    return { ...x, a, b };
+  }).filter((x) => x.a !== null && x.b !== null && Math.abs(x.a - x.b) > MEAN_LEVEL_WARNING_M);
+  if (warn.length) {
+    p(`Pairs whose mean levels above their datums differ by more than ${MEAN_LEVEL_WARNING_M} m (one of the two datums is likely`,
+      "wrong; the list keeps the first):", "",
+      "| List | Kept | Mean level | Removed | Mean level | Difference |", "| --- | --- | --- | --- | --- | ---: |");
+    for (const x of warn) {
+      p(`| SUBREG.${x.n} | ${x.kept.name} (\`${x.kept.id}\`) | ${x.a.toFixed(2)} m above ${heightDatum(x.kept.station)} | ` +
+        `${x.removed.name} (\`${x.removed.id}\`) | ${x.b.toFixed(2)} m above ${heightDatum(x.removed.station)} | ${(x.a - x.b).toFixed(2)} m |`);
+    }
+    p("");
+  }
+  p("Pairs removed:", "", "| List | Kept | Removed | Why |", "| --- | --- | --- | --- |");
+  for (const x of pairs) p(`| SUBREG.${x.n} | ${x.kept.name} (\`${x.kept.id}\`) | ${x.removed.name} (\`${x.removed.id}\`) | ${x.reason} |`);
+  p("");
+}
+
+function limitSection(p, cat) {
+  const listed = [...cat.files.values()].flat().filter((e) => e.rec.id.startsWith("noaa/") && e.rec.type === "reference").length;
+  const noaaRefs = cat.usableNoaaReferences;
+  p("## The limit of 299 stations a list", "",
+    `A list that is still longer than ${LIST_CAPACITY} stations is cut down in this order, each step only as far as needed:`, "",
+    `1. stations whose M2 and K1 amplitudes are both below ${NEGLIGIBLE_AMPLITUDE_M * 100} cm (for a subordinate: its reference's`,
+    "   amplitudes times its larger height ratio) go, the smallest tide first;",
+    `2. subordinates within ${NEAR_REFERENCE_KM} km of a reference in the list go, the nearest first;`,
+    "3. the stations that must stay are kept: every NOAA reference, every Kartverket station, the station of",
+    "   every well-known port (`tools/catalogue/well-known-ports.tsv`), and the reference of each of these that",
+    "   is a subordinate;",
+    "4. the room left is filled by geographic spread: the station farthest from every kept one first,",
+    "   references before subordinates; a subordinate comes in with its reference.", "",
+    "No step removes a reference that a station still in the list uses, so no listed subordinate names a",
+    "reference that its own list lacks.", "",
+    `NOAA tide references listed: **${listed}** of the ${noaaRefs} the source publishes with constants and datums.`, "",
+    "Counts by source and type after each step (NOAA references + NOAA subordinates, TICON, Kartverket, all):", "",
+    "| List | Step | NOAA | TICON | Kartverket | All |", "| --- | --- | ---: | ---: | ---: | ---: |");
+  for (const [n, steps] of cat.steps) {
+    for (const [step, records] of steps) {
+      const [nr, ns, t, k, all] = sourceCounts(records);
+      p(`| SUBREG.${n} | ${step} | ${nr} + ${ns} | ${t} | ${k} | ${all} |`);
+    }
+  }
+  p("", "Well-known ports and their stations:", "", "| Port | Why | Station | List |", "| --- | --- | --- | --- |");
+  for (const port of cat.ports) {
+    p(`| ${port.name} | ${port.why} | ${port.station.name} (\`${port.station.id}\`) | SUBREG.${port.station.subregion} |`);
+  }
+  p("");
+}
+
+function namesSection(p, cat) {
+  const entries = [...cat.files].flatMap(([n, list]) => list.map((e) => ({ n, ...e })));
+  const corrected = entries.filter((e) => e.rec.corrected);
+  const placed = corrected.filter((e) => /place added/.test(e.rec.corrected.why));
+  p("## Names", "",
+    "Names are at most 34 columns: long names take the abbreviations of `lib/names.mjs` (River R., Bridge Br.,",
+    "near nr, Island I., Point Pt., Harbor Hbr., Entrance Ent., ...), then lose the inner clauses that say where",
+    "the gauge is (keeping the first and the last), then whole words from the end; a name never ends on a",
+    "joining word or a cut word. Letters of code page 437 are kept (ä ö ü é å ñ ...); the others are",
+    "transliterated (ø o, æ ae, ß ss). Names the source mangled, and gauges that carry only a landmark's name,",
+    "are set right by `tools/catalogue/name-corrections.tsv`, keyed by source id.", "",
+    `Names given a place (${placed.length}): ` + placed.map((e) => `${e.name} (\`${e.rec.id}\`)`).join(", ") + ".", "",
+    `Names corrected (${corrected.length}, these included):`, "", "| List | Source | Listed as | Why |", "| --- | --- | --- | --- |");
+  for (const e of corrected) p(`| SUBREG.${e.n} | ${e.rec.station.name} (\`${e.rec.id}\`) | ${e.name} | ${e.rec.corrected.why} |`);
+  const shortened = entries.filter((e) => e.rec.shortened);
+  p("", `Names shortened (${shortened.length}):`, "", "| List | Source | Listed as |", "| --- | --- | --- |");
+  for (const e of shortened) p(`| SUBREG.${e.n} | ${e.rec.name} | ${e.name} |`);
+  p("");
 }

@@ -61,6 +61,7 @@ const CARIBBEAN_ISLANDS = new Set([
   "AG", "AI", "AW", "BB", "BL", "BM", "BQ", "BS", "CU", "CW", "DM", "DO", "GD", "GP", "HT", "JM",
   "KN", "KY", "LC", "MF", "MQ", "MS", "PR", "SX", "TC", "TT", "VC", "VG", "VI",
 ]);
+const NORDKAPP_LONGITUDE = 25.78;
 const NORTH_SEA_BALTIC = new Set(["BE", "NL", "DE", "DK", "NO", "SE", "FI", "PL", "EE", "LV", "LT", "SJ"]);
 const WEST_AFRICA = new Set([
   "MA", "EH", "MR", "SN", "GM", "GW", "GN", "SL", "LR", "CI", "GH", "TG", "BJ", "NG", "CM", "GQ",
@@ -195,13 +196,15 @@ export const RULES = [
     if (cc === "CL") return 41;
     return undefined;
   }],
-  ["E", "Europe: Mediterranean and Black Sea 12; Atlantic Iberia and France 13; Great Britain 14; Ireland and the Atlantic islands 15; North Sea and Baltic countries 16; Barents Sea 17; West Africa 11",
+  ["E", "Europe: Mediterranean and Black Sea 12; Atlantic Iberia and France 13; Great Britain 14; Ireland and the Atlantic islands 15; North Sea and Baltic countries 16; Barents Sea (Norway east of Nordkapp, Russia) 17; West Africa 11",
     (s) => {
       const cc = s.country_code;
       if (["GB", "IM", "JE", "GG"].includes(cc) && inBox(s, 49, 61, -8.2, 2)) return 14;
       if (cc === "IE" || inAtlanticIslands(s)) return 15;
       if (inMediterranean(s)) return 12;
       if (["ES", "PT", "FR"].includes(cc) && inBiscayAndChannel(s)) return 13;
+      // The Barents Sea coast: Norway east of Nordkapp (25.78E), and Russia's Arctic coast.
+      if (cc === "NO" && s.latitude >= 69.5 && s.longitude > NORDKAPP_LONGITUDE) return 17;
       if (NORTH_SEA_BALTIC.has(cc)) return 16;
       if (inBox(s, 64, 82, 32, 70)) return 17;
       if (cc === "RU" && inBox(s, 53, 61, 19, 31)) return 16;  // Kaliningrad, Gulf of Finland

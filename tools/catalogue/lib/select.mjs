@@ -1,87 +1,122 @@
-// Choosing at most 299 stations for an over-full list while keeping its coverage.
+// Choosing at most 299 stations for an over-full list while keeping what users look for.
+
+import { distanceKm } from "./geo.mjs";
+
+export { distanceKm };
 
 export const LIST_CAPACITY = 299;
 export const NEGLIGIBLE_AMPLITUDE_M = 0.03;  // M2 and K1 both below this: tides too small to tabulate
-export const DUPLICATE_DISTANCE_KM = 1;
+export const NEAR_REFERENCE_KM = 2;          // a subordinate this close to a kept reference adds little
 
-const EARTH_RADIUS_KM = 6371.0088;
-
-// Great-circle distance in km between two {lat, lon} in degrees.
-export function distanceKm(a, b) {
-  const rad = Math.PI / 180;
-  const dLat = (b.lat - a.lat) * rad;
-  const dLon = (b.lon - a.lon) * rad;
-  const h = Math.sin(dLat / 2) ** 2 + Math.cos(a.lat * rad) * Math.cos(b.lat * rad) * Math.sin(dLon / 2) ** 2;
-  return 2 * EARTH_RADIUS_KM * Math.asin(Math.min(1, Math.sqrt(h)));
-}
+export const RULES = {
+  negligible: "negligible tide",
+  nearReference: `subordinate within ${NEAR_REFERENCE_KM} km of a kept reference`,
+  spread: "left out by the geographic spread",
+};
 
 // Better first: higher quality score, then the lower id (for a stable order).
 export function byQuality(a, b) {
   return b.score - a.score || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
 }
 
-// Given the stations of one list (each {id, lat, lon, score, m2k1}), returns
-// {kept, dropped: [{station, rule}]}. Lists that fit are returned whole. Otherwise, in order,
-// each step stopping as soon as the list fits: stations with negligible tides go, the smallest
-// tide first; then stations within 1 km of a better one kept, the lowest-scored first; then,
-// while the list is too long, of the two closest stations the lower-scored one.
-export function selectForList(list) {
-  if (list.length <= LIST_CAPACITY) return { kept: [...list], dropped: [] };
+const byId = (a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
+
+// Given the stations of one list (each {id, type, refId, lat, lon, m2k1}) and the ids that
+// must stay, returns {kept, dropped: [{station, rule}], mustKeep}. A list that fits is
+// returned whole. Otherwise, in order, each step only as far as needed:
+//   a. stations with negligible tides go, the smallest tide first;
+//   b. subordinates within 2 km of a kept reference go, the nearest first;
+//   c. the stations that must stay are kept, with the references of those that are
+//      subordinates (a list that cannot hold them all is an error);
+//   d. what room is left is filled by geographic spread, the station farthest from every kept
+//      one first, references before subordinates.
+// No step drops a station that must stay, nor a reference that a station still in the list
+// uses; a subordinate comes in with its reference.
+export function selectForList(list, mustStay = new Set()) {
+  const inList = new Map(list.map((s) => [s.id, s]));
+  const referenceOf = (s) => (s.type === "subordinate" ? inList.get(s.refId) ?? null : null);
+  const must = new Set();
+  for (const s of list) {
+    if (!mustStay.has(s.id)) continue;
+    must.add(s);
+    const ref = referenceOf(s);
+    if (ref) must.add(ref);
+  }
+  if (list.length <= LIST_CAPACITY) return { kept: [...list], dropped: [], mustKeep: must };
+  if (must.size > LIST_CAPACITY) {
+    throw new Error(`${must.size} stations must stay in a list of at most ${LIST_CAPACITY}`);
+  }
+
+  const alive = new Set(list);
   const dropped = [];
-  let count = list.length;
-  const gone = new Set();
-
-  const negligible = list.filter((s) => s.m2k1 < NEGLIGIBLE_AMPLITUDE_M)
-    .sort((a, b) => a.m2k1 - b.m2k1 || byQuality(b, a));
-  for (const s of negligible) {
-    if (count <= LIST_CAPACITY) break;
-    gone.add(s);
-    dropped.push({ station: s, rule: "negligible tide" });
-    count -= 1;
+  const users = new Map();  // reference -> subordinates of it still in the list
+  for (const s of list) {
+    const ref = referenceOf(s);
+    if (ref) users.set(ref, (users.get(ref) ?? 0) + 1);
   }
-
-  // Twins: going through the stations best first, each one within 1 km of a better one kept.
-  const ordered = list.filter((s) => !gone.has(s)).sort(byQuality);
-  const firsts = [];
-  const twins = [];
-  for (const s of ordered) {
-    if (firsts.some((k) => distanceKm(k, s) < DUPLICATE_DISTANCE_KM)) twins.push(s);
-    else firsts.push(s);
-  }
-  for (const s of [...twins].reverse()) {
-    if (count <= LIST_CAPACITY) break;
-    gone.add(s);
-    dropped.push({ station: s, rule: "within 1 km of a kept station" });
-    count -= 1;
-  }
-  const distinct = ordered.filter((s) => !gone.has(s));
-
-  // Thin the densest clusters: nearest-neighbour distances kept up to date as stations go.
-  const alive = distinct.map(() => true);
-  const nearest = distinct.map(() => -1);
-  const nearestKm = distinct.map(() => Infinity);
-  const refresh = (i) => {
-    nearest[i] = -1;
-    nearestKm[i] = Infinity;
-    for (let j = 0; j < distinct.length; j += 1) {
-      if (j === i || !alive[j]) continue;
-      const d = distanceKm(distinct[i], distinct[j]);
-      if (d < nearestKm[i]) { nearestKm[i] = d; nearest[i] = j; }
-    }
+  const canDrop = (s) => !must.has(s) && !(users.get(s) > 0);
+  const drop = (s, rule) => {
+    alive.delete(s);
+    dropped.push({ station: s, rule });
+    const ref = referenceOf(s);
+    if (ref) users.set(ref, users.get(ref) - 1);
   };
-  distinct.forEach((_, i) => refresh(i));
-  while (count > LIST_CAPACITY) {
-    let best = -1;
-    for (let i = 0; i < distinct.length; i += 1) {
-      if (alive[i] && (best < 0 || nearestKm[i] < nearestKm[best])) best = i;
-    }
-    const other = nearest[best];
-    // `distinct` is in quality order, so the later index is the weaker station.
-    const loser = Math.max(best, other);
-    alive[loser] = false;
-    count -= 1;
-    dropped.push({ station: distinct[loser], rule: "densest cluster thinned" });
-    for (let i = 0; i < distinct.length; i += 1) if (alive[i] && nearest[i] === loser) refresh(i);
+
+  // a. Negligible tides, the smallest first.
+  const negligible = list.filter((s) => s.m2k1 < NEGLIGIBLE_AMPLITUDE_M).sort((a, b) => a.m2k1 - b.m2k1 || byId(a, b));
+  for (const s of negligible) {
+    if (alive.size <= LIST_CAPACITY) break;
+    if (canDrop(s)) drop(s, RULES.negligible);
   }
-  return { kept: distinct.filter((_, i) => alive[i]), dropped };
+
+  // b. Subordinates close to a kept reference, the nearest first.
+  if (alive.size > LIST_CAPACITY) {
+    const refs = [...alive].filter((s) => s.type === "reference");
+    const near = [];
+    for (const s of alive) {
+      if (s.type !== "subordinate" || must.has(s)) continue;
+      let km = Infinity;
+      for (const r of refs) km = Math.min(km, distanceKm(s, r));
+      if (km < NEAR_REFERENCE_KM) near.push({ s, km });
+    }
+    near.sort((a, b) => a.km - b.km || byId(a.s, b.s));
+    for (const { s } of near) {
+      if (alive.size <= LIST_CAPACITY) break;
+      if (canDrop(s)) drop(s, RULES.nearReference);
+    }
+  }
+  if (alive.size <= LIST_CAPACITY) return { kept: list.filter((s) => alive.has(s)), dropped, mustKeep: must };
+
+  // c, d. The stations that must stay, then the farthest of the rest, references first. A
+  // subordinate whose reference is in the list but not yet kept needs room for both.
+  const kept = new Set(must);
+  const nearestKm = new Map();
+  const candidates = [...alive].filter((s) => !kept.has(s)).sort(byId);
+  for (const s of candidates) {
+    let km = Infinity;
+    for (const k of kept) km = Math.min(km, distanceKm(s, k));
+    nearestKm.set(s, km);
+  }
+  const keep = (s) => {
+    kept.add(s);
+    for (const c of candidates) if (!kept.has(c)) nearestKm.set(c, Math.min(nearestKm.get(c), distanceKm(c, s)));
+  };
+  for (const type of ["reference", "subordinate"]) {
+    for (;;) {
+      let best = null;
+      for (const c of candidates) {
+        if (kept.has(c) || c.type !== type) continue;
+        const ref = referenceOf(c);
+        const room = ref && !kept.has(ref) ? 2 : 1;
+        if (kept.size + room > LIST_CAPACITY) continue;
+        if (!best || nearestKm.get(c) > nearestKm.get(best)) best = c;
+      }
+      if (!best) break;
+      const ref = referenceOf(best);
+      if (ref && !kept.has(ref)) keep(ref);
+      keep(best);
+    }
+  }
+  for (const s of list) if (alive.has(s) && !kept.has(s)) dropped.push({ station: s, rule: RULES.spread });
+  return { kept: list.filter((s) => kept.has(s)), dropped, mustKeep: must };
 }

@@ -8,7 +8,9 @@ import { roundHalfEven, integerItem, textItem, record } from "../lib/items.mjs";
 import { standardOffsetMinutes, zoneHundredths } from "../lib/zones.mjs";
 import { toCodePage437, codePage437Bytes, shortenName, referenceFileName } from "../lib/names.mjs";
 import { placeConstituents } from "../lib/slots.mjs";
-import { selectForList, LIST_CAPACITY } from "../lib/select.mjs";
+import { selectForList, LIST_CAPACITY, RULES as LIMIT_RULES } from "../lib/select.mjs";
+import { sameGaugeReason, oneEntryPerGauge } from "../lib/gauges.mjs";
+import { portStation, readPorts, readCorrections } from "../lib/places.mjs";
 import { assignSubregion } from "../lib/regions.mjs";
 
 test("pairs carry the sign on the larger unit, or on the smaller one when the larger is 0", () => {
@@ -72,6 +74,30 @@ test("names fit code page 437 and 34 columns", () => {
     assert.doesNotMatch(short, /\s(at|nr)$/);
   }
   assert.equal(shortenName("San Francisco (Golden Gate)"), "San Francisco (Golden Gate)");
+  // Letters of code page 437 stay, others are spelt as their languages do without them.
+  assert.equal(toCodePage437("äöüéèàâçñåÅÄÖÜÉ"), "äöüéèàâçñåÅÄÖÜÉ");
+  assert.equal(toCodePage437("Kjøllefjord Træna Straße Łeba"), "Kjollefjord Træna Strasse Leba");
+});
+
+test("long names are abbreviated, then lose inner clauses and end words, never ending on a fragment", () => {
+  const cases = [
+    ["Connecticut River near Bridge Street near Old Lyme", "Connecticut R. nr Old Lyme"],
+    ["Black Bay near Stone Island near Pointe a la Hache", "Black Bay nr Pointe a la Hache"],
+    ["Hillsborough River at Rowlett Pk Dr near Tampa", "Hillsborough R. nr Tampa"],
+    ["Pointe aux Chenes Wildlife Management Area Headquarters", "Pointe aux Chenes Wldlf. Mgmt Area"],
+    ["Saint Andrews Bay Entrance Channel Old Town", "St. Andrews Bay Ent. Chan. Old Town"],
+    ["Port Everglades", "Port Everglades"],
+    ["Arroyo Colorado at Fm 106 Rio Hondo", "Arroyo Colorado at Fm 106"],     // not "... Rio"
+    ["Great South Bay at Watch Hill on Fire Island", "Great S. Bay on Fire I."],
+    ["Sacramento R Bl Walnut Grove Br a Walnut Grove", "Sacramento R a Walnut Grove"],  // "a" is at
+    ["Watch Hill Cove Tide Gage Westerly Ri", "Watch Hill Cove Tide Gage Westerly"],
+  ];
+  for (const [long, want] of cases) {
+    const short = shortenName(long);
+    assert.ok(short.length <= 34, short);
+    if (want.length <= 34) assert.equal(short, want, long);
+    assert.doesNotMatch(short, /\s(at|nr|of|near|on|in)$/i, long);
+  }
 });
 
 test("reference file names are unique 8-character DOS names", () => {
@@ -127,31 +153,144 @@ test("subregion rules follow coasts, states and boxes", () => {
   for (const [args, want, what] of cases) assert.equal(at(...args), want, what);
 });
 
-test("over-full lists keep 299 stations, dropping small tides, twins and the weaker of close pairs", () => {
-  const list = [];
-  for (let i = 0; i < 320; i += 1) {
-    list.push({ id: `s${String(i).padStart(3, "0")}`, lat: 30 + Math.floor(i / 20) * 0.1, lon: -80 + (i % 20) * 0.1, score: 50 + (i % 7), m2k1: 0.5 });
-  }
-  list.push({ id: "flat", lat: 10, lon: 10, score: 99, m2k1: 0.01 });
-  list.push({ id: "twin", lat: 30.001, lon: -80.001, score: 10, m2k1: 0.5 });
-  const { kept, dropped } = selectForList(list);
+// A list of `n` references spread over a grid of about 11 km steps, none negligible.
+function spreadList(n, prefix = "g") {
+  return Array.from({ length: n }, (_, i) => ({
+    id: `${prefix}${String(i).padStart(3, "0")}`, type: "reference", lat: 20 + Math.floor(i / 20) * 0.1, lon: -90 + (i % 20) * 0.1, m2k1: 0.5,
+  }));
+}
+
+test("a list that fits is kept whole; an over-full one keeps exactly 299", () => {
+  const small = spreadList(10);
+  assert.deepEqual(selectForList(small).kept, small);
+  const { kept, dropped } = selectForList(spreadList(320));
   assert.equal(kept.length, LIST_CAPACITY);
-  const rule = (id) => dropped.find((d) => d.station.id === id)?.rule;
-  assert.equal(rule("flat"), "negligible tide");
-  assert.equal(rule("twin"), "within 1 km of a kept station");
-  assert.equal(dropped.length, list.length - LIST_CAPACITY);
-  // Thinning never leaves a kept station with a lower score than the station it was closest to.
-  assert.ok(dropped.filter((d) => d.rule === "densest cluster thinned").every((d) => d.station.score <= 56));
-  assert.deepEqual(selectForList(list.slice(0, 10)).kept, list.slice(0, 10));
+  assert.equal(dropped.length, 320 - LIST_CAPACITY);
+  assert.ok(dropped.every((d) => d.rule === LIMIT_RULES.spread));
 });
 
-test("a list cut down keeps what it can hold: small tides go only as far as needed, smallest first", () => {
-  const list = [];
-  for (let i = 0; i < 296; i += 1) list.push({ id: `t${i}`, lat: i * 0.5 - 70, lon: 0, score: 50, m2k1: 0.5 });
-  for (let i = 1; i <= 5; i += 1) list.push({ id: `f${i}`, lat: 60 + i, lon: 20, score: 90, m2k1: 0.005 * i });
-  const { kept, dropped } = selectForList(list);
+test("the limit's steps come in order, each only as far as needed", () => {
+  const cases = [
+    // [negligible, near subordinates, spread references beyond 299] -> [dropped by each step]
+    { extra: [5, 0, 0], want: [5, 0, 0] },
+    { extra: [5, 4, 0], want: [5, 4, 0] },
+    { extra: [5, 4, 3], want: [5, 4, 3] },
+    { extra: [5, 4, -2], want: [5, 2, 0] },   // the near subordinates go only as far as needed
+    { extra: [5, 0, -3], want: [2, 0, 0] },   // the smallest tides go first, and only 2 of them
+  ];
+  for (const { extra: [flat, near, over], want } of cases) {
+    const list = spreadList(LIST_CAPACITY + over - flat - near);
+    for (let i = 0; i < flat; i += 1) list.push({ id: `f${i}`, type: "reference", lat: -40 - i, lon: 10, m2k1: 0.001 * (i + 1) });
+    for (let i = 0; i < near; i += 1) {
+      list.push({ id: `n${i}`, type: "subordinate", refId: "g000", lat: 20 + 0.001 * (i + 1), lon: -90, m2k1: 0.5 });
+    }
+    list.push(...Array.from({ length: flat + near }, (_, i) => ({ id: `x${i}`, type: "reference", lat: 60 + i * 0.5, lon: 0, m2k1: 0.5 })));
+    const { kept, dropped } = selectForList(list);
+    const by = (rule) => dropped.filter((d) => d.rule === rule);
+    const what = JSON.stringify({ flat, near, over });
+    assert.equal(kept.length, Math.min(list.length, LIST_CAPACITY), what);
+    assert.deepEqual([by(LIMIT_RULES.negligible).length, by(LIMIT_RULES.nearReference).length, by(LIMIT_RULES.spread).length], want, what);
+    assert.deepEqual(by(LIMIT_RULES.negligible).map((d) => d.station.id), [`f0`, `f1`, `f2`, `f3`, `f4`].slice(0, want[0]), what);
+    // nearest subordinate first
+    assert.deepEqual(by(LIMIT_RULES.nearReference).map((d) => d.station.id), ["n0", "n1", "n2", "n3"].slice(0, want[1]), what);
+  }
+});
+
+test("stations that must stay stay, with their references, and references in use are never dropped", () => {
+  // 320 references in a tight cluster that the spread would thin, plus far ones.
+  const list = spreadList(300);
+  list.push({ id: "port", type: "subordinate", refId: "g001", lat: 20.0001, lon: -89.9, m2k1: 0.5 });
+  list.push({ id: "flatref", type: "reference", lat: 20.0002, lon: -89.8, m2k1: 0.001 });
+  list.push({ id: "user", type: "subordinate", refId: "flatref", lat: 20.0003, lon: -89.8, m2k1: 0.5 });
+  const must = new Set(["port", "g150", "user"]);
+  const { kept } = selectForList(list, must);
+  const ids = new Set(kept.map((s) => s.id));
+  for (const id of ["port", "g001", "g150", "user", "flatref"]) assert.ok(ids.has(id), id);
   assert.equal(kept.length, LIST_CAPACITY);
-  assert.deepEqual(dropped.map((d) => [d.station.id, d.rule]), [["f1", "negligible tide"], ["f2", "negligible tide"]]);
+  // Every kept subordinate's reference, where it is in the list, is kept too.
+  for (const s of kept) if (s.type === "subordinate") assert.ok(ids.has(s.refId), s.id);
+  // More stations that must stay than a list can hold is an error, not a silent cut.
+  const crowded = spreadList(300);
+  assert.throws(() => selectForList(crowded, new Set(crowded.map((s) => s.id))), /must stay/);
+});
+
+test("the spread fills the room with the farthest stations, references before subordinates", () => {
+  const list = spreadList(298);
+  list.push({ id: "far", type: "reference", lat: -50, lon: 100, m2k1: 0.5 });
+  list.push({ id: "farsub", type: "subordinate", refId: "g000", lat: -60, lon: 120, m2k1: 0.5 });
+  list.push({ id: "close", type: "reference", lat: 20.05, lon: -89.95, m2k1: 0.5 });
+  const { kept, dropped } = selectForList(list);
+  const ids = new Set(kept.map((s) => s.id));
+  assert.ok(ids.has("far"));
+  assert.ok(!ids.has("farsub"), "a subordinate waits for the references");
+  assert.equal(dropped.length, 2);
+});
+
+test("records of one gauge are found by distance, name or embedded id, not across a lock", () => {
+  const at = (id, name, lat, lon, extra = {}) => ({ id, name, lat, lon, type: "reference", station: {}, ...extra });
+  const cases = [
+    [at("noaa/8000001", "Alpha", 30, -80), at("ticon/beta-22-usa-usgs", "Beta", 30.0012, -80), true, "150 m apart, other names"],
+    [at("noaa/8000001", "Alpha", 30, -80), at("ticon/beta-22-usa-usgs", "Beta", 30.003, -80), false, "330 m apart, other names"],
+    [at("a", "Fort Denison", -33.85, 151.23), at("b", "Sydney Fort Denison", -33.856, 151.23), true, "a place before the name"],
+    [at("a", "Wilmington", 34.23, -77.95), at("b", "Wilmington North Carolina", 34.235, -77.95), true, "a state after the name"],
+    [at("a", "Vardø", 70.37, 31.1), at("b", "Vardo", 70.38, 31.1), true, "the same name spelt without the letter"],
+    [at("a", "Port Everglades", 26.09, -80.12), at("b", "South Port Everglades", 26.081, -80.12), false, "a direction before the name"],
+    [at("a", "Coatzacoalcos", 18.15, -94.41), at("b", "Coatzcoalcos", 18.152, -94.41), true, "a letter lost"],
+    [at("a", "Shark Key", 24.6, -81.64), at("b", "O'Hara Key", 24.61, -81.64), false, "two letters apart in a short name"],
+    [at("a", "Lafitte CRMS0253", 29.7, -90.1), at("b", "Lafitte CRMS0220", 29.705, -90.1), false, "gauge numbers differ"],
+    [at("a", "Honolulu", 21.3, -157.86), at("b", "Honolulu Kewalo", 21.3, -157.87), false, "a part of the city"],
+    [at("a", "Key West", 24.55, -81.8), at("b", "Key West", 24.57, -81.8), false, "the same name 2.2 km apart"],
+    [at("noaa/8658120", "Wilmington", 34.23, -77.95), at("ticon/cape_fear-8658120-usa-da_sat", "Cape Fear", 34.3, -77.9), true, "NOAA id in the TICON id"],
+    [at("a", "Nordfeld Oberwasser", 54.3, 9.1), at("b", "Nordfeld Unterwasser", 54.3003, 9.1), false, "two sides of a lock"],
+    [at("a", "Eidersperrwerk AP", 54.26, 8.84), at("b", "Eidersperrwerk BP", 54.2601, 8.84), false, "outer and inner gauge"],
+    [at("a", "Amelia Earhart Dam", 42.39, -71.07, { meanLevel: 1.6 }), at("b", "Mystic R at Amelia Earhart Dam", 42.3905, -71.07, { meanLevel: 0.08 }), false, "levels 1.5 m apart at a dam"],
+    [at("a", "Amelia Earhart Dam", 42.39, -71.07, { meanLevel: 1.6 }), at("b", "Mystic R at Amelia Earhart Dam", 42.3905, -71.07, { meanLevel: 1.5 }), true, "the same level at a dam"],
+  ];
+  for (const [a, b, same, what] of cases) {
+    assert.equal(sameGaugeReason(a, b) !== null, same, `${what}: ${sameGaugeReason(a, b)}`);
+    assert.equal(oneEntryPerGauge([a, b]).kept.length, same ? 1 : 2, what);
+  }
+});
+
+test("of two copies of a gauge the list keeps own constants, then the better network, then the longer record", () => {
+  const rec = (id, type, years = 19) => ({ id, name: "Harbour", lat: 10, lon: 10, type, station: { epoch: { start: `${2020 - years}-01-01`, end: "2020-01-01" } } });
+  const cases = [
+    [rec("noaa/A1", "subordinate"), rec("ticon/harbour-1-xxx-sfwmd", "reference"), "ticon/harbour-1-xxx-sfwmd"],
+    [rec("ticon/harbour-1-xxx-uhslc_fd", "reference"), rec("noaa/1", "reference"), "noaa/1"],
+    [rec("ticon/harbour-1-nor-uhslc_fd", "reference"), rec("kartverket/HRB", "reference"), "kartverket/HRB"],
+    [rec("ticon/harbour-1-aus-uhslc_fd", "reference"), rec("ticon/harbour-2-aus-bom", "reference"), "ticon/harbour-2-aus-bom"],
+    [rec("ticon/harbour-1-usa-crms", "reference"), rec("ticon/harbour-2-usa-uhslc_rq", "reference"), "ticon/harbour-2-usa-uhslc_rq"],
+    [rec("ticon/harbour-1-aus-bom", "reference", 5), rec("ticon/harbour-2-aus-bom", "reference", 30), "ticon/harbour-2-aus-bom"],
+  ];
+  for (const [a, b, want] of cases) {
+    const { kept, pairs } = oneEntryPerGauge([a, b]);
+    assert.deepEqual(kept.map((s) => s.id), [want], `${a.id} / ${b.id}`);
+    assert.equal(pairs.length, 1);
+  }
+  // A reference that other stations use stays, whatever its rank.
+  const used = rec("ticon/harbour-1-usa-crms", "reference");
+  assert.deepEqual(oneEntryPerGauge([rec("noaa/1", "reference"), used], new Set([used.id])).kept, [used]);
+});
+
+test("a well-known port is found by its name near its position, or the run fails naming it", () => {
+  const port = { name: "Key West", lat: 24.55, lon: -81.81, why: "southernmost US port" };
+  const stations = [
+    { id: "a", name: "Key West Harbor Entrance", lat: 24.45, lon: -81.81 },
+    { id: "b", name: "Key West", lat: 24.5557, lon: -81.8079 },
+    { id: "c", name: "Stock Island", lat: 24.56, lon: -81.74 },
+  ];
+  assert.equal(portStation(port, stations).id, "b");
+  assert.throws(() => portStation(port, [stations[2]]), /Key West \(southernmost US port\) has no station/);
+  assert.throws(() => portStation({ ...port, lat: 30 }, stations), /Key West/);  // named, but far away
+});
+
+test("the committed port and name tables are well formed", () => {
+  const ports = readPorts(new URL("../well-known-ports.tsv", import.meta.url));
+  assert.ok(ports.length >= 100 && ports.length <= 400, `${ports.length} ports`);
+  for (const p of ports) assert.ok(p.name && p.why, JSON.stringify(p));
+  const corrections = readCorrections(new URL("../name-corrections.tsv", import.meta.url));
+  assert.equal(corrections.get("ticon/travemnde-9620085-deu-wsv").name, "Travemünde");
+  for (const [id, { name }] of corrections) assert.ok(shortenName(toCodePage437(name)).length <= 34, id);
 });
 
 test("items are written in the data files' form", () => {

@@ -9,6 +9,11 @@ import { fileURLToPath } from "node:url";
 
 import { degreesMinutes } from "../lib/convert.mjs";
 import { standardOffsetMinutes, zoneHundredths } from "../lib/zones.mjs";
+import { distanceKm } from "../lib/geo.mjs";
+import { isLockPair } from "../lib/gauges.mjs";
+import { fromCodePage437Bytes } from "../lib/names.mjs";
+import { DATUMS } from "../lib/sources.mjs";
+import { readPorts, namesPort, PORT_SEARCH_KM } from "../lib/places.mjs";
 
 const data = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../data");
 
@@ -66,7 +71,9 @@ test("STATIONS.CSV gives each listed station's position, zone, datum and referen
     assert.equal(zoneHundredths(standardOffsetMinutes(r[col.zone])), Number(entry[15]), `${what} zone`);
     const region = r[col.list].slice(7, 8);
     if (!notes.has(region)) notes.set(region, readItems(fs.readFileSync(path.join(data, `NOTES.${region}`), "latin1")));
-    assert.match(notes.get(region)[Number(entry[16]) - 1], new RegExp(`\\b${r[col.datum]}\\b`), `${what} datum`);
+    // The note names the datum in full, with its short name.
+    const note = notes.get(region)[Number(entry[16]) - 1];
+    assert.ok(note.toLowerCase().endsWith(`${DATUMS[r[col.datum]]} (${r[col.datum]})`.toLowerCase()), `${what}: ${note}`);
     if (r[col.type] === "subordinate") {
       subordinates += 1;
       assert.match(r[col.reference_source_id], /^noaa\//, what);
@@ -78,4 +85,53 @@ test("STATIONS.CSV gives each listed station's position, zone, datum and referen
     }
   }
   assert.ok(rows.length > 4000 && subordinates > 1000, `${rows.length} rows, ${subordinates} subordinates`);
+  // The delivered catalogue holds no station restricted to non-commercial use.
+  assert.deepEqual(rows.filter((r) => /-nc\b/i.test(r[col.licence])).map((r) => r[col.source_id]), []);
+});
+
+test("the lists hold every well-known port, their references, and one entry per gauge", () => {
+  const [header, ...rows] = readCsv(fs.readFileSync(path.join(data, "STATIONS.CSV"), "latin1"));
+  const col = Object.fromEntries(header.map((h, i) => [h, i]));
+  const byList = new Map();
+  for (const r of rows) {
+    if (!byList.has(r[col.list])) byList.set(r[col.list], []);
+    byList.get(r[col.list]).push({
+      id: r[col.source_id], name: fromCodePage437Bytes(r[col.name]), type: r[col.type], refId: r[col.reference_source_id],
+      lat: Number(r[col.latitude]), lon: Number(r[col.longitude]),
+    });
+  }
+  const noaaReferences = rows.filter((r) => r[col.source_id].startsWith("noaa/") && r[col.type] === "reference").length;
+  assert.ok(noaaReferences >= 1230, `${noaaReferences} NOAA references listed`);
+  assert.ok(byList.get("SUBREG.17")?.some((s) => s.id === "kartverket/VAW"), "Vardø on the Barents Sea");
+
+  const all = [...byList.values()].flat();
+  for (const port of readPorts(new URL("../well-known-ports.tsv", import.meta.url))) {
+    assert.ok(all.some((s) => distanceKm(port, s) < PORT_SEARCH_KM && namesPort(s.name, port.name)), `${port.name} listed by its name`);
+  }
+  const sourceIds = new Set(all.map((s) => s.id));
+  for (const [list, stations] of byList) {
+    assert.ok(stations.length <= 299, list);
+    const ids = new Set(stations.map((s) => s.id));
+    for (const s of stations) {
+      // A subordinate's reference, where it is listed, is in the subordinate's own list or
+      // belongs to another.
+      if (s.type === "subordinate" && sourceIds.has(s.refId)) {
+        const home = [...byList].find(([, l]) => l.some((x) => x.id === s.refId))[0];
+        assert.ok(ids.has(s.refId) || home !== list, `${list}: ${s.name} without its reference ${s.refId}`);
+      }
+    }
+    // No two entries of a list are one gauge by the distance or the embedded id (names are
+    // compared as listed, so only the rules that do not need the source names are checked).
+    for (let i = 0; i < stations.length; i += 1) {
+      for (let j = i + 1; j < stations.length; j += 1) {
+        const [a, b] = [stations[i], stations[j]];
+        if (Math.abs(a.lat - b.lat) > 0.01) continue;
+        const km = distanceKm(a, b);
+        const embedded = (x, y) => x.id.startsWith("ticon/") && y.id.startsWith("noaa/") && x.id.includes(`-${y.id.slice(5)}-`);
+        assert.ok(km >= 0.2 || isLockPair(a.name, b.name) || /dam|lock|sperrwerk|wehr/i.test(a.name + b.name),
+          `${list}: ${a.id} and ${b.id} ${Math.round(km * 1000)} m apart`);
+        assert.ok(!embedded(a, b) && !embedded(b, a), `${list}: ${a.id} and ${b.id}`);
+      }
+    }
+  }
 });
