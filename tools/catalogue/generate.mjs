@@ -539,4 +539,11 @@ function main() {
   console.error(`catalogue: ${listed} stations in ${cat.files.size} lists, ${cat.constants.size} reference files -> ${out}`);
 }
 
-main();
+try {
+  main();
+} catch (e) {
+  // A catalogue that breaks a rule (a well-known port without a station, a list that cannot
+  // hold what must stay) is not written; the message names what is wrong.
+  console.error(`generate: ${e.message}`);
+  process.exit(1);
+}

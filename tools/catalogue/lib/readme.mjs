@@ -227,7 +227,7 @@ function limitSection(p, cat) {
     "   references before subordinates; a subordinate comes in with its reference.", "",
     "No step removes a reference that a station still in the list uses, so no listed subordinate names a",
     "reference that its own list lacks.", "",
-    `NOAA tide references listed: **${listed}** of the ${noaaRefs} the source publishes with constants and datums.`, "",
+    `NOAA tide references listed: **${listed}** of the ${noaaRefs} NOAA tide references with harmonic constants in the source.`, "",
     "Counts by source and type after each step (NOAA references + NOAA subordinates, TICON, Kartverket, all):", "",
     "| List | Step | NOAA | TICON | Kartverket | All |", "| --- | --- | ---: | ---: | ---: | ---: |");
   for (const [n, steps] of cat.steps) {
