@@ -171,7 +171,9 @@ export function readme(cat) {
 
   p("## Rebuilding", "",
     "```sh", "cd tools/catalogue && npm ci          # installs the pinned database", "tools/catalogue/generate --out data   # writes this folder",
-    "tools/catalogue/check-reproducible    # rebuilds into a temporary folder and compares", "```", "");
+    "tools/catalogue/check-reproducible    # rebuilds into a temporary folder and compares",
+    "tools/catalogue/generate --include-noncommercial DIR   # a personal-use catalogue with the CC BY-NC stations",
+    "scripts/run DIR                       # the program on that catalogue", "```", "");
   return lines.join("\n");
 }
 
