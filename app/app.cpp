@@ -44,37 +44,39 @@ constexpr const char* kNotice[] = {
 void predictAndShow(Console& console, PredictionRequest& request, HistoryRecord& history,
                     const MoonMarks& moonMarks) {
   console.clearScreen();
-  std::optional<StationChoice> choice = selectStation(console, request, history);
+  std::optional<StationChoice> choice = selectStation(console, request.unit, request.stationName, history);
   if (!choice) return;
 
   PredictionRun run;
-  run.events = predictTides(console, request, choice->station.referenceName, choice->corrections);
-  run.request = request;
+  const EventList events = predictTides(console, request, choice->station.referenceName, choice->corrections);
+  run.prediction = flow::storedPrediction(request, events);
   run.moonMarks = moonMarks;
   run.subregionText = choice->subregionText;
   run.station = choice->station;
   run.corrections = choice->corrections;
 
-  if (request.outputChoice == 1) flow::writePredictionFile(console, run.request, run.events);
-  moonfase(run.request.baseJulianDay, run.corrections.timeZoneHours, run.moonPhases);
+  if (request.outputChoice == 1) flow::writePredictionFile(console, request, run.prediction.events);
+  moonfase(run.prediction.baseJulianDay, run.corrections.timeZoneHours, run.moonPhases);
   console.beep();
   showPredictionTable(console, run);
 }
 
 // The stored-file path. Returns false when the file could not be read (back to the main
 // menu), true when its table was left with X.
-bool showStoredFile(Console& console, PredictionRequest& request, const HistoryRecord& history,
+bool showStoredFile(Console& console, const PredictionRequest& request, const HistoryRecord& history,
                     const MoonMarks& moonMarks) {
   console.clearScreen();
+  PredictionRequest stored = request;
+  EventList events;
+  if (!flow::readPredictionFile(console, stored, events)) return false;
   PredictionRun run;
-  run.request = request;
-  if (!flow::readPredictionFile(console, run.request, run.events)) return false;
+  run.prediction = flow::storedPrediction(stored, events);
   run.fromStoredFile = true;
   // No station was chosen: the report names the subregion of the last choice, and the
   // station's position, reference and time zone stay empty.
   run.subregionText = subregionName(history.regionNumber, history.subregionAnswer);
   run.moonMarks = moonMarks;
-  moonfase(run.request.baseJulianDay, 0.0f, run.moonPhases);
+  moonfase(run.prediction.baseJulianDay, 0.0f, run.moonPhases);
   console.beep();
   showPredictionTable(console, run);
   return true;
@@ -212,15 +214,13 @@ void askRequest(Console& console, PredictionRequest& request) {
   for (;;) {
     const char key = upper(console.waitKey());
     if (key == 'F') {
-      request.heightUnit = 0;
-      request.unitText = "ft";
-      request.unitFactor = 1.0f;
+      request.unit = HeightUnit::feet;
+      request.unitText = unitLabel(request.unit);
       break;
     }
     if (key == 'M') {
-      request.heightUnit = 1;
-      request.unitText = "mtr";
-      request.unitFactor = 0.3048f;
+      request.unit = HeightUnit::metres;
+      request.unitText = unitLabel(request.unit);
       break;
     }
   }

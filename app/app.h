@@ -2,7 +2,7 @@
 // hand-over to station selection, the engine and the results.
 #pragma once
 #include "console/console.h"
-#include "files/request.h"
+#include "app/request.h"
 
 namespace zorval {
 

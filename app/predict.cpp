@@ -34,7 +34,7 @@ EventList predictTides(Console& console, PredictionRequest& request, std::string
   span.startDay = request.startDay;
   span.startYear = request.startYear;
   span.dayCount = request.dayCount;
-  span.metres = request.heightUnit == 1;
+  span.unit = request.unit;
   request.baseJulianDay = computeEpoch(span.startMonth, span.startDay, span.startYear,
                                        monthLengthsForStartYear(span.startYear), tables.constituents);
 

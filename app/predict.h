@@ -5,7 +5,7 @@
 #include "console/console.h"
 #include "engine/corrections.h"
 #include "engine/events.h"
-#include "files/request.h"
+#include "app/request.h"
 
 namespace zorval {
 

@@ -53,6 +53,7 @@ bool readPredictionFile(Console& console, PredictionRequest& request, EventList&
   request.dayCount = stored.dayCount;
   request.stationName = stored.stationName;
   request.unitText = stored.unitText;
+  request.unit = unitOfLabel(stored.unitText);
   events = stored.events;
   return true;
 }

@@ -6,7 +6,7 @@
 #include "engine/events.h"
 #include "files/history.h"
 #include "files/prediction_file.h"
-#include "files/request.h"
+#include "app/request.h"
 
 namespace zorval::flow {
 

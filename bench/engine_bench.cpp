@@ -36,7 +36,7 @@ void wholeMonthPrediction(benchmark::State& state) {
   EngineTables tables = makeEngineTables();  // built once at start-up in the program
   const HarmonicConstants& constants = harbour();
   const MonthLengthTable months = monthLengthsForStartYear(2000);
-  const PredictionSpan span{3, 1, 2000, 31, false};
+  const PredictionSpan span{3, 1, 2000, 31, HeightUnit::feet};
   StationCorrections corrections;
   corrections.highWaterTimeDifference = 12;
   corrections.lowWaterTimeDifference = -7;

@@ -18,7 +18,7 @@ void predictFromConstants(const CosineTable& cosine, const ConstituentTable& con
   HourlyHeights hourly{};
   curve.computeHourly(span.dayCount, hourly);
   out.raw = searchExtremes(curve, hourly, span.dayCount, corrections, progress);
-  out.events = convertEvents(out.raw, span.metres);
+  out.events = convertEvents(out.raw, span.unit);
 }
 
 Prediction predict(EngineTables& tables, const PredictionSpan& span, const MonthLengthTable& monthLengths,

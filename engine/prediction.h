@@ -12,6 +12,7 @@
 #include "engine/harmonic_constants.h"
 #include "engine/search.h"
 #include "engine/tide_curve.h"
+#include "engine/units.h"
 
 namespace zorval {
 
@@ -30,7 +31,7 @@ struct PredictionSpan {
   std::int16_t startDay = 1;    // 1 to 31
   std::int16_t startYear = 2000;
   std::int16_t dayCount = 1;    // 1 to 31
-  bool metres = false;          // heights in metres instead of feet
+  HeightUnit unit = HeightUnit::feet;  // of the finished heights
 };
 
 // The result of one prediction.

@@ -6,8 +6,6 @@
 namespace zorval {
 namespace {
 
-// Metres per foot, applied to the finished heights when metres are chosen.
-constexpr float kMetresPerFoot = 0.3048f;
 constexpr std::int32_t kMinutesPerDay = 1440;
 // A descent or climb steps on past the end of the window until the curve turns; a curve
 // that has not turned a day after the window's end never will (a level curve), and the
@@ -256,7 +254,7 @@ RawEventList searchExtremes(TideCurve& curve, const HourlyHeights& hourly, int d
   return list;
 }
 
-EventList convertEvents(const RawEventList& raw, bool metres) {
+EventList convertEvents(const RawEventList& raw, HeightUnit unit) {
   EventList out;
   for (int j = 1; j <= raw.count; ++j) {
     const RawEvent& event = raw.events[static_cast<std::size_t>(j)];
@@ -268,7 +266,7 @@ EventList convertEvents(const RawEventList& raw, bool metres) {
       result.height = kHeightMissing;
     } else {
       float height = event.height;
-      if (metres) height = height * kMetresPerFoot;
+      if (unit == HeightUnit::metres) height = height * kMetresPerFoot;
       result.height = static_cast<float>(nearestEven(static_cast<double>(height) * 10.0) / 10.0);
     }
 

@@ -10,6 +10,7 @@
 #include "engine/events.h"
 #include "engine/subordinate.h"
 #include "engine/tide_curve.h"
+#include "engine/units.h"
 
 namespace zorval {
 
@@ -66,7 +67,7 @@ RawEventList searchExtremes(TideCurve& curve, const HourlyHeights& hourly, int d
 
 // The event list: heights in feet or metres to one decimal (halves to even), 1111 kept;
 // times below 0 become 1; hour and minute of the day, minute 77 when the time is missing.
-EventList convertEvents(const RawEventList& raw, bool metres);
+EventList convertEvents(const RawEventList& raw, HeightUnit unit);
 
 // Length of the progress bar after eventsAccepted events of a dayCount-day prediction:
 // the whole part of 20 E / (4 D + 12), at most 19.

@@ -60,7 +60,7 @@ std::string blankThenDigits(int value) { return " " + std::to_string(value); }
 void drawTexts(GraphicsScreen& screen, const CurveLayout& layout, const PredictionRun& run,
                const CurveWindow& window, int scale) {
   const MonthNameTable names = makeMonthNames();
-  screen.putText(layout.stationRow, layout.stationColumn, run.request.stationName);
+  screen.putText(layout.stationRow, layout.stationColumn, run.prediction.stationName);
   screen.putText(layout.yearRow, layout.yearColumn, blankThenDigits(window.year));
   screen.putText(layout.monthRow, layout.monthColumn,
                  std::string(names[static_cast<std::size_t>(window.month)]));
@@ -69,7 +69,7 @@ void drawTexts(GraphicsScreen& screen, const CurveLayout& layout, const Predicti
     const FormatItem items[] = {static_cast<std::int32_t>(labels[slot])};
     screen.putText(layout.labelRow, kLabelColumns[slot], formatUsing("##", items));
   }
-  screen.putText(layout.unitRow, layout.unitColumn, run.request.unitText);
+  screen.putText(layout.unitRow, layout.unitColumn, run.prediction.unitText);
   screen.putText(layout.upperLabelRow, 3, blankThenDigits(4 * scale));
   screen.putText(layout.middleLabelRow, 3, blankThenDigits(2 * scale));
   screen.putText(layout.zeroLabelRow, 4, "0");
@@ -230,7 +230,7 @@ std::vector<CurvePoint> curvePoints(const DayEvents& days, int firstDay, int sca
   return points;
 }
 
-CurveWindow startWindow(const PredictionRequest& request) {
+CurveWindow startWindow(const StoredPrediction& request) {
   CurveWindow window;
   window.firstDay = 2;
   window.dayOfMonth = request.startDay;
@@ -314,11 +314,11 @@ void showTideCurve(Console& console, PredictionRun& run) {
     }
   }
 
-  CurveWindow window = startWindow(run.request);
+  CurveWindow window = startWindow(run.prediction);
   console.clearScreen();
   drawCurve(console.graphics(), variant, run, window);
   for (;;) {
-    const CurveKeyAction action = applyCurveKey(window, console.waitKey(), run.request.dayCount);
+    const CurveKeyAction action = applyCurveKey(window, console.waitKey(), run.prediction.dayCount);
     if (action == CurveKeyAction::leave) break;
     if (action == CurveKeyAction::redraw) {
       console.clearScreen();

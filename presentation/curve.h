@@ -94,7 +94,7 @@ struct CurveWindow {
   int month = 1;
   int year = 2000;
 };
-CurveWindow startWindow(const PredictionRequest& request);
+CurveWindow startWindow(const StoredPrediction& request);
 
 // What a key does to the window.
 enum class CurveKeyAction {

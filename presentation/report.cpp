@@ -96,7 +96,7 @@ std::vector<std::string> dayLines(const PredictionRun& run, int dayIndex, int da
       line = LineBuilder{};
       slot = 0;
     }
-    const TideEvent& event = run.events.events[static_cast<std::size_t>(c)];
+    const TideEvent& event = run.prediction.events.events[static_cast<std::size_t>(c)];
     line.at(kTimeColumns[static_cast<std::size_t>(slot)], eventTime(event));
     line.at(kHeightColumns[static_cast<std::size_t>(slot)], eventHeight(event));
   }
@@ -106,7 +106,7 @@ std::vector<std::string> dayLines(const PredictionRun& run, int dayIndex, int da
 
 // The header, lines 1 to 8.
 std::vector<std::string> headerLines(const PredictionRun& run, const MonthNameTable& names) {
-  const PredictionRequest& request = run.request;
+  const StoredPrediction& request = run.prediction;
   const SubstationEntry& station = run.station;
   // The time basis is the offset to add to UTC: the negative of the station's time zone.
   float utcOffset = 0.0f - run.corrections.timeZoneHours;
@@ -168,7 +168,7 @@ std::string longitudeText(std::int16_t degrees, std::int16_t minutes) {
 
 ReportText composeReport(const PredictionRun& run) {
   const MonthNameTable names = makeMonthNames();
-  const PredictionRequest& request = run.request;
+  const StoredPrediction& request = run.prediction;
   ReportText report;
   report.header = headerLines(run, names);
 
@@ -178,7 +178,7 @@ ReportText composeReport(const PredictionRun& run) {
   const int lastDay = request.dayCount + 1;  // dayIndex of the last requested day
 
   // The day split of the table; the day before the start date (day 1) is not printed.
-  const std::vector<DaySpan> spans = splitDays(run.events);
+  const std::vector<DaySpan> spans = splitDays(run.prediction.events);
   bool legendSent = false;
   for (std::size_t i = 1; i < spans.size() && !legendSent; ++i) {
     const int dayIndex = static_cast<int>(i) + 1;

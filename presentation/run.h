@@ -1,4 +1,4 @@
-// What one prediction holds once its events are known: the request, the events, the moon
+// What one prediction holds once its events are known: the request and the events, the moon
 // phases, the per-day copy the tide curve reads, and the station context of the report.
 #pragma once
 #include <array>
@@ -6,7 +6,7 @@
 #include <string>
 #include "engine/corrections.h"
 #include "engine/events.h"
-#include "files/request.h"
+#include "files/prediction_file.h"
 #include "stations/substation.h"
 
 namespace zorval {
@@ -33,8 +33,7 @@ struct DayEvents {
 };
 
 struct PredictionRun {
-  PredictionRequest request;
-  EventList events;
+  StoredPrediction prediction;   // the request's date, days, station and unit label, and the events
   MoonPhaseTable moonPhases;
   MoonMarks moonMarks;
   DayEvents days;

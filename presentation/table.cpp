@@ -101,13 +101,13 @@ class TableComposer {
 
   TablePages compose() {
     run_.missingDataShown = false;
-    day_ = run_.request.startDay;
-    month_ = std::clamp<std::int16_t>(run_.request.startMonth, 1, 12);
-    year_ = run_.request.startYear;
+    day_ = run_.prediction.startDay;
+    month_ = std::clamp<std::int16_t>(run_.prediction.startMonth, 1, 12);
+    year_ = run_.prediction.startYear;
     beginPage();
 
-    const std::vector<DaySpan> days = splitDays(run_.events);
-    const int lastShownDay = run_.request.dayCount + 1;
+    const std::vector<DaySpan> days = splitDays(run_.prediction.events);
+    const int lastShownDay = run_.prediction.dayCount + 1;
     // Day 1 (the day before the start date) is never shown.
     for (int dayIndex = 2; dayIndex <= lastShownDay && dayIndex <= static_cast<int>(days.size()); ++dayIndex) {
       makeRoom();
@@ -156,8 +156,8 @@ class TableComposer {
     std::string title(monthNames_[static_cast<std::size_t>(month_)]);
     title += " " + std::to_string(year_);
     writer_.printAt(kTitleRow, kMonthColumn, title);
-    writer_.printAt(kTitleRow, kStationColumn, run_.request.stationName);
-    writer_.printAt(kTitleRow, kUnitColumn, std::string(kUnitLabel) + run_.request.unitText);
+    writer_.printAt(kTitleRow, kStationColumn, run_.prediction.stationName);
+    writer_.printAt(kTitleRow, kUnitColumn, std::string(kUnitLabel) + run_.prediction.unitText);
     for (const Heading& heading : kHeadings) writer_.printAt(kHeadingRow, heading.column, heading.text);
     writer_.printAt(kHelpRow, kHelpColumn, kHelpLine);
     writer_.moveTo(kFirstDayRow, 1);
@@ -188,7 +188,7 @@ class TableComposer {
 
     const int shown = std::min(span.count(), kEventsPerDay);
     for (int k = 0; k < shown; ++k) {
-      const TideEvent& event = run_.events.events[static_cast<std::size_t>(span.first + k)];
+      const TideEvent& event = run_.prediction.events.events[static_cast<std::size_t>(span.first + k)];
       const int row = firstRow + k / kEventsPerLine;
       const int slot = k % kEventsPerLine;
       if (isTimeMissing(event) || isHeightMissing(event)) run_.missingDataShown = true;
@@ -290,7 +290,7 @@ TablePages composeTable(PredictionRun& run) { return TableComposer(run).compose(
 
 void showPredictionTable(Console& console, PredictionRun& run) {
   if (!run.daysFilled) {
-    fillDayEvents(run.events, run.days);
+    fillDayEvents(run.prediction.events, run.days);
     run.daysFilled = true;
   }
   HiddenCursor hidden(console);

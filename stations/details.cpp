@@ -31,17 +31,17 @@ void printTimeDifference(Console& console, int row, std::string_view dashes, std
 // Rows 11 and 12: ratio and height difference in the chosen unit, or dashes when the
 // difference is not available.
 void printHeightDifference(Console& console, int row, std::string_view dashes, std::string_view format,
-                           std::int16_t ratio, std::int16_t offset, const PredictionRequest& request) {
+                           std::int16_t ratio, std::int16_t offset, HeightUnit unit) {
   console.moveCursor(row, kLabelColumn);
   if (offset == kNotAvailable) {
     console.printLine(dashes);
     return;
   }
-  const float factor = request.heightUnit == 1 ? request.unitFactor : 1.0f;
+  const float factor = metresFactor(unit);
   const float ratioValue = static_cast<float>(ratio) / 100.0f;
   const float difference = static_cast<float>(offset) * factor / 10.0f;
   console.printUsing(format, {FormatItem{ratioValue}, FormatItem{difference}});
-  console.printLine(request.unitText);
+  console.printLine(unitLabel(unit));
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ char waitYesNo(Console& console) {
 }
 
 DetailsAnswer showDetails(Console& console, const SubstationEntry& entry, std::string_view stationName,
-                          std::int16_t regionNumber, const PredictionRequest& request,
+                          std::int16_t regionNumber, HeightUnit unit,
                           StationCorrections& corrections) {
   corrections = formCorrections(entry);
 
@@ -93,9 +93,9 @@ DetailsAnswer showDetails(Console& console, const SubstationEntry& entry, std::s
   printTimeDifference(console, 9, "Time diff. lo water:  --     --", "Time diff. lo water:  +# Hrs +## min",
                       entry.lowWaterHours, entry.lowWaterMinutes);
   printHeightDifference(console, 11, "Difference hi water:  -----  -----", "Difference hi water:  *#.##  +##.# ",
-                        entry.highWaterRatio, entry.highWaterOffset, request);
+                        entry.highWaterRatio, entry.highWaterOffset, unit);
   printHeightDifference(console, 12, "Difference lo water:  -----  -----", "Difference lo water:  *#.##  +##.# ",
-                        entry.lowWaterRatio, entry.lowWaterOffset, request);
+                        entry.lowWaterRatio, entry.lowWaterOffset, unit);
   console.moveCursor(14, kLabelColumn);
   // Shown as the offset from UTC; 0 - hours keeps a zone of 0 from showing as -0.0.
   const float offsetFromUtc = 0.0f - corrections.timeZoneHours;

@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "engine/corrections.h"
-#include "files/request.h"
+#include "engine/units.h"
 #include "stations/substation.h"
 
 namespace zorval {
@@ -67,7 +67,7 @@ enum class DetailsAnswer {
 // Shows the details of a station and waits for y, n or x. Reads the region's notes file
 // when the station has a note (a missing file shows its dialog and throws EndProgram).
 DetailsAnswer showDetails(Console& console, const SubstationEntry& entry, std::string_view stationName,
-                          std::int16_t regionNumber, const PredictionRequest& request,
+                          std::int16_t regionNumber, HeightUnit unit,
                           StationCorrections& corrections);
 
 // Waits for Y or N in either case, ignoring every other key; returns 'Y' or 'N'.

@@ -154,8 +154,9 @@ bool rememberStation(Console& console, const HistoryRecord& history) {
   return false;
 }
 
-std::optional<StationChoice> selectStation(Console& console, PredictionRequest& request, HistoryRecord& history) {
-  Selection selection{history.regionNumber, history.subregionAnswer, request.stationName, history.stationPosition};
+std::optional<StationChoice> selectStation(Console& console, HeightUnit unit, std::string& stationName,
+                                           HistoryRecord& history) {
+  Selection selection{history.regionNumber, history.subregionAnswer, stationName, history.stationPosition};
   regionScreen(console, selection);
   for (;;) {
     const int method = methodMenu(console, selection);
@@ -184,14 +185,14 @@ std::optional<StationChoice> selectStation(Console& console, PredictionRequest& 
     // A new choice is remembered before its details are shown.
     if (newChoice) {
       selection.stationName = entry.name;
-      request.stationName = entry.name;
+      stationName = entry.name;
       history = HistoryRecord{selection.regionNumber, selection.subregionAnswer, selection.stationName,
                               selection.selectedPosition};
       rememberStation(console, history);
     }
 
     StationCorrections corrections;
-    switch (showDetails(console, entry, selection.stationName, selection.regionNumber, request, corrections)) {
+    switch (showDetails(console, entry, selection.stationName, selection.regionNumber, unit, corrections)) {
       case DetailsAnswer::confirmed:
         return StationChoice{selection.regionNumber,
                              selection.subregionAnswer,

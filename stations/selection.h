@@ -7,7 +7,7 @@
 #include "console/console.h"
 #include "engine/corrections.h"
 #include "files/history.h"
-#include "files/request.h"
+#include "engine/units.h"
 #include "stations/substation.h"
 
 namespace zorval {
@@ -29,11 +29,12 @@ void setUpSubregionNames();
 // file and the error and goes on; the old file stays as it was. Returns whether it was written.
 bool rememberStation(Console& console, const HistoryRecord& history);
 
-// Runs the selection screens. request.stationName and history follow a new choice (and
-// HISTORY.DAT is rewritten). Returns the choice, or nothing when the user left with X
-// (the caller then asks whether to do another prediction). A missing list or notes file
+// Runs the selection screens; the details screen shows heights in `unit`. stationName (the
+// station chosen last) and history follow a new choice (and HISTORY.DAT is rewritten).
+// Returns the choice, or nothing when the user left with X (the caller then asks whether
+// to do another prediction). A missing list or notes file
 // shows its dialog and throws EndProgram.
-std::optional<StationChoice> selectStation(Console& console, PredictionRequest& request,
+std::optional<StationChoice> selectStation(Console& console, HeightUnit unit, std::string& stationName,
                                            HistoryRecord& history);
 
 }  // namespace zorval

@@ -141,9 +141,9 @@ TEST_F(RequestTest, DaysAreRefusedOutsideOneToThirtyOneAndRounded) {
   EXPECT_EQ(request.startYearText, "1995");
   EXPECT_EQ(request.startYear, 1995);
   EXPECT_EQ(request.dayCount, 2);
-  EXPECT_EQ(request.heightUnit, 1);
+  EXPECT_EQ(request.unit, HeightUnit::metres);
   EXPECT_EQ(request.unitText, "mtr");
-  EXPECT_FLOAT_EQ(request.unitFactor, 0.3048f);
+  EXPECT_FLOAT_EQ(metresFactor(request.unit), 0.3048f);
   // The unit question as it stood while waiting for its key.
   const Snapshot& unit = keys.snapshots()[keys.snapshots().size() - 2];
   EXPECT_EQ(unit.row(10).substr(15, 40), "For how many days   (Not more than 31)? ");

@@ -75,9 +75,8 @@ class PredictTides : public ::testing::Test {
     r.startYear = 2000;
     r.startYearText = "2000";
     r.dayCount = 2;
-    r.heightUnit = unit;
-    r.unitText = unit == 1 ? "mtr" : "ft";
-    r.unitFactor = unit == 1 ? 0.3048f : 1.0f;
+    r.unit = unit == 1 ? HeightUnit::metres : HeightUnit::feet;
+    r.unitText = unitLabel(r.unit);
     return r;
   }
   testing::WorkDirectory dir_;
@@ -100,7 +99,7 @@ TEST_F(PredictTides, ComputesFromTheReferenceFile) {
     ASSERT_TRUE(constants);
     EngineTables tables = makeEngineTables();
     NoProgress none;
-    Prediction expected = predict(tables, PredictionSpan{3, 1, 2000, 2, unit == 1}, monthLengthsForStartYear(2000),
+    Prediction expected = predict(tables, PredictionSpan{3, 1, 2000, 2, unit == 1 ? HeightUnit::metres : HeightUnit::feet}, monthLengthsForStartYear(2000),
                                   *constants, corrections, none);
     ASSERT_EQ(events.eventCount, expected.events.eventCount);
     EXPECT_GT(events.eventCount, 15);

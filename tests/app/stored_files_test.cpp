@@ -38,9 +38,8 @@ PredictionRequest portA() {
   request.startYearText = "1995";
   request.startYear = 1995;
   request.dayCount = 7;
-  request.heightUnit = 0;
+  request.unit = HeightUnit::feet;
   request.unitText = "ft";
-  request.unitFactor = 1.0f;
   request.stationName = "PORT A";
   request.baseJulianDay = 2449731.5;
   return request;
@@ -147,14 +146,14 @@ TEST_F(PredictionFileOnDisk, WrittenAndReadBack) {
 TEST_F(PredictionFileOnDisk, MetresShowAsStoredWhateverTheRunAsked) {
   PredictionRequest metres = portA();
   metres.unitText = "mtr";
-  metres.heightUnit = 1;
-  metres.unitFactor = 0.3048f;
+  metres.unit = HeightUnit::metres;
   ASSERT_TRUE(flow::writePredictionFile(console, metres, eventsOf({event(3, 47, 1.7f)})));
 
   PredictionRequest request = portA();  // a run that would have asked for feet
   EventList read;
   ASSERT_TRUE(flow::readPredictionFile(console, request, read));
   EXPECT_EQ(request.unitText, "mtr");
+  EXPECT_EQ(request.unit, HeightUnit::metres) << "the stored label sets the unit too";
   EXPECT_FLOAT_EQ(read.events[1].height, 1.7f);
 }
 

@@ -78,7 +78,7 @@ TEST(Accuracy, ExtremesOfAMonthAgainstTheContinuousCurve) {
     SCOPED_TRACE(std::to_string(s.month) + "/" + std::to_string(s.day) + "/" + std::to_string(s.year));
     EngineTables tables = makeEngineTables();
     NoProgress none;
-    PredictionSpan span{s.month, s.day, s.year, 31, false};
+    PredictionSpan span{s.month, s.day, s.year, 31, HeightUnit::feet};
     Prediction p = predict(tables, span, monthLengthsForStartYear(s.year), constants, StationCorrections{}, none);
     ASSERT_EQ(p.raw.end, SearchEnd::windowScanned);
     ASSERT_GT(p.raw.count, 120);

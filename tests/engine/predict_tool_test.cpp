@@ -86,7 +86,7 @@ TEST(PredictTool, MonthPredictionIsACompletePredictionFile) {
   // The same events as the engine computes in this process.
   EngineTables tables = makeEngineTables();
   NoProgress none;
-  Prediction here = predict(tables, PredictionSpan{3, 1, 2000, 31, false}, monthLengthsForStartYear(2000), harbour(),
+  Prediction here = predict(tables, PredictionSpan{3, 1, 2000, 31, HeightUnit::feet}, monthLengthsForStartYear(2000), harbour(),
                             StationCorrections{}, none);
   ASSERT_EQ(p.events.eventCount, here.events.eventCount);
   EXPECT_GT(p.events.eventCount, 120);

@@ -41,7 +41,7 @@ Prediction run(const HarmonicConstants& c, std::int16_t days, const StationCorre
                SearchProgress* progress = nullptr, bool metres = false) {
   static EngineTables tables = makeEngineTables();
   NoProgress none;
-  PredictionSpan span{1, 15, 1995, days, metres};
+  PredictionSpan span{1, 15, 1995, days, metres ? HeightUnit::metres : HeightUnit::feet};
   return predict(tables, span, monthLengthsForStartYear(1995), c, corrections, progress ? *progress : none);
 }
 
@@ -140,7 +140,7 @@ TEST(Search, CatalogueStationWithReorderingCorrectionsKeepsItsLastEvents) {
   corrections.lowWaterTimeDifference = -200;
   static EngineTables tables = makeEngineTables();
   NoProgress none;
-  Prediction p = predict(tables, PredictionSpan{6, 15, 1995, 3, false}, monthLengthsForStartYear(1995), *c,
+  Prediction p = predict(tables, PredictionSpan{6, 15, 1995, 3, HeightUnit::feet}, monthLengthsForStartYear(1995), *c,
                          corrections, none);
   EXPECT_EQ(p.raw.end, SearchEnd::windowScanned);
   ASSERT_EQ(p.events.eventCount, 46);
@@ -369,7 +369,7 @@ TEST(Conversion, RoundingTimesAndMarkers) {
     raw.events[1].height = c.height;
     raw.events[1].timeMissing = c.timeMissing;
     raw.events[1].heightMissing = c.heightMissing;
-    EventList list = convertEvents(raw, c.metres);
+    EventList list = convertEvents(raw, c.metres ? HeightUnit::metres : HeightUnit::feet);
     EXPECT_EQ(list.eventCount, 1);
     EXPECT_EQ(list.events[1].hour, c.hour);
     EXPECT_EQ(list.events[1].minute, c.minute);

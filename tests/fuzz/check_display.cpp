@@ -20,18 +20,10 @@ void checkStoredDisplay(std::string_view data) {
   const StoredPrediction& stored = parsed.prediction;
 
   PredictionRun run;
-  run.request.outputChoice = 2;
-  run.request.startMonth = stored.startMonth;
-  run.request.startDay = stored.startDay;
-  run.request.startYear = stored.startYear;
-  run.request.baseJulianDay = stored.baseJulianDay;
-  run.request.dayCount = stored.dayCount;
-  run.request.stationName = stored.stationName;
-  run.request.unitText = stored.unitText;
-  run.events = stored.events;
+  run.prediction = stored;
   run.fromStoredFile = true;
   run.moonMarks = makeMoonMarks();
-  moonfase(run.request.baseJulianDay, 0.0f, run.moonPhases);
+  moonfase(run.prediction.baseJulianDay, 0.0f, run.moonPhases);
 
   // Keys for the table and the curve, taken from the input; then the ways out of the curve
   // ("R"), of its refusal (ENTER) and of the table (X). No P: printing starts the spooler.

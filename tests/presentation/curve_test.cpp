@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/format.h"
+#include "tests/support/prediction_run.h"
 #include "tests/support/scripted.h"
 #include "presentation/presentation.h"
 
@@ -22,13 +23,7 @@ const std::vector<TideEvent> kWave = {{3, 0, 3.0f}, {9, 0, 1.0f}, {15, 0, 3.0f},
 
 PredictionRun curveRun(int month, int day, int year, int dayCount, float maxShown = 3.0f,
                        const std::vector<TideEvent>& pattern = kWave) {
-  PredictionRun run;
-  run.request.startMonth = static_cast<std::int16_t>(month);
-  run.request.startDay = static_cast<std::int16_t>(day);
-  run.request.startYear = static_cast<std::int16_t>(year);
-  run.request.dayCount = static_cast<std::int16_t>(dayCount);
-  run.request.unitText = "ft";
-  run.request.stationName = "SEATTLE";
+  PredictionRun run = testing::predictionRun(month, day, year, dayCount);
   run.maxShownHeight = maxShown;
   for (int d = 1; d <= dayCount + 3 && d <= kMaxDays; ++d) {
     run.days.count[static_cast<std::size_t>(d)] = static_cast<std::int16_t>(pattern.size());
@@ -113,7 +108,7 @@ TEST(TideCurve, FrameAndGridPixels) {
   PredictionRun empty = curveRun(1, 15, 1995, 3);
   empty.days = DayEvents{};  // frame and grid only
   for (const auto& [variant, pixels] : {std::pair{CurveVariant::high, high}, std::pair{CurveVariant::low, low}}) {
-    const GraphicsScreen screen = drawn(variant, empty, startWindow(empty.request));
+    const GraphicsScreen screen = drawn(variant, empty, startWindow(empty.prediction));
     for (const Pixel& p : pixels) {
       EXPECT_EQ(screen.pixel(p.x, p.y) != 0, p.on)
           << (variant == CurveVariant::high ? "high " : "low ") << p.what << " (" << p.x << ", " << p.y << ")";
@@ -125,7 +120,7 @@ TEST(TideCurve, FrameAndGridPixels) {
 TEST(TideCurve, PassesThroughEveryEventWithALevelTangent) {
   const PredictionRun run = curveRun(1, 15, 1995, 5);
   for (CurveVariant variant : {CurveVariant::high, CurveVariant::low}) {
-    const GraphicsScreen screen = drawn(variant, run, startWindow(run.request));
+    const GraphicsScreen screen = drawn(variant, run, startWindow(run.prediction));
     const char* name = variant == CurveVariant::high ? "high" : "low";
     // Slots 1 to 3 show days 2 to 4: x = 8 * hour + 192 * slot.
     for (int slot = 0; slot < 3; ++slot) {
@@ -144,10 +139,10 @@ TEST(TideCurve, PassesThroughEveryEventWithALevelTangent) {
   }
   // Three points a column in the high variant, one in the low: at x 48 (steep, y 40) the
   // high curve covers rows 259 to 261, the low one row 104 only.
-  const GraphicsScreen high = drawn(CurveVariant::high, run, startWindow(run.request));
+  const GraphicsScreen high = drawn(CurveVariant::high, run, startWindow(run.prediction));
   const int highColumn = pixelOf(CurveVariant::high, 48, 40).first;
   for (int row : {259, 260, 261}) EXPECT_NE(high.pixel(highColumn, row), 0) << row;
-  const GraphicsScreen low = drawn(CurveVariant::low, run, startWindow(run.request));
+  const GraphicsScreen low = drawn(CurveVariant::low, run, startWindow(run.prediction));
   EXPECT_NE(low.pixel(92, 104), 0);
   EXPECT_EQ(low.pixel(92, 103), 0);
   EXPECT_EQ(low.pixel(92, 105), 0);
@@ -179,11 +174,11 @@ TEST(TideCurve, ScaleAndHeightLabels) {
   for (const Case& c : cases) {
     EXPECT_EQ(curveScale(c.maxShown), c.scale) << c.maxShown;
     const PredictionRun run = curveRun(1, 15, 1995, 3, c.maxShown);
-    const GraphicsScreen high = drawn(CurveVariant::high, run, startWindow(run.request));
+    const GraphicsScreen high = drawn(CurveVariant::high, run, startWindow(run.prediction));
     EXPECT_EQ(textOf(high, 10, 3, 3), c.upper) << c.maxShown;
     EXPECT_EQ(textOf(high, 17, 3, 3), c.middle) << c.maxShown;
     EXPECT_EQ(textOf(high, 23, 3, 2), " 0");
-    const GraphicsScreen low = drawn(CurveVariant::low, run, startWindow(run.request));
+    const GraphicsScreen low = drawn(CurveVariant::low, run, startWindow(run.prediction));
     EXPECT_EQ(textOf(low, 7, 3, 3), c.upper) << c.maxShown;
     EXPECT_EQ(textOf(low, 13, 3, 3), c.middle) << c.maxShown;
     EXPECT_EQ(textOf(low, 19, 3, 2), " 0");
@@ -197,7 +192,7 @@ TEST(TideCurve, TextLayoutOfBothVariants) {
     int station, year, month, unit, help;
   };
   for (const Case& c : {Case{CurveVariant::high, 4, 5, 6, 8, 30}, Case{CurveVariant::low, 1, 2, 3, 5, 25}}) {
-    const GraphicsScreen screen = drawn(c.variant, run, startWindow(run.request));
+    const GraphicsScreen screen = drawn(c.variant, run, startWindow(run.prediction));
     EXPECT_EQ(textOf(screen, c.station, 30, 8), "SEATTLE ");
     EXPECT_EQ(textOf(screen, c.year, 2, 6), " 1995 ");
     EXPECT_EQ(textOf(screen, c.month, 2, 8), "January ");
@@ -221,7 +216,7 @@ TEST(TideCurve, WindowStepsAndLimits) {
   // year) reaches the right slot after 28 steps, and the window stops there.
   for (const Case& c : {Case{1995, {27, 28, 1}}, Case{1996, {27, 28, 29}}}) {
     const PredictionRun run = curveRun(1, 30, c.year, 31);
-    CurveWindow window = startWindow(run.request);
+    CurveWindow window = startWindow(run.prediction);
     EXPECT_EQ(dayLabels(window), (std::array<int, 3>{30, 31, 1}));
     EXPECT_EQ(applyCurveKey(window, left, 31), CurveKeyAction::ignore) << "left at the start date";
     EXPECT_EQ(window.firstDay, 2);
@@ -238,7 +233,7 @@ TEST(TideCurve, WindowStepsAndLimits) {
   }
   // Across the year's end and back.
   PredictionRun run = curveRun(12, 31, 1995, 5);
-  CurveWindow window = startWindow(run.request);
+  CurveWindow window = startWindow(run.prediction);
   EXPECT_EQ(applyCurveKey(window, right, 5), CurveKeyAction::redraw);
   EXPECT_EQ((std::array<int, 3>{window.dayOfMonth, window.month, window.year}), (std::array<int, 3>{1, 1, 1996}));
   EXPECT_EQ(applyCurveKey(window, left, 5), CurveKeyAction::redraw);
@@ -252,7 +247,7 @@ TEST(TideCurve, WindowStepsAndLimits) {
 
 TEST(TideCurve, OneRequestedDayShowsThreeDaysAndCannotScroll) {
   const PredictionRun run = curveRun(6, 30, 1995, 1);
-  CurveWindow window = startWindow(run.request);
+  CurveWindow window = startWindow(run.prediction);
   EXPECT_EQ(applyCurveKey(window, extendedKey(keycode::right), 1), CurveKeyAction::ignore);
   EXPECT_EQ(applyCurveKey(window, extendedKey(keycode::left), 1), CurveKeyAction::ignore);
   EXPECT_EQ(dayLabels(window), (std::array<int, 3>{30, 1, 2}));
@@ -264,7 +259,7 @@ TEST(TideCurve, NegativeHeightsBelowZeroAndClippingAtTheTop) {
   const std::vector<TideEvent> tall = {{3, 0, 5.5f}, {9, 0, -0.8f}, {15, 0, 5.5f}, {21, 0, -0.8f}};
   const PredictionRun run = curveRun(1, 15, 1995, 3, 4.0f, tall);  // S = 1: 5.5 is above the top
   for (CurveVariant variant : {CurveVariant::high, CurveVariant::low}) {
-    const GraphicsScreen screen = drawn(variant, run, startWindow(run.request));
+    const GraphicsScreen screen = drawn(variant, run, startWindow(run.prediction));
     const auto low = pixelOf(variant, 72, -16);  // 09:00 of the first slot
     EXPECT_TRUE(lit(screen, low));
     EXPECT_GT(low.second, pixelOf(variant, 72, 0).second) << "below the zero line";
@@ -329,7 +324,7 @@ TEST(TideCurve, ArrowsRedrawTheWholePictureAndOthersDoNothing) {
   showTideCurve(console, run);
   const std::vector<Snapshot>& shots = frontEnd.snapshots();
   ASSERT_EQ(shots.size(), 5u);
-  CurveWindow window = startWindow(run.request);
+  CurveWindow window = startWindow(run.prediction);
   const int expectedFirstDays[] = {2, 3, 4, 4, 3};
   for (std::size_t i = 0; i < shots.size(); ++i) {
     window.firstDay = expectedFirstDays[i];

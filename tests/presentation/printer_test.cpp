@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "console/console.h"
+#include "tests/support/prediction_run.h"
 #include "tests/support/scripted.h"
 #include "presentation/presentation.h"
 #include "presentation/report.h"
@@ -174,24 +175,11 @@ TEST(Spooler, CommandsMoveLargeInputAndOutputWithoutDeadlock) {
 // --- The printer dialog after a failure ---
 
 PredictionRun smallRun() {
-  PredictionRun run;
-  run.request.startMonth = 1;
-  run.request.startDay = 15;
-  run.request.startYear = 1995;
-  run.request.dayCount = 1;
-  run.request.unitText = "ft";
-  run.request.stationName = "SEATTLE";
-  run.subregionText = "Puget Sound";
-  run.station.referenceName = "SEATTLE";
-  run.station.latitudeDegrees = 47;
-  run.station.latitudeMinutes = 36;
-  run.station.longitudeDegrees = -122;
-  run.station.longitudeMinutes = 20;
-  run.corrections.timeZoneHours = 8.0f;
-  run.moonMarks = {"", "\xB2\xB2", "\xB0\xB2", "\xB0\xB0", "\xB2\xB0"};
+  PredictionRun run = testing::predictionRun(1, 15, 1995, 1);
+  testing::placeAtSeattle(run);
   const TideEvent day[] = {{3, 47, 5.6f}, {10, 12, -0.4f}, {16, 30, 6.1f}, {22, 55, 1.2f}};
   for (int d = 0; d < 4; ++d)
-    for (const TideEvent& e : day) run.events.events[static_cast<std::size_t>(++run.events.eventCount)] = e;
+    for (const TideEvent& e : day) run.prediction.events.events[static_cast<std::size_t>(++run.prediction.events.eventCount)] = e;
   return run;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "tests/support/prediction_run.h"
 #include "tests/support/scripted.h"
 #include "presentation/presentation.h"
 #include "tests/presentation/fake_spooler.h"
@@ -23,28 +24,14 @@ const std::vector<TideEvent> kUsualDay = {{3, 47, 5.6f}, {10, 12, -0.4f}, {16, 3
 // requested days, and two more, each `kUsualDay` unless given in `special` (by dayIndex).
 PredictionRun makeRun(int month, int day, int year, int dayCount,
                       const std::vector<std::pair<int, std::vector<TideEvent>>>& special = {}) {
-  PredictionRun run;
-  run.request.startMonth = static_cast<std::int16_t>(month);
-  run.request.startDay = static_cast<std::int16_t>(day);
-  run.request.startYear = static_cast<std::int16_t>(year);
-  run.request.dayCount = static_cast<std::int16_t>(dayCount);
-  run.request.unitText = "ft";
-  run.request.stationName = "SEATTLE";
-  run.subregionText = "Puget Sound";
-  run.station.name = "SEATTLE";
-  run.station.referenceName = "SEATTLE";
-  run.station.latitudeDegrees = 47;
-  run.station.latitudeMinutes = 36;
-  run.station.longitudeDegrees = -122;
-  run.station.longitudeMinutes = 20;
-  run.corrections.timeZoneHours = 8.0f;
-  run.moonMarks = {"", "\xB2\xB2", "\xB0\xB2", "\xB0\xB0", "\xB2\xB0"};
+  PredictionRun run = testing::predictionRun(month, day, year, dayCount);
+  testing::placeAtSeattle(run);
   for (int d = 1; d <= dayCount + 3; ++d) {
     const std::vector<TideEvent>* events = &kUsualDay;
     for (const auto& [index, list] : special) {
       if (index == d) events = &list;
     }
-    for (const TideEvent& e : *events) run.events.events[static_cast<std::size_t>(++run.events.eventCount)] = e;
+    for (const TideEvent& e : *events) run.prediction.events.events[static_cast<std::size_t>(++run.prediction.events.eventCount)] = e;
   }
   return run;
 }
@@ -209,23 +196,23 @@ TEST(PrintedReport, MissingTimesAndHeightsAndLongDays) {
 // with the legend, and the job is still submitted.
 TEST(PrintedReport, FewerDaysThanRequestedStillEndWithTheLegend) {
   PredictionRun shortRun = makeRun(4, 1, 1995, 5);
-  shortRun.events.eventCount = 8;  // day 1 and the first requested day only
+  shortRun.prediction.events.eventCount = 8;  // day 1 and the first requested day only
   EXPECT_EQ(bodyOf(printAndCapture(shortRun)), (std::vector<std::string>{usualLine("  1"), "", kLegend}));
   PredictionRun empty = makeRun(4, 1, 1995, 5);
-  empty.events.eventCount = 0;
+  empty.prediction.events.eventCount = 0;
   EXPECT_EQ(bodyOf(printAndCapture(empty)), (std::vector<std::string>{"", kLegend}));
 }
 
 TEST(PrintedReport, StationNameNeverReachesTheCommandLine) {
   PredictionRun run = makeRun(1, 15, 1995, 1);
-  run.request.stationName = "X'; touch injected; '$(touch injected2)";
+  run.prediction.stationName = "X'; touch injected; '$(touch injected2)";
   FakeSpooler spooler;
   ScriptedFrontEnd frontEnd;
   Console console(frontEnd);
   ASSERT_TRUE(printReport(console, run));
   ASSERT_EQ(spooler.arguments().size(), 1u);
   EXPECT_EQ(spooler.arguments()[0], "-s\n-t\nTide predictions\n");
-  EXPECT_NE(spooler.jobs()[0].find(run.request.stationName), std::string::npos);
+  EXPECT_NE(spooler.jobs()[0].find(run.prediction.stationName), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists("injected"));
   EXPECT_FALSE(std::filesystem::exists("injected2"));
 }
@@ -233,7 +220,7 @@ TEST(PrintedReport, StationNameNeverReachesTheCommandLine) {
 TEST(PrintedReport, LongHeaderLinesAreCutAtTheWidth) {
   PredictionRun run = makeRun(1, 15, 1995, 1);
   run.subregionText = "Strait of Juan de Fuca and the San Juan Islands";
-  run.request.stationName = "FRIDAY HARBOR, SAN JUAN ISLAND (UNIVERSITY DOCK)";
+  run.prediction.stationName = "FRIDAY HARBOR, SAN JUAN ISLAND (UNIVERSITY DOCK)";
   const ReportText report = composeReport(run);
   // Cut after column 77 (a blank there is dropped with the other trailing blanks).
   EXPECT_EQ(report.header[0], "         Strait of Juan de Fuca and the San Juan Islands: FRIDAY HARBOR, SAN");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "tests/support/prediction_run.h"
 #include "tests/support/scripted.h"
 #include "presentation/presentation.h"
 
@@ -65,13 +66,7 @@ MoonPhaseTable noPhases() {
 // before the start date and followed by two more days, as the engine computes them.
 PredictionRun runOf(std::int16_t month, std::int16_t day, std::int16_t year, std::int16_t dayCount,
                     std::vector<Day> requested = {}) {
-  PredictionRun run;
-  run.request.startMonth = month;
-  run.request.startDay = day;
-  run.request.startYear = year;
-  run.request.dayCount = dayCount;
-  run.request.stationName = "PORT A";
-  run.request.unitText = "ft";
+  PredictionRun run = testing::predictionRun(month, day, year, dayCount, "PORT A");
   run.moonMarks = makeMoonMarks();
   run.moonPhases = noPhases();
   while (static_cast<int>(requested.size()) < dayCount) requested.push_back(ordinaryDay());
@@ -79,7 +74,7 @@ PredictionRun runOf(std::int16_t month, std::int16_t day, std::int16_t year, std
   days.insert(days.end(), requested.begin(), requested.end());
   days.push_back(ordinaryDay(9.8f));
   days.push_back(ordinaryDay(9.7f));
-  run.events = eventsOf(days);
+  run.prediction.events = eventsOf(days);
   return run;
 }
 
@@ -321,7 +316,7 @@ TEST(TableLayout, MonthHeadingOnRow21OrLowerMovesToTheNextPage) {
 TEST(TableLayout, DaysRunningOutEndTheTableWithItsLegend) {
   // A stored file may hold fewer days than it announces, or none at all.
   PredictionRun shortRun = runOf(5, 1, 1997, 3);
-  shortRun.request.dayCount = 10;
+  shortRun.prediction.dayCount = 10;
   const TablePages shortTable = composeTable(shortRun);
   ASSERT_EQ(shortTable.pages.size(), 1u);
   EXPECT_EQ(shortTable.pages[0].rowText(9).substr(0, 15), "   5      03:47");  // the two days after the request
@@ -329,7 +324,7 @@ TEST(TableLayout, DaysRunningOutEndTheTableWithItsLegend) {
   EXPECT_NE(shortTable.pages[0].rowText(23), kBlankRow);
 
   PredictionRun empty = runOf(5, 1, 1997, 3);
-  empty.events = EventList{};
+  empty.prediction.events = EventList{};
   const TablePages emptyTable = composeTable(empty);
   ASSERT_EQ(emptyTable.pages.size(), 1u);
   EXPECT_EQ(emptyTable.pages[0].rowText(5), kBlankRow);

@@ -44,7 +44,8 @@ struct SelectionTest : ::testing::Test {
   WorkDirectory dir;
   ScriptedFrontEnd keys;
   Console console{keys};
-  PredictionRequest request;
+  HeightUnit unit = HeightUnit::feet;
+  std::string stationName;  // the station chosen last, as the request holds it
   HistoryRecord history{2, "3", "PORT ALPHA", 2};
   std::optional<StationChoice> choice;
   std::string historyBefore;
@@ -53,25 +54,21 @@ struct SelectionTest : ::testing::Test {
     setUpSubregionNames();
     dir.copyFrom(ZORVAL_SOURCE_DIR "/tests/stations/fixtures");
     historyBefore = dir.read("HISTORY.DAT");
-    request.unitText = "ft";
-    request.unitFactor = 1.0f;
-    request.stationName = history.stationName;
+    stationName = history.stationName;
   }
 
   void useHistory(std::int16_t region, std::string subregion, std::string name, std::int16_t position) {
     history = HistoryRecord{region, std::move(subregion), std::move(name), position};
-    request.stationName = history.stationName;
+    stationName = history.stationName;
   }
 
   void useMetres() {
-    request.heightUnit = 1;
-    request.unitText = "mtr";
-    request.unitFactor = 0.3048f;
+    unit = HeightUnit::metres;
   }
 
   Ending run() {
     try {
-      choice = selectStation(console, request, history);
+      choice = selectStation(console, unit, stationName, history);
       return Ending::returned;
     } catch (const ScriptExhausted&) {
       return Ending::keysRanOut;
@@ -192,7 +189,7 @@ TEST_F(SelectionTest, MissingOrUnsafeListFileShowsTheDialogAndEnds) {
     HistoryRecord caseHistory = history;
     bool ended = false;
     try {
-      selectStation(caseConsole, request, caseHistory);
+      selectStation(caseConsole, unit, stationName, caseHistory);
     } catch (const EndProgram& end) {
       ended = true;
       EXPECT_NE(end.status, 0);
@@ -378,7 +375,7 @@ TEST_F(SelectionTest, NewChoiceFromTheListingIsRecordedAndConfirmed) {
   EXPECT_EQ(dir.read("HISTORY.DAT"), historyText(expected));
   EXPECT_EQ(history.stationName, "HARBOR ONE");
   EXPECT_EQ(history.stationPosition, 1);
-  EXPECT_EQ(request.stationName, "HARBOR ONE");
+  EXPECT_EQ(stationName, "HARBOR ONE");
 }
 
 TEST_F(SelectionTest, DetailsRowsOfEachKindOfStation) {
@@ -419,17 +416,13 @@ TEST_F(SelectionTest, DetailsRowsOfEachKindOfStation) {
     SCOPED_TRACE(c.what);
     ScriptedFrontEnd caseKeys;
     Console caseConsole{caseKeys};
-    PredictionRequest caseRequest = request;
-    if (c.metres) {
-      caseRequest.heightUnit = 1;
-      caseRequest.unitText = "mtr";
-      caseRequest.unitFactor = 0.3048f;
-    }
+    const HeightUnit caseUnit = c.metres ? HeightUnit::metres : unit;
+    std::string caseStationName = stationName;
     HistoryRecord caseHistory = history;
     caseKeys.keys("yy2s");
     caseKeys.line(std::to_string(c.position));
     caseKeys.keys("?y");
-    const auto result = selectStation(caseConsole, caseRequest, caseHistory);
+    const auto result = selectStation(caseConsole, caseUnit, caseStationName, caseHistory);
     ASSERT_TRUE(result.has_value());
     const Snapshot& details = caseKeys.last();
     for (const auto& [row, text] : c.rows) EXPECT_EQ(details.row(row), text) << "row " << row;
@@ -538,7 +531,7 @@ TEST_F(SelectionTest, DecliningAndChoosingAgainRewritesTheHistoryEachTime) {
   ASSERT_NE(showing(4, 8, "(1) The station last used: HARBOR ONE"), nullptr);
   EXPECT_EQ(dir.read("HISTORY.DAT"), historyText(HistoryRecord{2, "3", "LOW DASH", 4}))
       << "the last choice stays, also after X";
-  EXPECT_EQ(request.stationName, "LOW DASH");
+  EXPECT_EQ(stationName, "LOW DASH");
 }
 
 // --- Vicinity search ---
@@ -571,13 +564,13 @@ TEST_F(SelectionTest, VicinitySearchBoxes) {
     ScriptedFrontEnd caseKeys;
     Console caseConsole{caseKeys};
     HistoryRecord caseHistory{2, "4", "ON SPOT", 1};
-    PredictionRequest caseRequest = request;
+    std::string caseStationName = stationName;
     caseKeys.keys("yy3");
     caseKeys.line(c.latitude);
     caseKeys.line(c.longitude);
     if (!c.message) caseKeys.line("");
     try {
-      selectStation(caseConsole, caseRequest, caseHistory);
+      selectStation(caseConsole, unit, caseStationName, caseHistory);
       ADD_FAILURE() << "the selection should wait for keys";
     } catch (const ScriptExhausted&) {
     }

@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
 
     EngineTables tables = makeEngineTables();
     NoProgress quiet;
-    PredictionSpan span{args.month, args.day, args.year, args.days, args.metres};
+    PredictionSpan span{args.month, args.day, args.year, args.days, args.metres ? HeightUnit::metres : HeightUnit::feet};
     Prediction prediction =
         predict(tables, span, monthLengthsForStartYear(args.year), constants, args.corrections, quiet);
 
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     stored.baseJulianDay = prediction.baseJulianDay;
     stored.dayCount = args.days;
     stored.stationName = args.name;
-    stored.unitText = args.metres ? "mtr" : "ft";
+    stored.unitText = unitLabel(span.unit);
     stored.events = prediction.events;
     output = predictionFileText(stored);
   } catch (const UsageError& error) {

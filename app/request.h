@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/units.h"
+
 namespace zorval {
 
 struct PredictionRequest {
@@ -14,9 +16,8 @@ struct PredictionRequest {
   std::string startYearText;      // the year as typed, at least 4 characters
   std::int16_t startYear = 0;     // numeric value of startYearText, rounded half to even
   std::int16_t dayCount = 0;      // days to predict, 1 to 31
-  std::int16_t heightUnit = 0;    // 0 feet, 1 metres
-  std::string unitText;           // "ft" or "mtr"
-  float unitFactor = 1.0f;        // 1.0 for feet, 0.3048 for metres (metres per foot)
+  HeightUnit unit = HeightUnit::feet;
+  std::string unitText;           // the unit's label: "ft" or "mtr", or as a stored file holds it
   std::string stationName;        // chosen station, or the name read from a prediction file
   double baseJulianDay = 0.0;     // Julian day of 0 h on the day before the start date
 };
