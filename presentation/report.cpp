@@ -104,6 +104,28 @@ std::vector<std::string> dayLines(const PredictionRun& run, int dayIndex, int da
   return out;
 }
 
+// Header line 1: the subregion text, ": " and the station name from column 10. The whole
+// name is kept; when the line would run past the printer's width the subregion text gives
+// way, word by word from its end (with any punctuation left dangling), and is cut only when
+// its first word alone is still too long.
+std::string stationLine(std::string subregion, const std::string& name) {
+  constexpr std::size_t kRoom = kReportWidth - 9;
+  auto fits = [&] { return subregion.size() + 2 + name.size() <= kRoom; };
+  auto trimEnd = [&] {
+    while (!subregion.empty() && std::string_view(" ;,-&").find(subregion.back()) != std::string_view::npos) {
+      subregion.pop_back();
+    }
+  };
+  while (!fits()) {
+    const std::size_t blank = subregion.find_last_of(' ');
+    if (blank == std::string::npos) break;
+    subregion.resize(blank);
+    trimEnd();
+  }
+  if (!fits()) subregion.resize(name.size() + 2 < kRoom ? kRoom - 2 - name.size() : 0);
+  return LineBuilder{}.at(10, subregion + ": " + name).text();
+}
+
 // The header, lines 1 to 8.
 std::vector<std::string> headerLines(const PredictionRun& run, const MonthNameTable& names) {
   const StoredPrediction& request = run.prediction;
@@ -113,7 +135,7 @@ std::vector<std::string> headerLines(const PredictionRun& run, const MonthNameTa
   if (utcOffset == 0.0f) utcOffset = 0.0f;  // no "-0"
   const std::string month{names[static_cast<std::size_t>(request.startMonth >= 1 && request.startMonth <= 12 ? request.startMonth : 0)]};
   return {
-      LineBuilder{}.at(10, run.subregionText + ": " + request.stationName).text(),
+      stationLine(run.subregionText, request.stationName),
       LineBuilder{}
           .at(10, latitudeText(station.latitudeDegrees, station.latitudeMinutes) + std::string(11, ' ') +
                       longitudeText(station.longitudeDegrees, station.longitudeMinutes))

@@ -217,13 +217,34 @@ TEST(PrintedReport, StationNameNeverReachesTheCommandLine) {
   EXPECT_FALSE(std::filesystem::exists("injected2"));
 }
 
-TEST(PrintedReport, LongHeaderLinesAreCutAtTheWidth) {
-  PredictionRun run = makeRun(1, 15, 1995, 1);
-  run.subregionText = "Strait of Juan de Fuca and the San Juan Islands";
-  run.prediction.stationName = "FRIDAY HARBOR, SAN JUAN ISLAND (UNIVERSITY DOCK)";
-  const ReportText report = composeReport(run);
-  // Cut after column 77 (a blank there is dropped with the other trailing blanks).
-  EXPECT_EQ(report.header[0], "         Strait of Juan de Fuca and the San Juan Islands: FRIDAY HARBOR, SAN");
+TEST(PrintedReport, StationLineKeepsTheWholeNameAndShortensTheSubregion) {
+  struct Case { std::string subregion, name, line; };
+  const std::string nine(9, ' ');
+  const std::vector<Case> cases = {
+      // 50 + 2 + 27 characters from column 10 would reach column 88: the subregion loses its
+      // last words until the line fits in 77.
+      {"(8) New Zealand - Australia; Bay Of Bengal Islands", "Batemans Bay Princess Jetty",
+       nine + "(8) New Zealand - Australia; Bay Of: Batemans Bay Princess Jetty"},
+      // A word of punctuation left at the end goes with the word after it.
+      {"(2) Gulf Coast (Alabama - Texas)", std::string(35, 'N'), nine + "(2) Gulf Coast (Alabama: " + std::string(35, 'N')},
+      {"Strait of Juan de Fuca and the San Juan Islands", "FRIDAY HARBOR, SAN JUAN ISLAND (UNIVERSITY DOCK)",
+       nine + "Strait of Juan de: FRIDAY HARBOR, SAN JUAN ISLAND (UNIVERSITY DOCK)"},
+      // Exactly 68 characters from column 10 end at column 77 and stand as they are.
+      {std::string(30, 'S'), std::string(36, 'N'), nine + std::string(30, 'S') + ": " + std::string(36, 'N')},
+      // One long word is cut to what is left beside the name.
+      {std::string(60, 'W'), "PORT A", nine + std::string(60, 'W') + ": PORT A"},
+      {std::string(70, 'W') + " more", "PORT A", nine + std::string(60, 'W') + ": PORT A"},
+      // A short line is untouched.
+      {"(4) United Kingdom", "DOVER", nine + "(4) United Kingdom: DOVER"},
+  };
+  for (const Case& c : cases) {
+    PredictionRun run = makeRun(1, 15, 1995, 1);
+    run.subregionText = c.subregion;
+    run.prediction.stationName = c.name;
+    const ReportText report = composeReport(run);
+    EXPECT_EQ(report.header[0], c.line) << c.subregion;
+    EXPECT_LE(report.header[0].size(), 77u);
+  }
 }
 
 }  // namespace
