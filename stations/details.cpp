@@ -101,7 +101,8 @@ DetailsAnswer showDetails(Console& console, const SubstationEntry& entry, std::s
   const float offsetFromUtc = 0.0f - corrections.timeZoneHours;
   console.printUsing("Tabulated Times    :  UTC +##.# Hours", {FormatItem{offsetFromUtc}}, true);
 
-  // The note: the notes file is read only for a note that can exist.
+  // The note: the notes file is read only for a note that can exist. A note beyond the
+  // file's items is empty, and its rows stand all the same.
   if (entry.noteNumber >= 1 && entry.noteNumber <= kMaxNotes) {
     const NotesReading notes = readNotes(regionNumber);
     if (notes.failed) {
@@ -109,11 +110,10 @@ DetailsAnswer showDetails(Console& console, const SubstationEntry& entry, std::s
       console.clearScreen();
       throw EndProgram{1};
     }
-    if (const std::string* note = findNote(notes, entry.noteNumber)) {
-      console.printLine();
-      console.tab(kNoteColumn);
-      console.printLine(*note);
-    }
+    const std::string* note = findNote(notes, entry.noteNumber);
+    console.printLine();
+    console.tab(kNoteColumn);
+    console.printLine(note ? *note : std::string());
   }
   if (corrections.highWaterTimeDifference == kNotAvailable || entry.lowWaterMinutes == kNotAvailable ||
       entry.highWaterOffset == kNotAvailable || entry.lowWaterOffset == kNotAvailable) {

@@ -435,6 +435,20 @@ TEST_F(SelectionTest, DetailsRowsOfEachKindOfStation) {
   }
 }
 
+TEST_F(SelectionTest, NoteBeyondTheItemsOfTheNotesFileKeepsItsRows) {
+  dir.write("NOTES.2", "One\r\nTwo\r\n");  // station 5 refers to note 42
+  keys.keys("yy2s");
+  keys.line("5");
+  keys.keys("?y");
+  ASSERT_EQ(run(), Ending::returned);
+  const Snapshot& details = keys.last();
+  EXPECT_EQ(details.row(15), kBlank);
+  EXPECT_EQ(details.row(16), kBlank) << "the empty note";
+  EXPECT_EQ(details.row(17), kBlank);
+  EXPECT_EQ(details.row(19), at(10, "Do you want to continue with this station? (y/n): "));
+  EXPECT_EQ(details.row(20), at(10, "(Press <X> to exit)"));
+}
+
 TEST_F(SelectionTest, NotesFileThatIsNoRegularFileEndsTheProgram) {
   dir.makeFifo("NOTES.3");
   useHistory(3, "1", "UNNOTED", 2);
