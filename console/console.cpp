@@ -279,6 +279,8 @@ std::string Console::pollKey() { return frontEnd_.pollKey(*this); }
 
 std::string Console::waitKey() { return frontEnd_.waitKey(*this); }
 
+void Console::discardWaitingKeys() { frontEnd_.discardWaitingKeys(*this); }
+
 void Console::beep() { frontEnd_.beep(); }
 
 void Console::present() { frontEnd_.present(*this); }

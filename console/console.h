@@ -76,6 +76,9 @@ class Console {
   std::string pollKey();
   // Waits for the next key without echo (blocking in the front end; no busy-waiting).
   std::string waitKey();
+  // Drops the keys typed ahead and not yet read, so that the next key read is one typed
+  // after this point.
+  void discardWaitingKeys();
   // A short tone.
   void beep();
   // Shows the console as it stands now (the front end redraws).

@@ -42,6 +42,9 @@ class FrontEnd {
   // Shows the console as it stands and blocks until a key arrives, without using the CPU
   // meanwhile. The scripted front end throws ScriptExhausted when its keys run out.
   virtual std::string waitKey(const Console& console) = 0;
+  // Drops every key typed so far and not yet taken, for a question that ignores earlier
+  // keys. Never waits.
+  virtual void discardWaitingKeys(const Console& console) = 0;
   // Shows the console as it stands (after long work, before the program ends).
   virtual void present(const Console& console) = 0;
   // A short tone.

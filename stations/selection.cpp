@@ -94,6 +94,7 @@ void regionScreen(Console& console, Selection& selection) {
   console.printLine(subregionName(selection.regionNumber, selection.subregionAnswer));
   console.tab(10);
   console.printLine("Is this still valid? (y/n)");
+  console.discardWaitingKeys();  // the answer is a key typed after the question
   if (waitYesNo(console) == 'N') subregionScreen(console, selection);
 }
 

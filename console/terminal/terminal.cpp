@@ -451,6 +451,13 @@ std::string TerminalFrontEnd::waitKey(const Console& console) {
   return key;
 }
 
+void TerminalFrontEnd::discardWaitingKeys(const Console& console) {
+  // Everything the terminal holds now, and the keys held back already.
+  while (readInput(console, false)) {
+  }
+  heldKeys_.clear();
+}
+
 void TerminalFrontEnd::beep() { ::beep(); }
 
 bool TerminalFrontEnd::canShowCells(int rows, int columns) const {

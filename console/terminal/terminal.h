@@ -87,6 +87,7 @@ class TerminalFrontEnd : public FrontEnd {
 
   std::string pollKey(const Console& console) override;
   std::string waitKey(const Console& console) override;
+  void discardWaitingKeys(const Console& console) override;
   void present(const Console& console) override;
   void beep() override;
   bool canShowCells(int rows, int columns) const override;

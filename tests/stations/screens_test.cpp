@@ -128,6 +128,16 @@ TEST_F(SelectionTest, YesYesGoesStraightToTheMethodMenu) {
   EXPECT_EQ(keys.snapshots().size(), 9u) << "one wait per key: none of the ignored keys moved on";
 }
 
+TEST_F(SelectionTest, KeysTypedAheadDoNotAnswerTheSubregionQuestion) {
+  keys.burst("yy1");  // in one burst at the region question
+  keys.keys("n");     // typed once "Is this still valid?" stands
+  EXPECT_EQ(run(), Ending::keysRanOut);
+  EXPECT_EQ(keys.keysDiscarded(), 2u);
+  const Snapshot* question = showing(14, 10, "Is this still valid? (y/n)");
+  ASSERT_NE(question, nullptr) << "the question waited for a key of its own";
+  EXPECT_EQ(keys.last().row(3), at(8, "These are the various subregions:")) << "n answered it, not the y typed ahead";
+}
+
 TEST_F(SelectionTest, YesThenNoShowsTheSubregionsOfTheStoredRegion) {
   keys.keys("yN");
   EXPECT_EQ(run(), Ending::keysRanOut);

@@ -2,17 +2,37 @@
 
 namespace zorval {
 
-ScriptedFrontEnd::ScriptedFrontEnd(std::vector<std::string> keys) : keys_(keys.begin(), keys.end()) {}
+ScriptedFrontEnd::ScriptedFrontEnd(std::vector<std::string> keys) {
+  for (std::string& k : keys) key(std::move(k));
+}
 
-void ScriptedFrontEnd::key(std::string k) { keys_.push_back(std::move(k)); }
+void ScriptedFrontEnd::key(std::string k) { keys_.push_back(Queued{std::move(k), false}); }
 
 void ScriptedFrontEnd::line(std::string_view typed) {
   keys(typed);
-  keys_.emplace_back("\r");
+  key("\r");
 }
 
 void ScriptedFrontEnd::keys(std::string_view characters) {
-  for (const char c : characters) keys_.emplace_back(1, c);
+  for (const char c : characters) key(std::string(1, c));
+}
+
+void ScriptedFrontEnd::burst(std::string_view characters) {
+  for (std::size_t i = 0; i < characters.size(); ++i) keys_.push_back(Queued{std::string(1, characters[i]), i > 0});
+}
+
+std::string ScriptedFrontEnd::take() {
+  std::string k = std::move(keys_.front().key);
+  keys_.pop_front();
+  emptyPolls_ = 0;
+  return k;
+}
+
+void ScriptedFrontEnd::discardWaitingKeys(const Console&) {
+  while (!keys_.empty() && keys_.front().typedAhead) {
+    keys_.pop_front();
+    ++discarded_;
+  }
 }
 
 std::string ScriptedFrontEnd::pollKey(const Console&) {
@@ -21,19 +41,13 @@ std::string ScriptedFrontEnd::pollKey(const Console&) {
     if (++emptyPolls_ > kMaxEmptyPolls) throw ScriptExhausted{};
     return {};
   }
-  std::string k = std::move(keys_.front());
-  keys_.pop_front();
-  emptyPolls_ = 0;
-  return k;
+  return take();
 }
 
 std::string ScriptedFrontEnd::waitKey(const Console& console) {
   snapshots_.push_back(snap(console));
   if (keys_.empty()) throw ScriptExhausted{};
-  std::string k = std::move(keys_.front());
-  keys_.pop_front();
-  emptyPolls_ = 0;
-  return k;
+  return take();
 }
 
 void ScriptedFrontEnd::present(const Console& console) { presented_ = snap(console); }

@@ -39,9 +39,14 @@ class ScriptedFrontEnd : public FrontEnd {
   void line(std::string_view typed);
   // Queues several keys given as characters: "1yY\r".
   void keys(std::string_view characters);
+  // Queues keys typed in one burst: the first arrives when the program waits for it, the
+  // others are already waiting when the program next looks, so discardWaitingKeys() drops
+  // them. Keys queued otherwise arrive one at a time, each when the program waits for it.
+  void burst(std::string_view characters);
 
   std::string pollKey(const Console& console) override;
   std::string waitKey(const Console& console) override;
+  void discardWaitingKeys(const Console& console) override;
   void present(const Console& console) override;
   void beep() override { ++beeps_; }
   bool canShowCells(int rows, int columns) const override { return rows <= rows_ && columns <= columns_; }
@@ -52,6 +57,8 @@ class ScriptedFrontEnd : public FrontEnd {
   const Snapshot& last() const { return snapshots_.back(); }
   int beeps() const { return beeps_; }
   std::size_t keysLeft() const { return keys_.size(); }
+  // Keys dropped by discardWaitingKeys().
+  std::size_t keysDiscarded() const { return discarded_; }
   // Polls that found no key since the last key was taken (a waiting loop that spins shows here).
   std::size_t emptyPolls() const { return emptyPolls_; }
   // pollKey throws ScriptExhausted once this many polls in a row found no key, so that a
@@ -63,7 +70,14 @@ class ScriptedFrontEnd : public FrontEnd {
  private:
   Snapshot snap(const Console& console) const;
 
-  std::deque<std::string> keys_;
+  struct Queued {
+    std::string key;
+    bool typedAhead = false;  // already waiting when the key before it was taken
+  };
+  std::string take();
+
+  std::deque<Queued> keys_;
+  std::size_t discarded_ = 0;
   std::vector<Snapshot> snapshots_;
   int beeps_ = 0;
   int rows_ = 25;

@@ -18,6 +18,7 @@ const std::string kProgram = ZORVAL_PROGRAM;
 constexpr std::u32string_view kPressEnter = U"Press <ENTER> to continue...... ";
 constexpr std::u32string_view kMenuFirstLine = U"Do you want to:    (1) Put predictions on a diskfile";
 constexpr std::u32string_view kAnother = U"Do you want to do another prediction (y/n)?";
+constexpr std::u32string_view kStillValid = U"Is this still valid? (y/n)";
 constexpr std::u32string_view kTableHelp =
     U"Use <PgUp>/<PgDn> keys to scroll, <G> for graphic, <P> to print, <X> to exit.";
 constexpr std::u32string_view kCurveHelp =
@@ -50,6 +51,14 @@ struct ProgramRun {
   }
 
   bool titleShown() { return terminal.waitForText(24, 25, kPressEnter); }
+  // From the title screen through the request and the stored station to the table; the
+  // subregion question takes only a key typed once it is asked.
+  bool tableShown(const std::string& days) {
+    terminal.send("\r\r1,1,2027\r" + days + "\rfy");
+    if (!terminal.waitForText(14, 10, kStillValid)) return false;
+    terminal.send("y1y");
+    return terminal.waitForText(24, 3, kTableHelp, 30s);
+  }
   bool menuShown() {
     return terminal.waitUntil([&] {
       return terminal.text(4, 10, static_cast<int>(kMenuFirstLine.size())) == kMenuFirstLine &&
@@ -98,14 +107,26 @@ TEST(ProgramOnTerminal, TitleMenuAndTheQuestionWithTerminalKeys) {
   run.expectEndedWith("exit status 0");
 }
 
+TEST(ProgramOnTerminal, KeysTypedAheadDoNotAnswerTheSubregionQuestion) {
+  ProgramRun run(ProgramRun::Catalogue::harbour);
+  PseudoTerminal& terminal = run.terminal;
+  ASSERT_TRUE(run.titleShown()) << terminal.dump();
+  terminal.send("\r\r1,1,2027\r3\rfyy1");  // y, y and 1 in one burst at the region question
+  ASSERT_TRUE(terminal.waitForText(14, 10, kStillValid)) << terminal.dump();
+  terminal.settle();
+  EXPECT_NE(terminal.text(16, 1, 40), U"  How do you want to select the station?") << terminal.dump();
+  EXPECT_EQ(terminal.text(14, 10, static_cast<int>(kStillValid.size())), kStillValid);
+  terminal.send("n");
+  EXPECT_TRUE(terminal.waitForText(3, 8, U"These are the various subregions:")) << terminal.dump();
+}
+
 TEST(ProgramOnTerminal, TablePagesAndTheCurveInBothModes) {
   for (const int rows : {25, 30}) {
     SCOPED_TRACE(std::to_string(rows) + " rows");
     ProgramRun run(ProgramRun::Catalogue::harbour, rows);
     PseudoTerminal& terminal = run.terminal;
     ASSERT_TRUE(run.titleShown()) << terminal.dump();
-    terminal.send("\r\r1,1,2027\r31\rfyy1y");
-    ASSERT_TRUE(terminal.waitForText(24, 3, kTableHelp, 30s)) << terminal.dump();
+    ASSERT_TRUE(run.tableShown("31")) << terminal.dump();
     EXPECT_EQ(terminal.text(1, 2, 12), U"January 2027");
     EXPECT_EQ(terminal.text(5, 1, 4), U"   1");
 
@@ -160,8 +181,7 @@ TEST(ProgramOnTerminal, SignalsRestoreTheTerminal) {
       ASSERT_TRUE(terminal.waitForText(8, 56, U"1,1")) << terminal.dump();
     }
     if (c.where == Where::table || c.where == Where::curve) {
-      terminal.send("\r\r1,1,2027\r3\rfyy1y");
-      ASSERT_TRUE(terminal.waitForText(24, 3, kTableHelp, 30s)) << terminal.dump();
+      ASSERT_TRUE(run.tableShown("3")) << terminal.dump();
     }
     if (c.where == Where::curve) {
       terminal.send("g");
