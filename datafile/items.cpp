@@ -76,6 +76,12 @@ double ItemReader::readDouble() {
   return value;
 }
 
+std::string ItemReader::readNumberText() {
+  skipBlanks();
+  if (!atEnd() && content_[next_] == '"') return readText();
+  return numberText();
+}
+
 std::string ItemReader::readText() {
   skipBlanks();
   if (atEnd()) throw BasicError(ErrorNumber::inputPastEndOfFile);

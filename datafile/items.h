@@ -25,6 +25,11 @@ class ItemReader {
   float readSingle();
   double readDouble();
   std::string readText();
+  // The text of the next item where a number is expected, for readers that refuse a
+  // non-number: a number item runs from the first character after blanks and line ends to a
+  // comma, a blank, a line end or the end-of-file mark (so "1 junk" gives "1"); an item that
+  // begins with a double quote is read as a text item.
+  std::string readNumberText();
   // True when no character remains to be read. The terminator after an item (a comma or
   // one line end) is read with it, so the test is true right after the file's last item; a
   // DOS end-of-file mark (Ctrl-Z) counts as the end.

@@ -9,7 +9,7 @@ namespace zorval {
 namespace {
 // A whole-number item; a text that is not a number is an error of the file, not a 0.
 std::int16_t readWholeNumber(ItemReader& reader) {
-  const std::string text = reader.readText();
+  const std::string text = reader.readNumberText();
   if (!isNumberText(text)) throw BasicError(ErrorNumber::badFileNameOrNumber, text);
   const double value = roundHalfEven(numericValue(text));
   if (!(value >= -32768.0 && value <= 32767.0)) throw BasicError(ErrorNumber::overflow, text);

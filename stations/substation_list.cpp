@@ -29,7 +29,7 @@ struct ItemFault {
 
 // Reads one 16-bit integer item, refusing what is not a number or does not fit.
 std::int16_t readWhole(ItemReader& reader) {
-  const std::string text = reader.readText();
+  const std::string text = reader.readNumberText();
   if (!isNumberText(text)) throw ItemFault{ListProblem::notANumber};
   const double value = roundHalfEven(numericValue(text));
   if (!(value >= -32768.0 && value <= 32767.0)) throw ItemFault{ListProblem::outOfRange};

@@ -61,6 +61,18 @@ TEST(ItemReader, ReadingPastTheEndAndOverflow) {
   EXPECT_TRUE(marked.atEnd());
 }
 
+TEST(ItemReader, NumberItemTextEndsAtABlank) {
+  ItemReader reader(" 4 ,\"5\" tail, 12a,1 junk\r\n-3\r\n");
+  EXPECT_EQ(reader.readNumberText(), "4");
+  EXPECT_EQ(reader.readNumberText(), "5") << "a quoted item reads as a text";
+  EXPECT_EQ(reader.readNumberText(), "12a") << "letters joined to the digits stay in the item";
+  EXPECT_EQ(reader.readNumberText(), "1");
+  EXPECT_EQ(reader.readNumberText(), "junk") << "the word after the blank is the next item";
+  EXPECT_EQ(reader.readNumberText(), "-3");
+  EXPECT_TRUE(reader.atEnd());
+  EXPECT_EQ(errorOf([&] { reader.readNumberText(); }), ErrorNumber::inputPastEndOfFile);
+}
+
 TEST(ItemWriter, RecordsOfQuotedTextsAndBareNumbers) {
   ItemWriter writer;
   writer.integer(5);

@@ -40,6 +40,18 @@ TEST(History, MissingOrShortFileIsAProblemOfTheFile) {
   }
 }
 
+TEST(History, PositionItemEndsAtABlank) {
+  // Items after the fourth are never read, so a word after the position does not matter.
+  WorkDirectory dir;
+  dir.write("HISTORY.DAT", "4,\"5\",\"S\",1 junk\r\n");
+  const HistoryReading reading = readHistory();
+  ASSERT_FALSE(reading.problem) << "no problem";
+  EXPECT_EQ(reading.record.regionNumber, 4);
+  EXPECT_EQ(reading.record.subregionAnswer, "5");
+  EXPECT_EQ(reading.record.stationName, "S");
+  EXPECT_EQ(reading.record.stationPosition, 1);
+}
+
 TEST(History, LowerCaseFileNameIsFound) {
   WorkDirectory dir;
   dir.write("history.dat", "1,\"2\",\"BOSTON\",7\r\n");
