@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "calendar/calendar.h"
 #include "console/format.h"
 #include "app/predict.h"
 #include "app/stored_files.h"
@@ -166,6 +167,37 @@ void runMainMenu(Console& console, PredictionRequest& request) {
   request.fileName = std::get<std::string>(items.at(0));
 }
 
+namespace {
+
+constexpr std::int16_t kLastYear = 32767;  // the last year a 16-bit year can number
+
+// Whether the requested days, from the start date on and counted as the table and the
+// report count them (a day of month past the month's last day begins the next month), run
+// into a year after the last one.
+bool runsPastTheLastYear(std::int16_t month, std::int16_t day, std::int16_t year, int dayCount) {
+  int dayOfMonth = day;
+  int currentMonth = month;
+  for (int d = 2; d <= dayCount; ++d) {
+    if (++dayOfMonth <= monthLength(currentMonth, year)) continue;
+    dayOfMonth = 1;
+    if (currentMonth < 12) {
+      ++currentMonth;
+    } else {
+      if (year == kLastYear) return true;
+      currentMonth = 1;
+      ++year;
+    }
+  }
+  return false;
+}
+
+void refuseDate(Console& console) {
+  printAt(console, 8, 56, std::string(12, ' '));
+  printAt(console, 10, 18, "       PLEASE REENTER THE DATE!                     ");
+}
+
+}  // namespace
+
 void askRequest(Console& console, PredictionRequest& request) {
   console.clearScreen();
   for (;;) {
@@ -183,29 +215,31 @@ void askRequest(Console& console, PredictionRequest& request) {
     }
     // A year outside 1 to 32767 has no calendar meaning here; it is refused like a bad date.
     const double year = roundHalfEven(numericValue(yearText));
-    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1.0 || year > 32767.0) {
-      printAt(console, 8, 56, std::string(12, ' '));
-      printAt(console, 10, 18, "       PLEASE REENTER THE DATE!                     ");
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1.0 || year > kLastYear) {
+      refuseDate(console);
       continue;
     }
     request.startMonth = month;
     request.startDay = day;
     request.startYearText = yearText;
     request.startYear = static_cast<std::int16_t>(year);
-    break;
-  }
 
-  for (;;) {
-    console.moveCursor(10, 16);
-    console.print("For how many days   ");
-    const auto items = console.inputLine("(Not more than 31)? ", PromptForm::plain, {ItemType::text});
-    const double days = numericValue(std::get<std::string>(items.at(0)));
-    if (days < 1.0 || days > 31.0) {
-      printAt(console, 10, 55, std::string(14, ' '));
-      continue;
+    for (;;) {
+      console.moveCursor(10, 16);
+      console.print("For how many days   ");
+      const auto answer = console.inputLine("(Not more than 31)? ", PromptForm::plain, {ItemType::text});
+      const double days = numericValue(std::get<std::string>(answer.at(0)));
+      if (days < 1.0 || days > 31.0) {
+        printAt(console, 10, 55, std::string(14, ' '));
+        continue;
+      }
+      request.dayCount = static_cast<std::int16_t>(roundHalfEven(days));
+      break;
     }
-    request.dayCount = static_cast<std::int16_t>(roundHalfEven(days));
-    break;
+    // Days that would run into a year after the last: the date is asked again, and the days.
+    if (!runsPastTheLastYear(month, day, request.startYear, request.dayCount)) break;
+    printAt(console, 10, 1, std::string(80, ' '));
+    refuseDate(console);
   }
 
   console.endLine();

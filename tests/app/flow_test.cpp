@@ -162,5 +162,48 @@ TEST_F(RequestTest, YearOfFourCharactersAndFeet) {
   EXPECT_EQ(request.unitText, "ft");
 }
 
+TEST_F(RequestTest, DaysThatRunPastTheLastYearAreRefusedWithTheDate) {
+  keys.line("12,31,32767");
+  keys.line("2");  // 1 January of the year after 32767
+  const std::size_t refusal = keys.snapshots().size() + std::string("12,31,32767\r2\r").size();
+  keys.line("12,30,32767");
+  keys.line("2");  // ends on 31 December 32767
+  keys.keys("f");
+  ASSERT_TRUE(run());
+  EXPECT_EQ(request.startDay, 30);
+  EXPECT_EQ(request.startYear, 32767);
+  EXPECT_EQ(request.dayCount, 2);
+  // The date was asked again with the reenter message in place of the days row.
+  const Snapshot& again = keys.snapshots().at(refusal);
+  EXPECT_EQ(again.text(8, 26, 42), "the prediction  (mm,dd,yyyy): " + std::string(12, ' '));
+  EXPECT_EQ(again.row(10), std::string(17, ' ') + "       PLEASE REENTER THE DATE!" + std::string(32, ' '));
+  EXPECT_EQ(again.cursorRow, 8);
+  EXPECT_EQ(again.cursorColumn, 56);
+}
+
+TEST(RequestYears, LastRequestedDayStaysInTheLastYear) {
+  struct Case { std::int16_t month, day, year; std::int16_t days; bool accepted; };
+  const Case cases[] = {
+      {12, 31, 32767, 1, true},  {12, 31, 32767, 2, false}, {12, 1, 32767, 31, true},
+      {12, 2, 32767, 31, false}, {11, 30, 32767, 31, true}, {12, 31, 32766, 31, true},
+      {2, 30, 32767, 31, true},  // a day past the month's end just begins the next month
+  };
+  for (const Case& c : cases) {
+    ScriptedFrontEnd keys;
+    Console console{keys};
+    keys.line(std::to_string(c.month) + "," + std::to_string(c.day) + "," + std::to_string(c.year));
+    keys.line(std::to_string(c.days));
+    keys.keys("f");
+    PredictionRequest request;
+    bool accepted = true;
+    try {
+      flow::askRequest(console, request);
+    } catch (const ScriptExhausted&) {
+      accepted = false;  // asked for the date again
+    }
+    EXPECT_EQ(accepted, c.accepted) << c.month << "," << c.day << "," << c.year << " for " << c.days;
+  }
+}
+
 }  // namespace
 }  // namespace zorval
