@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/terminal/wrap.h"
 
 #define NCURSES_NOMACROS 1
 #define NCURSES_WIDECHAR 1
@@ -361,7 +362,11 @@ void TerminalFrontEnd::showEnlargeRequest(int rows, int columns) {
                               std::to_string(rows) + " (it is " + std::to_string(COLS) + " x " +
                               std::to_string(LINES) + " now).";
   ::werase(stdscr);
-  ::mvwaddnstr(stdscr, 0, 0, request.c_str(), COLS);
+  // Wrapped to the terminal's width, on as many rows as it has.
+  const std::vector<std::string> lines = wrapToWidth(request, COLS);
+  for (std::size_t row = 0; row < lines.size() && static_cast<int>(row) < LINES; ++row) {
+    ::mvwaddnstr(stdscr, static_cast<int>(row), 0, lines[row].c_str(), COLS);
+  }
   ::curs_set(0);
   ::wrefresh(stdscr);
 }

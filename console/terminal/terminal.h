@@ -34,8 +34,8 @@
 // page 437 mapped to Unicode, with the 16 foreground and 8 background colours (bold gives
 // the bright colours where the terminal has only 8). A graphics mode is shown as braille
 // patterns, one terminal cell per text cell of the mode (80 x 30 for 640 x 480, 80 x 25 for
-// 640 x 200). A terminal too small for the screen shows a one-line request to enlarge it;
-// keys typed meanwhile are held back until the screen fits again. pollKey and waitKey show
+// 640 x 200). A terminal too small for the screen shows a request to enlarge it, wrapped
+// to its width; keys typed meanwhile are held back until the screen fits again. pollKey and waitKey show
 // the console as it stands before they look at the keyboard; waitKey sleeps in the
 // terminal's read and throws TerminalError when the terminal has been closed (a hang-up the
 // program was started to ignore). The character set for the screen is the user's where it

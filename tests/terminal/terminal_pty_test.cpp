@@ -230,6 +230,14 @@ TEST(TerminalScreen, SmallTerminalAsksToEnlargeAndHoldsKeys) {
   EXPECT_EQ(terminal.text(4, 1, 12), U"Key 1: 107  ");
 }
 
+TEST(TerminalScreen, EnlargeRequestIsWrappedToANarrowTerminal) {
+  DemoRun run(20, 60);
+  PseudoTerminal& terminal = run.terminal;
+  const std::u32string first = U"Please enlarge the terminal to at least 80 x 25 (it is 60 x";
+  ASSERT_TRUE(terminal.waitForText(1, 1, first)) << terminal.dump();
+  EXPECT_EQ(terminal.text(2, 1, 9), U"20 now). ") << terminal.dump();
+}
+
 TEST(TerminalGraphics, BrailleCellsForEitherMode) {
   struct Case {
     int rows;
