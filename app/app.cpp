@@ -13,15 +13,11 @@
 #include "stations/selection.h"
 #include "stations/subregions.h"
 #include "traps/control.h"
-#include "traps/err.h"
+#include "traps/dialogs.h"
 #include "datafile/errors.h"
 
 namespace zorval {
 namespace {
-
-char upper(const std::string& key) {
-  return key.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))) : '\0';
-}
 
 void printAt(Console& console, int row, int column, std::string_view text) {
   console.moveCursor(row, column);
@@ -57,7 +53,7 @@ void predictAndShow(Console& console, PredictionRequest& request, HistoryRecord&
   run.corrections = choice->corrections;
 
   if (request.outputChoice == 1) flow::writePredictionFile(console, request, run.prediction.events);
-  moonfase(run.prediction.baseJulianDay, run.corrections.timeZoneHours, run.moonPhases);
+  computeMoonPhases(run.prediction.baseJulianDay, run.corrections.timeZoneHours, run.moonPhases);
   console.beep();
   showPredictionTable(console, run);
 }
@@ -77,7 +73,7 @@ bool showStoredFile(Console& console, const PredictionRequest& request, const Hi
   // station's position, reference and time zone stay empty.
   run.subregionText = subregionName(history.regionNumber, history.subregionAnswer);
   run.moonMarks = moonMarks;
-  moonfase(run.prediction.baseJulianDay, 0.0f, run.moonPhases);
+  computeMoonPhases(run.prediction.baseJulianDay, 0.0f, run.moonPhases);
   console.beep();
   showPredictionTable(console, run);
   return true;
@@ -110,7 +106,7 @@ bool showStoredFile(Console& console, const PredictionRequest& request, const Hi
 
 // The standard text of an error that no trap handles.
 std::string unhandledErrorText(const std::exception& error) {
-  if (const auto* basic = dynamic_cast<const BasicError*>(&error)) return std::string(errorText(basic->number()));
+  if (const auto* basic = dynamic_cast<const NumberedError*>(&error)) return std::string(errorText(basic->number()));
   if (dynamic_cast<const std::out_of_range*>(&error)) return std::string(errorText(ErrorNumber::subscriptOutOfRange));
   if (dynamic_cast<const std::bad_alloc*>(&error)) return "Out of memory";
   return "Internal error";
@@ -158,7 +154,7 @@ void runMainMenu(Console& console, PredictionRequest& request) {
       if (value == 2.0) { request.outputChoice = 2; break; }
     }
     if (key == "\r") return;
-    if (upper(key) == 'X') askAnotherPrediction(console);
+    if (upperKey(key) == 'X') askAnotherPrediction(console);
   }
   console.endLine();
   printAt(console, 11, 10, "Please enter a filename");
@@ -246,7 +242,7 @@ void askRequest(Console& console, PredictionRequest& request) {
   printAt(console, 12, 16, "Do you want the display in feet (press <f>)");
   printAt(console, 13, 35, "or in meters (press <m>)? ");
   for (;;) {
-    const char key = upper(console.waitKey());
+    const char key = upperKey(console.waitKey());
     if (key == 'F') {
       request.unit = HeightUnit::feet;
       request.unitText = unitLabel(request.unit);
@@ -268,7 +264,7 @@ void askAnotherPrediction(Console& console) {
   console.clearScreen();
   printAt(console, 10, 18, "Do you want to do another prediction (y/n)?");
   for (;;) {
-    const char key = upper(console.waitKey());
+    const char key = upperKey(console.waitKey());
     if (key == 'Y') throw RestartProgram{};
     if (key == 'N') {
       console.clearScreen();

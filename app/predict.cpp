@@ -6,7 +6,7 @@
 #include "engine/prediction.h"
 #include "app/progress_box.h"
 #include "traps/control.h"
-#include "traps/err.h"
+#include "traps/dialogs.h"
 
 namespace zorval {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "traps/control.h"
-#include "traps/err.h"
+#include "traps/dialogs.h"
 
 namespace zorval::flow {
 

@@ -6,7 +6,9 @@
 // 82 Insert, 83 Delete, 59 to 68 F1 to F10).
 #pragma once
 
+#include <cctype>
 #include <string>
+#include <string_view>
 
 namespace zorval {
 
@@ -33,6 +35,11 @@ inline constexpr char deleteKey = 83;
 
 // The two-character text of an extended key.
 inline std::string extendedKey(char code) { return std::string{'\0', code}; }
+
+// The character of a one-character key in upper case; '\0' for an extended key.
+inline char upperKey(std::string_view key) {
+  return key.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))) : '\0';
+}
 
 class FrontEnd {
  public:

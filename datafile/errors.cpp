@@ -56,7 +56,7 @@ ErrorNumber errorNumberFromErrno(int hostErrno) {
   }
 }
 
-BasicError::BasicError(ErrorNumber number, std::string detail)
+NumberedError::NumberedError(ErrorNumber number, std::string detail)
     : std::runtime_error(std::string(errorText(number))), number_(number), detail_(std::move(detail)) {}
 
 }  // namespace zorval

@@ -1,8 +1,8 @@
 // Error numbers of the file, device and conversion operations, and their standard texts.
 //
-// Every failure of a guarded operation reaches its trap as a BasicError carrying one of
-// these numbers. The numbers are those the program has always shown (the printer dialog
-// prints the number itself), so they are fixed.
+// Every failure of a file, device or conversion operation is a NumberedError carrying one of
+// these numbers; the readers turn it into the problem they return. The numbers are those the
+// program has always shown (the printer dialog prints the number itself), so they are fixed.
 #pragma once
 
 #include <cstdint>
@@ -38,11 +38,11 @@ std::string_view errorText(ErrorNumber number);
 // The error number for a host errno value of a file or device operation.
 ErrorNumber errorNumberFromErrno(int hostErrno);
 
-// An error of a file, device or conversion operation. `detail` names what failed
-// (a file name, a position in it) for dialogs that show it; it may be empty.
-class BasicError : public std::runtime_error {
+// An error of a file, device or conversion operation, carrying its error number. `detail`
+// names what failed (a file name, a position in it) for dialogs that show it; it may be empty.
+class NumberedError : public std::runtime_error {
  public:
-  explicit BasicError(ErrorNumber number, std::string detail = {});
+  explicit NumberedError(ErrorNumber number, std::string detail = {});
   ErrorNumber number() const { return number_; }
   const std::string& detail() const { return detail_; }
 

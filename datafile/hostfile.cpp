@@ -43,13 +43,13 @@ std::string caseMatch(const fs::path& folder, std::string_view part) {
 }
 
 [[noreturn]] void fail(int hostErrno) {
-  throw BasicError(errorNumberFromErrno(hostErrno), std::strerror(hostErrno));
+  throw NumberedError(errorNumberFromErrno(hostErrno), std::strerror(hostErrno));
 }
 
 // A missing file in a missing folder is "Path not found", as on DOS.
 [[noreturn]] void failOpen(int hostErrno, const fs::path& path) {
   if (hostErrno == ENOENT && !path.parent_path().empty() && !existsHere(path.parent_path())) {
-    throw BasicError(ErrorNumber::pathNotFound, std::strerror(hostErrno));
+    throw NumberedError(ErrorNumber::pathNotFound, std::strerror(hostErrno));
   }
   fail(hostErrno);
 }
@@ -100,7 +100,7 @@ std::string readWholeFile(std::string_view dosName) {
   if (fd < 0) failOpen(errno, path);
   auto refuse = [fd](std::string why) {
     ::close(fd);
-    throw BasicError(ErrorNumber::pathFileAccessError, std::move(why));
+    throw NumberedError(ErrorNumber::pathFileAccessError, std::move(why));
   };
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
@@ -140,7 +140,7 @@ void writeWholeFile(std::string_view dosName, std::string_view content) {
   if (replacing) {
     if (S_ISDIR(old.st_mode)) fail(EISDIR);
     // A FIFO or a device in the file's place is not replaced by a file of text.
-    if (!S_ISREG(old.st_mode)) throw BasicError(ErrorNumber::pathFileAccessError, "not a regular file");
+    if (!S_ISREG(old.st_mode)) throw NumberedError(ErrorNumber::pathFileAccessError, "not a regular file");
     if (::access(target.c_str(), W_OK) != 0) fail(errno);
   }
   std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();

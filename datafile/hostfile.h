@@ -29,13 +29,13 @@ inline constexpr std::size_t kLargestDataFile = 1 << 20;
 
 // Reads a whole file. Opens it without blocking and refuses, with Path/File access error,
 // anything but a regular file (a folder, a FIFO, a device such as /dev/zero) and a file of
-// more than kLargestDataFile bytes, before reading it. Throws BasicError with the host error
+// more than kLargestDataFile bytes, before reading it. Throws NumberedError with the host error
 // mapped to its number.
 std::string readWholeFile(std::string_view dosName);
 
 // Writes a whole file through a temporary file in the same folder and a rename, so the old
 // file stays intact when writing fails. A folder, FIFO or device of that name is not replaced.
-// Throws BasicError (detail: the error text of the host).
+// Throws NumberedError (detail: the error text of the host).
 void writeWholeFile(std::string_view dosName, std::string_view content);
 
 }  // namespace zorval

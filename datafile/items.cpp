@@ -19,6 +19,15 @@ ItemReader::ItemReader(std::string content) : content_(std::move(content)) {}
 
 bool ItemReader::atEnd() const { return next_ >= content_.size() || content_[next_] == kEndOfFileMark; }
 
+bool ItemReader::onlyBlanksLeft() const {
+  for (std::size_t i = next_; i < content_.size(); ++i) {
+    const char c = content_[i];
+    if (c == kEndOfFileMark) return true;
+    if (!isBlank(c) && !isLineEnd(c)) return false;
+  }
+  return true;
+}
+
 // Blanks and line ends before an item.
 void ItemReader::skipBlanks() {
   while (!atEnd() && (isBlank(content_[next_]) || isLineEnd(content_[next_]))) ++next_;
@@ -44,7 +53,7 @@ void takeTerminator(const std::string& content, std::size_t& next) {
 
 std::string ItemReader::numberText() {
   skipBlanks();
-  if (atEnd()) throw BasicError(ErrorNumber::inputPastEndOfFile);
+  if (atEnd()) throw NumberedError(ErrorNumber::inputPastEndOfFile);
   const std::size_t start = next_;
   while (next_ < content_.size() && content_[next_] != ',' && !isBlank(content_[next_]) &&
          !isLineEnd(content_[next_]) && content_[next_] != kEndOfFileMark) {
@@ -59,20 +68,20 @@ std::string ItemReader::numberText() {
 std::int16_t ItemReader::readInteger() {
   const double whole = roundHalfEven(numericValue(numberText()));
   if (!(whole >= std::numeric_limits<std::int16_t>::min() && whole <= std::numeric_limits<std::int16_t>::max())) {
-    throw BasicError(ErrorNumber::overflow);
+    throw NumberedError(ErrorNumber::overflow);
   }
   return static_cast<std::int16_t>(whole);
 }
 
 float ItemReader::readSingle() {
   const double value = numericValue(numberText());
-  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) throw BasicError(ErrorNumber::overflow);
+  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) throw NumberedError(ErrorNumber::overflow);
   return static_cast<float>(value);
 }
 
 double ItemReader::readDouble() {
   const double value = numericValue(numberText());
-  if (!std::isfinite(value)) throw BasicError(ErrorNumber::overflow);
+  if (!std::isfinite(value)) throw NumberedError(ErrorNumber::overflow);
   return value;
 }
 
@@ -84,7 +93,7 @@ std::string ItemReader::readNumberText() {
 
 std::string ItemReader::readText() {
   skipBlanks();
-  if (atEnd()) throw BasicError(ErrorNumber::inputPastEndOfFile);
+  if (atEnd()) throw NumberedError(ErrorNumber::inputPastEndOfFile);
   std::string text;
   if (content_[next_] == '"') {
     // A quoted text runs to the next quote; what follows it up to the terminator is dropped.

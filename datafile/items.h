@@ -2,8 +2,8 @@
 //
 // Reading: items are separated by commas or line ends, blanks before an item are skipped, a
 // quoted text runs to the next quote, numbers take the numeric value of their text. Reading
-// past the last item throws BasicError(inputPastEndOfFile); a number too large for a 16-bit
-// item throws BasicError(overflow).
+// past the last item throws NumberedError(inputPastEndOfFile); a number too large for a 16-bit
+// item throws NumberedError(overflow).
 // Writing: items joined by one comma, texts in double quotes, numbers in the bare plain
 // number form, each record ended by CR LF.
 #pragma once
@@ -34,6 +34,9 @@ class ItemReader {
   // one line end) is read with it, so the test is true right after the file's last item; a
   // DOS end-of-file mark (Ctrl-Z) counts as the end.
   bool atEnd() const;
+  // True when only blanks and line ends stand between the next character and the end of the
+  // file (its last character, or a DOS end-of-file mark whatever follows the mark).
+  bool onlyBlanksLeft() const;
   // Offset of the next character to be read.
   std::size_t position() const { return next_; }
 

@@ -20,7 +20,7 @@ struct FileProblem {
 };
 
 // The problem of an error of a file operation: its number, and its detail as the item.
-inline FileProblem fileProblem(std::string file, const BasicError& error, std::size_t position = 0) {
+inline FileProblem fileProblem(std::string file, const NumberedError& error, std::size_t position = 0) {
   return FileProblem{std::move(file), error.number(), position, error.detail()};
 }
 

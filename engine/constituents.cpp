@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <numbers>
 
+#include "engine/angles.h"
+
 namespace zorval {
 namespace {
 
@@ -216,13 +218,6 @@ static_assert(speedsListedUpTo102());
 constexpr double kPi = std::numbers::pi;
 // Inclination of the Moon's orbit to the ecliptic, radians (5.1453964 degrees).
 constexpr double kLunarInclination = 0.0898041085;
-
-// Reduces degrees to [0, 360): x - trunc(x / 360) * 360, then + 360 when below 0.
-double reduceDegrees(double x) {
-  double r = x - std::trunc(x / 360.0) * 360.0;
-  if (r < 0.0) r += 360.0;
-  return r;
-}
 
 // Arc-cosine in radians as pi/2 - arctan(x / sqrt|1 - x^2|).
 double arcCosine(double x) { return kPi / 2.0 - std::atan(x / std::sqrt(std::fabs(1.0 - x * x))); }

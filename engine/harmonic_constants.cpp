@@ -18,11 +18,11 @@ void readConstituentPairs(ItemReader& reader, HarmonicConstants& constants) {
     std::int16_t amplitude = 0;
     try {
       amplitude = reader.readInteger();
-    } catch (const BasicError& error) {
+    } catch (const NumberedError& error) {
       if (error.number() == ErrorNumber::overflow) {
         try {
           reader.readInteger();
-        } catch (const BasicError&) {
+        } catch (const NumberedError&) {
           // Nothing more to pass over.
         }
       }
@@ -31,7 +31,7 @@ void readConstituentPairs(ItemReader& reader, HarmonicConstants& constants) {
     constants.amplitude[k] = amplitude;
     try {
       constants.epoch[k] = reader.readInteger();
-    } catch (const BasicError&) {
+    } catch (const NumberedError&) {
       // The amplitude read before the failure is kept.
     }
   }
@@ -52,7 +52,7 @@ std::optional<HarmonicConstants> parseHarmonicConstants(std::string content) {
   try {
     constants.meanLevel = reader.readInteger();
     constants.secondHeaderValue = reader.readInteger();
-  } catch (const BasicError&) {
+  } catch (const NumberedError&) {
     return std::nullopt;
   }
   readConstituentPairs(reader, constants);
@@ -70,7 +70,7 @@ std::optional<HarmonicConstants> readHarmonicConstants(std::string_view referenc
       reader.emplace(readWholeFile(referenceFileName(referenceName)));
       constants.meanLevel = reader->readInteger();
       constants.secondHeaderValue = reader->readInteger();
-    } catch (const BasicError&) {
+    } catch (const NumberedError&) {
       return std::nullopt;
     }
   }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "datafile/numbertext.h"
+
 namespace zorval {
 namespace {
 
@@ -12,21 +14,12 @@ constexpr std::int32_t kMinutesPerDay = 1440;
 // search ends there.
 constexpr std::int32_t kTenthsPastWindow = 240;
 
-// The nearest integer to x, an exact half going to the even neighbour.
-double nearestEven(double x) {
-  double down = std::floor(x);
-  double fraction = x - down;
-  if (fraction > 0.5) return down + 1.0;
-  if (fraction < 0.5) return down;
-  return std::fmod(down, 2.0) == 0.0 ? down : down + 1.0;
-}
-
 class Search {
  public:
   Search(TideCurve& curve, const HourlyHeights& hourly, int dayCount, const StationCorrections& corrections,
          SearchProgress& progress, RawEventList& list)
       : curve_(curve),
-        H_(hourly),
+        hourly_(hourly),
         lastHour_(windowEndHour(dayCount)),
         stepLimit_(10 * windowEndHour(dayCount) + kTenthsPastWindow),
         corrections_(corrections),
@@ -43,26 +36,26 @@ class Search {
   enum class Mode { start, seekLow, seekHigh };
   enum class Carry { none, descend, climb, plateau };
 
-  float H(int hour) const { return H_[static_cast<std::size_t>(hour)]; }
+  float hourlyHeight(int hour) const { return hourly_[static_cast<std::size_t>(hour)]; }
 
   // One hour of the scan. Returns false when the search has ended.
   bool scanHour(int h) {
     switch (carry_) {
       case Carry::descend:
-        prev_ = y_;
-        ++t_;
-        y_ = curve_.nextTenth();
+        previousHeight_ = height_;
+        ++point_;
+        height_ = curve_.nextTenth();
         if (!refine(ExtremeKind::low)) return false;
         return seekTests(h);
       case Carry::climb:
-        prev_ = y_;
-        ++t_;
-        y_ = curve_.nextTenth();
+        previousHeight_ = height_;
+        ++point_;
+        height_ = curve_.nextTenth();
         if (!refine(ExtremeKind::high)) return false;
         return seekTests(h);
       case Carry::plateau:
         // The first event, found between 1 h 00 and 1 h 06; nothing came before it.
-        if (!accept(minuteSearch(6 * t_ - 6, plateauKind_), plateauKind_)) return false;
+        if (!accept(minuteSearch(6 * point_ - 6, plateauKind_), plateauKind_)) return false;
         return seekTests(h);
       case Carry::none:
         break;
@@ -73,49 +66,49 @@ class Search {
 
   // The start procedure at hour 1: which way the curve goes at 1 h 00.
   bool startProcedure(int h) {
-    t_ = 10;
-    y_ = curve_.directTenth(t_);
-    prev_ = y_;
-    t_ = 11;
-    y_ = curve_.nextTenth();
-    if (prev_ < y_) {
-      if (y_ >= H(2)) {
+    point_ = 10;
+    height_ = curve_.directTenth(point_);
+    previousHeight_ = height_;
+    point_ = 11;
+    height_ = curve_.nextTenth();
+    if (previousHeight_ < height_) {
+      if (height_ >= hourlyHeight(2)) {
         carry_ = Carry::climb;
         return true;
       }
       mode_ = Mode::seekHigh;
       return seekTests(h);
     }
-    if (prev_ > y_) {
-      if (y_ <= H(2)) {
+    if (previousHeight_ > height_) {
+      if (height_ <= hourlyHeight(2)) {
         carry_ = Carry::descend;
         return true;
       }
       mode_ = Mode::seekLow;
       return seekTests(h);
     }
-    // Equal heights at 1 h 00 and 1 h 06: look one point further (t stays 11).
-    const float plateau = y_;
-    y_ = curve_.nextTenth();
-    if (plateau != y_) {
-      plateauKind_ = plateau > y_ ? ExtremeKind::high : ExtremeKind::low;
+    // Equal heights at 1 h 00 and 1 h 06: look one point further (the point stays 11).
+    const float plateau = height_;
+    height_ = curve_.nextTenth();
+    if (plateau != height_) {
+      plateauKind_ = plateau > height_ ? ExtremeKind::high : ExtremeKind::low;
       carry_ = Carry::plateau;
       return true;
     }
-    if (H(1) != H(2)) {
-      mode_ = H(1) < H(2) ? Mode::seekHigh : Mode::seekLow;
+    if (hourlyHeight(1) != hourlyHeight(2)) {
+      mode_ = hourlyHeight(1) < hourlyHeight(2) ? Mode::seekHigh : Mode::seekLow;
       return seekTests(h);
     }
     // Step on from 1 h 00 until the height changes; a curve that stays level that long has
     // no extremes.
-    t_ = 10;
-    y_ = curve_.directTenth(t_);
-    prev_ = y_;
-    for (std::int32_t point = t_ + 1; y_ == prev_; ++point) {
+    point_ = 10;
+    height_ = curve_.directTenth(point_);
+    previousHeight_ = height_;
+    for (std::int32_t point = point_ + 1; height_ == previousHeight_; ++point) {
       if (point > stepLimit_) return finish(SearchEnd::curveLevel);
-      y_ = curve_.nextTenth();
+      height_ = curve_.nextTenth();
     }
-    mode_ = prev_ < y_ ? Mode::seekHigh : Mode::seekLow;
+    mode_ = previousHeight_ < height_ ? Mode::seekHigh : Mode::seekLow;
     return seekTests(h);
   }
 
@@ -124,11 +117,11 @@ class Search {
   bool seekTests(int h) {
     for (;;) {
       if (mode_ == Mode::seekLow) {
-        if (H(h) > H(h + 1)) return nextHour();
+        if (hourlyHeight(h) > hourlyHeight(h + 1)) return nextHour();
         startRefinement(h - 1);
         if (!refine(ExtremeKind::low)) return false;
       } else {
-        if (H(h) < H(h + 1)) return nextHour();
+        if (hourlyHeight(h) < hourlyHeight(h + 1)) return nextHour();
         startRefinement(h - 1);
         if (!refine(ExtremeKind::high)) return false;
       }
@@ -137,11 +130,11 @@ class Search {
 
   // The first two 6-minute points of a descent or climb from an hour.
   void startRefinement(int hour) {
-    t_ = 10 * hour;
-    y_ = curve_.directTenth(t_);
-    prev_ = y_;
-    ++t_;
-    y_ = curve_.nextTenth();
+    point_ = 10 * hour;
+    height_ = curve_.directTenth(point_);
+    previousHeight_ = height_;
+    ++point_;
+    height_ = curve_.nextTenth();
   }
 
   // Steps on in 6-minute points until the curve turns, searches the minutes about the turn
@@ -151,23 +144,23 @@ class Search {
     const bool low = kind == ExtremeKind::low;
     bool direct = false;  // after a rejection the phases stand at a minute: evaluate directly
     for (;;) {
-      if (low ? prev_ > y_ : prev_ < y_) {
-        ++t_;
-        if (t_ > stepLimit_) return finish(SearchEnd::curveLevel);
-        prev_ = y_;
-        y_ = direct ? curve_.directTenth(t_) : curve_.nextTenth();
+      if (low ? previousHeight_ > height_ : previousHeight_ < height_) {
+        ++point_;
+        if (point_ > stepLimit_) return finish(SearchEnd::curveLevel);
+        previousHeight_ = height_;
+        height_ = direct ? curve_.directTenth(point_) : curve_.nextTenth();
         continue;
       }
-      // Turned: about point t - 1, or between t - 1 and t when the two are equal.
-      const std::int32_t trigger = t_;
-      const std::int32_t firstMinute = prev_ == y_ ? 6 * t_ - 6 : 6 * t_ - 9;
+      // Turned: about the point before this one, or between the two when they are equal.
+      const std::int32_t trigger = point_;
+      const std::int32_t firstMinute = previousHeight_ == height_ ? 6 * point_ - 6 : 6 * point_ - 9;
       Extreme extreme = minuteSearch(firstMinute, kind);
       if (offer(extreme, kind)) return list_.count < kMaxEvents || finish(SearchEnd::listFull);
       // Rejected: go on from the point after the trigger.
-      t_ = trigger + 1;
-      if (t_ > stepLimit_) return finish(SearchEnd::curveLevel);
-      prev_ = y_;
-      y_ = curve_.directTenth(t_);
+      point_ = trigger + 1;
+      if (point_ > stepLimit_) return finish(SearchEnd::curveLevel);
+      previousHeight_ = height_;
+      height_ = curve_.directTenth(point_);
       direct = true;
     }
   }
@@ -229,7 +222,7 @@ class Search {
   }
 
   TideCurve& curve_;
-  const HourlyHeights& H_;
+  const HourlyHeights& hourly_;    // the heights on the hour
   const int lastHour_;
   const std::int32_t stepLimit_;  // the last 6-minute point a refinement may reach
   const StationCorrections& corrections_;
@@ -239,9 +232,9 @@ class Search {
   Mode mode_ = Mode::start;
   Carry carry_ = Carry::none;
   ExtremeKind plateauKind_ = ExtremeKind::low;
-  std::int32_t t_ = 0;
-  float y_ = 0.0f;
-  float prev_ = 0.0f;
+  std::int32_t point_ = 0;          // the 6-minute point of the curve read last (10 per hour)
+  float height_ = 0.0f;             // the curve's height at point_
+  float previousHeight_ = 0.0f;     // at the point before it
   float lastTime_ = 0.0f;
 };
 
@@ -267,12 +260,12 @@ EventList convertEvents(const RawEventList& raw, HeightUnit unit) {
     } else {
       float height = event.height;
       if (unit == HeightUnit::metres) height = height * kMetresPerFoot;
-      result.height = static_cast<float>(nearestEven(static_cast<double>(height) * 10.0) / 10.0);
+      result.height = static_cast<float>(roundHalfEven(static_cast<double>(height) * 10.0) / 10.0);
     }
 
     // Time: minute of the day from the nearest whole minute; before the epoch becomes 1.
     float time = event.time < 0.0f ? 1.0f : event.time;
-    auto L = static_cast<std::int32_t>(nearestEven(time));
+    auto L = static_cast<std::int32_t>(roundHalfEven(time));
     std::int32_t m = L - static_cast<std::int32_t>(std::floor(L / static_cast<double>(kMinutesPerDay))) * kMinutesPerDay;
     result.hour = static_cast<std::int16_t>(m / 60);
     result.minute = event.timeMissing ? kTimeMissing : static_cast<std::int16_t>(m % 60);

@@ -10,9 +10,9 @@ namespace {
 // A whole-number item; a text that is not a number is an error of the file, not a 0.
 std::int16_t readWholeNumber(ItemReader& reader) {
   const std::string text = reader.readNumberText();
-  if (!isNumberText(text)) throw BasicError(ErrorNumber::badFileNameOrNumber, text);
+  if (!isNumberText(text)) throw NumberedError(ErrorNumber::badFileNameOrNumber, text);
   const double value = roundHalfEven(numericValue(text));
-  if (!(value >= -32768.0 && value <= 32767.0)) throw BasicError(ErrorNumber::overflow, text);
+  if (!(value >= -32768.0 && value <= 32767.0)) throw NumberedError(ErrorNumber::overflow, text);
   return static_cast<std::int16_t>(value);
 }
 }  // namespace
@@ -40,7 +40,7 @@ HistoryReading readHistory() {
     record.stationName = reader.readText();
     position = reader.position();
     record.stationPosition = readWholeNumber(reader);
-  } catch (const BasicError& error) {
+  } catch (const NumberedError& error) {
     reading.problem = fileProblem(kHistoryFile, error, position);
   }
   return reading;
@@ -50,7 +50,7 @@ std::optional<FileProblem> writeHistory(const HistoryRecord& record) {
   try {
     writeWholeFile(kHistoryFile, historyText(record));
     return std::nullopt;
-  } catch (const BasicError& error) {
+  } catch (const NumberedError& error) {
     return fileProblem(kHistoryFile, error);
   }
 }

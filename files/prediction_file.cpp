@@ -37,7 +37,7 @@ class PredictionReader {
   auto guarded(const std::string& what, Read read) -> decltype(read()) {
     try {
       return read();
-    } catch (const BasicError& error) {
+    } catch (const NumberedError& error) {
       throw TextProblem{what + ": " + std::string(errorText(error.number())), error.number()};
     }
   }
@@ -159,10 +159,10 @@ std::string predictionFileText(const StoredPrediction& prediction) {
 
 std::optional<FileProblem> writePredictionFile(std::string_view fileName, const StoredPrediction& prediction) {
   try {
-    if (isBlankName(fileName)) throw BasicError(ErrorNumber::badFileName);
+    if (isBlankName(fileName)) throw NumberedError(ErrorNumber::badFileName);
     writeWholeFile(fileName, predictionFileText(prediction));
     return std::nullopt;
-  } catch (const BasicError& error) {
+  } catch (const NumberedError& error) {
     return fileProblem(std::string(fileName), error);
   }
 }
@@ -170,14 +170,14 @@ std::optional<FileProblem> writePredictionFile(std::string_view fileName, const 
 PredictionFileReading readPredictionFile(std::string_view fileName) {
   PredictionFileReading reading;
   try {
-    if (isBlankName(fileName)) throw BasicError(ErrorNumber::badFileName);
+    if (isBlankName(fileName)) throw NumberedError(ErrorNumber::badFileName);
     PredictionFileParse parsed = parsePredictionFile(readWholeFile(fileName));
     if (parsed.ok) {
       reading.prediction = std::move(parsed.prediction);
     } else {
       reading.problem = FileProblem{std::string(fileName), parsed.number, parsed.position, parsed.problem};
     }
-  } catch (const BasicError& error) {
+  } catch (const NumberedError& error) {
     reading.problem = fileProblem(std::string(fileName), error);
   }
   return reading;

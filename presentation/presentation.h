@@ -6,9 +6,9 @@
 
 namespace zorval {
 
-// moonfase.cpp: the twelve phases from the last mean new moon at or before baseJulianDay,
+// moon_phases.cpp: computeMoonPhases, the twelve phases from the last mean new moon at or before baseJulianDay,
 // their day numbers with the station's time zone (0 on the stored-file path).
-void moonfase(double baseJulianDay, float timeZoneHours, MoonPhaseTable& table);
+void computeMoonPhases(double baseJulianDay, float timeZoneHours, MoonPhaseTable& table);
 // The four marks, built at start-up.
 MoonMarks makeMoonMarks();
 

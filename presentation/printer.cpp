@@ -329,13 +329,13 @@ void LinePrinter::open() {
       case SpoolerState::ready:
         break;
       case SpoolerState::noSpooler:
-        throw BasicError(ErrorNumber::deviceUnavailable, "no print spooler");
+        throw NumberedError(ErrorNumber::deviceUnavailable, "no print spooler");
       case SpoolerState::noDestination:
-        throw BasicError(ErrorNumber::deviceUnavailable, "no default printer");
+        throw NumberedError(ErrorNumber::deviceUnavailable, "no default printer");
       case SpoolerState::notAccepting:
-        throw BasicError(ErrorNumber::deviceFault, "the default printer refuses jobs");
+        throw NumberedError(ErrorNumber::deviceFault, "the default printer refuses jobs");
       case SpoolerState::timedOut:
-        throw BasicError(ErrorNumber::deviceTimeout, "the print spooler did not answer");
+        throw NumberedError(ErrorNumber::deviceTimeout, "the print spooler did not answer");
     }
     checked_ = true;
   }
@@ -343,7 +343,7 @@ void LinePrinter::open() {
 }
 
 void LinePrinter::printLine(std::string_view text) {
-  if (!open_) throw BasicError(ErrorNumber::badFileNameOrNumber, "printer not open");
+  if (!open_) throw NumberedError(ErrorNumber::badFileNameOrNumber, "printer not open");
   job_.append(text);
   job_.append("\r\n");
 }
@@ -357,9 +357,9 @@ void LinePrinter::submit() {
   checked_ = false;
   // Fixed arguments: silent, the job title; the report itself goes on standard input.
   const CommandResult lp = runCommand({"lp", "-s", "-t", settings_.title}, text, settings_.submitTimeout);
-  if (!lp.started) throw BasicError(ErrorNumber::deviceUnavailable, "lp could not be started");
-  if (lp.timedOut) throw BasicError(ErrorNumber::deviceTimeout, "lp did not finish");
-  if (!lp.succeeded()) throw BasicError(ErrorNumber::deviceIoError, lp.errors);
+  if (!lp.started) throw NumberedError(ErrorNumber::deviceUnavailable, "lp could not be started");
+  if (lp.timedOut) throw NumberedError(ErrorNumber::deviceTimeout, "lp did not finish");
+  if (!lp.succeeded()) throw NumberedError(ErrorNumber::deviceIoError, lp.errors);
 }
 
 void LinePrinter::abandon() {

@@ -5,7 +5,7 @@
 // Here the first opening checks that the spooler and a default destination are there; every
 // later opening and closing adds to the same job in memory; the job is handed to `lp` when
 // it is submitted, so one report makes one job. Lines are written in code page 437 and
-// converted to UTF-8 for the spooler. Failures are BasicError exceptions with the number
+// converted to UTF-8 for the spooler. Failures are NumberedError exceptions with the number
 // the printer dialog shows.
 //
 // The commands are started without a shell and with fixed arguments: nothing of the
@@ -70,7 +70,7 @@ class LinePrinter {
   LinePrinter();
   explicit LinePrinter(Settings settings);
 
-  // Opens the device. The first opening of a job checks the spooler and throws BasicError
+  // Opens the device. The first opening of a job checks the spooler and throws NumberedError
   // 68 (no lp, no scheduler, no default destination), 25 (the destination refuses jobs) or
   // 24 (no answer in time). Later openings only mark the device open.
   void open();
@@ -78,7 +78,7 @@ class LinePrinter {
   void printLine(std::string_view text = {});
   // Ends an opening; what was sent stays in the job.
   void close();
-  // Closes the device and hands the whole job to `lp`. Throws BasicError 68 (lp missing),
+  // Closes the device and hands the whole job to `lp`. Throws NumberedError 68 (lp missing),
   // 24 (no answer in time) or 57 (lp refused the job or failed). The job is empty after it.
   void submit();
   // Drops the job without printing (the printer dialog closes the printer this way).

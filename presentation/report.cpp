@@ -8,7 +8,7 @@
 #include "calendar/calendar.h"
 #include "console/format.h"
 #include "presentation/presentation.h"
-#include "traps/err.h"
+#include "traps/dialogs.h"
 
 namespace zorval {
 
@@ -46,21 +46,6 @@ std::string format(std::string_view form, FormatItem item) {
 
 std::string digits(int value) { return std::to_string(std::abs(value)); }
 
-std::string twoDigits(int value) {
-  std::string text = digits(value);
-  return text.size() == 1 ? "0" + text : text;
-}
-
-std::string eventTime(const TideEvent& event) {
-  if (event.minute == kTimeMissing) return "--:--";
-  const FormatItem items[] = {twoDigits(event.hour), twoDigits(event.minute)};
-  return formatUsing("\\\\:\\\\", items);
-}
-
-std::string eventHeight(const TideEvent& event) {
-  if (event.height == kHeightMissing) return "---.-";
-  return format("+##.#", event.height);
-}
 
 
 // The mark of the first phase (lunation by lunation, phase by phase) falling on day d.
@@ -97,8 +82,8 @@ std::vector<std::string> dayLines(const PredictionRun& run, int dayIndex, int da
       slot = 0;
     }
     const TideEvent& event = run.prediction.events.events[static_cast<std::size_t>(c)];
-    line.at(kTimeColumns[static_cast<std::size_t>(slot)], eventTime(event));
-    line.at(kHeightColumns[static_cast<std::size_t>(slot)], eventHeight(event));
+    line.at(kTimeColumns[static_cast<std::size_t>(slot)], eventTimeText(event));
+    line.at(kHeightColumns[static_cast<std::size_t>(slot)], eventHeightText(event));
   }
   out.push_back(line.text());
   return out;
@@ -266,7 +251,7 @@ bool printReport(Console& console, const PredictionRun& run) {
   try {
     sendReport(printer, report);
     return true;
-  } catch (const BasicError& error) {
+  } catch (const NumberedError& error) {
     // Failures at the header and at the submission are handled alike: the dialog, then
     // the caller composes the table again.
     printer.abandon();

@@ -37,7 +37,7 @@ std::string longitudeText(std::int16_t degrees, std::int16_t minutes);
 
 // Sends a composed report through a printer: the header in one opening (with the printer
 // trap armed), then each day in its own; the job is submitted when the last opening closes.
-// Throws BasicError from the device.
+// Throws NumberedError from the device.
 void sendReport(LinePrinter& printer, const ReportText& report);
 
 }  // namespace zorval

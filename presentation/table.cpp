@@ -50,13 +50,6 @@ constexpr Heading kHeadings[] = {
     {"Height", 35}, {"Time", 46},   {"Height", 52}, {"Time", 63},   {"Height", 69},
 };
 
-// Digits of a whole number without sign, "0" in front of a single digit.
-std::string twoDigits(std::int16_t value) {
-  std::string digits = std::to_string(std::abs(static_cast<int>(value)));
-  if (digits.size() == 1) digits.insert(digits.begin(), '0');
-  return digits;
-}
-
 bool isTimeMissing(const TideEvent& event) { return event.minute == kTimeMissing; }
 bool isHeightMissing(const TideEvent& event) { return event.height == kHeightMissing; }
 
@@ -210,10 +203,6 @@ class TableComposer {
   std::int16_t year_ = 0;
 };
 
-char upperKey(const std::string& key) {
-  return key.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))) : '\0';
-}
-
 bool isExtendedKey(const std::string& key, char code) { return key.size() == 2 && key[1] == code; }
 
 // Text mode on page 0, the whole screen as window, bright white on black.
@@ -274,6 +263,12 @@ void fillDayEvents(const EventList& events, DayEvents& days) {
           events.events[static_cast<std::size_t>(span.first + k - 1)];
     }
   }
+}
+
+std::string twoDigits(int value) {
+  std::string digits = std::to_string(std::abs(value));
+  if (digits.size() == 1) digits.insert(digits.begin(), '0');
+  return digits;
 }
 
 std::string eventTimeText(const TideEvent& event) {

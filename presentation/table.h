@@ -42,6 +42,8 @@ struct TablePages {
 // run.maxShownHeight to the largest known height shown. A day shows at most 12 events.
 TablePages composeTable(PredictionRun& run);
 
+// The digits of a whole number without its sign, "0" in front of a single digit: "07", "12".
+std::string twoDigits(int value);
 // The time of an event as shown: "03:07", or "--:--" when the time is not available.
 std::string eventTimeText(const TideEvent& event);
 // The height of an event as shown: " +1.3", or "---.-" when the height is not available.

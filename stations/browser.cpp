@@ -129,7 +129,7 @@ std::optional<std::int16_t> browseListing(Console& console, const SubstationTabl
       continue;
     }
     if (key.size() != 1) continue;
-    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    const char upper = upperKey(key);
     // In a list without any station no answer could be accepted, so S would keep the user
     // at its prompt for good; there it does nothing and X stays the way out.
     if (upper == 'S' && hasStation(table)) {

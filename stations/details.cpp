@@ -7,7 +7,7 @@
 #include "stations/screens.h"
 #include "stations/substation_list.h"
 #include "traps/control.h"
-#include "traps/err.h"
+#include "traps/dialogs.h"
 
 namespace zorval {
 namespace {
@@ -62,7 +62,7 @@ char waitYesNo(Console& console) {
   for (;;) {
     const std::string key = console.waitKey();
     if (key.size() != 1) continue;
-    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    const char upper = upperKey(key);
     if (upper == 'Y' || upper == 'N') return upper;
   }
 }
@@ -132,7 +132,7 @@ DetailsAnswer showDetails(Console& console, const SubstationEntry& entry, std::s
   for (;;) {
     const std::string key = console.waitKey();
     if (key.size() != 1) continue;
-    switch (std::toupper(static_cast<unsigned char>(key[0]))) {
+    switch (upperKey(key)) {
       case 'Y': return DetailsAnswer::confirmed;
       case 'N': return DetailsAnswer::declined;
       case 'X': return DetailsAnswer::exit;

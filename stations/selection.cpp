@@ -9,7 +9,7 @@
 #include "stations/subregions.h"
 #include "stations/substation_list.h"
 #include "traps/control.h"
-#include "traps/err.h"
+#include "traps/dialogs.h"
 
 namespace zorval {
 namespace {

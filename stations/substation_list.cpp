@@ -12,16 +12,6 @@
 namespace zorval {
 namespace {
 
-// Characters that may follow the last item of a file: blanks, line ends and the DOS
-// end-of-file mark.
-bool isTrailing(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\x1a'; }
-
-bool onlyTrailingFrom(std::string_view content, std::size_t offset) {
-  for (std::size_t i = offset; i < content.size(); ++i)
-    if (!isTrailing(content[i])) return false;
-  return true;
-}
-
 // Thrown inside the reader when an item is not in the stated form.
 struct ItemFault {
   ListProblem problem;
@@ -67,12 +57,12 @@ ListReading parseSubstationList(std::string_view content) {
       reading.position = p;
       item = 0;
       // A file that ends after a complete station (or holds nothing) ends the list here.
-      if (onlyTrailingFrom(content, reader.position())) break;
+      if (reader.onlyBlanksLeft()) break;
       SubstationEntry& entry = reading.table[p];
       // Group 1; a closing entry is group 1 alone at the end of the file.
       whole(entry.sourceNumber);
       text(entry.name);
-      if (onlyTrailingFrom(content, reader.position())) break;
+      if (reader.onlyBlanksLeft()) break;
       // Group 2
       text(entry.referenceName);
       whole(entry.latitudeDegrees);
@@ -97,7 +87,7 @@ ListReading parseSubstationList(std::string_view content) {
     reading.problem = fault.problem;
     reading.item = item;
     return reading;
-  } catch (const BasicError& error) {
+  } catch (const NumberedError& error) {
     reading.problem = error.number() == ErrorNumber::overflow ? ListProblem::outOfRange
                                                               : ListProblem::endInsideStation;
     reading.item = item;
@@ -129,7 +119,7 @@ ListReading readSubstationList(std::int16_t regionNumber, std::string_view subre
   std::string content;
   try {
     content = readWholeFile(name);
-  } catch (const BasicError& error) {
+  } catch (const NumberedError& error) {
     ListReading unread;
     unread.failure = fileProblem(name, error);
     return unread;

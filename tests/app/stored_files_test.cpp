@@ -243,7 +243,7 @@ TEST_F(PredictionFileOnDisk, FileThatCannotBeWrittenShowsAFramedDialog) {
     request.fileName = c.name;
     EXPECT_FALSE(flow::writePredictionFile(console, request, thirtyNineEvents())) << c.name;
     const Snapshot& dialog = frontEnd.last();
-    EXPECT_EQ(static_cast<unsigned char>(dialog.row(8)[16]), 201u) << c.name;  // Frame A
+    EXPECT_EQ(static_cast<unsigned char>(dialog.row(8)[16]), 201u) << c.name;  // the six-row frame
     EXPECT_NE(dialog.row(9).find("prediction"), std::string::npos) << c.name;
     if (!c.name.empty()) {
       EXPECT_NE(dialog.row(10).find(c.name), std::string::npos) << c.name;

@@ -22,7 +22,7 @@ using testing::WorkDirectory;
 ErrorNumber errorOf(const std::function<void()>& action) {
   try {
     action();
-  } catch (const BasicError& error) {
+  } catch (const NumberedError& error) {
     return error.number();
   }
   ADD_FAILURE() << "no error";
@@ -111,7 +111,7 @@ TEST(HostFiles, WritingReplacesTheWholeFileOrNothing) {
   const ErrorNumber number = errorOf([&] {
     try {
       writeWholeFile("HISTORY.DAT", "a much longer third content\r\n");
-    } catch (const BasicError& error) {
+    } catch (const NumberedError& error) {
       detail = error.detail();
       throw;
     }

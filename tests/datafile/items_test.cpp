@@ -13,7 +13,7 @@ namespace {
 ErrorNumber errorOf(const std::function<void()>& read) {
   try {
     read();
-  } catch (const BasicError& error) {
+  } catch (const NumberedError& error) {
     return error.number();
   }
   ADD_FAILURE() << "no error";

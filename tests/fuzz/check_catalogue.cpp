@@ -163,7 +163,7 @@ void checkHarmonicConstants(std::string_view data) {
     ItemReader reader{std::string(data)};
     const std::int16_t first = reader.readInteger();
     header.emplace(first, reader.readInteger());
-  } catch (const BasicError&) {
+  } catch (const NumberedError&) {
   }
   ZORVAL_REQUIRE(constants.has_value() == header.has_value(), "a constants file is refused without a bad header, or read with one");
 

@@ -23,7 +23,7 @@ void checkStoredDisplay(std::string_view data) {
   run.prediction = stored;
   run.fromStoredFile = true;
   run.moonMarks = makeMoonMarks();
-  moonfase(run.prediction.baseJulianDay, 0.0f, run.moonPhases);
+  computeMoonPhases(run.prediction.baseJulianDay, 0.0f, run.moonPhases);
 
   // Keys for the table and the curve, taken from the input; then the ways out of the curve
   // ("R"), of its refusal (ENTER) and of the table (X). No P: printing starts the spooler.

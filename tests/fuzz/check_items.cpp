@@ -86,7 +86,7 @@ Reading readAll(std::string_view content, const std::vector<Op>& ops) {
       if (const auto* d = std::get_if<double>(&value)) ZORVAL_REQUIRE(std::isfinite(*d), "a double item is not finite");
       reading.kinds.push_back(op);
       reading.values.push_back(std::move(value));
-    } catch (const BasicError& error) {
+    } catch (const NumberedError& error) {
       if (error.number() == ErrorNumber::inputPastEndOfFile) {
         ZORVAL_REQUIRE(onlyBlanksLeft(content, before), "Input past end of file while items remain");
         ZORVAL_REQUIRE(reader.position() <= content.size(), "the reader moved past the end of the content");

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
+#include <variant>
 #include <limits>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,7 +20,6 @@ namespace zorval::fuzz {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string trimmed(std::string_view text) {
   std::size_t a = 0;
@@ -27,27 +29,15 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(a, b - a));
 }
 
-// Whether a whole text is a number of the typed form: sign, digits with a point (at least
-// one digit), and an exponent letter E or D with an optional sign and at least one digit.
-bool isWholeNumber(std::string_view text) {
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  std::size_t digits = 0;
-  while (i < text.size() && isDigit(text[i])) ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && isDigit(text[i])) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < text.size() && std::string_view("EeDd").find(text[i]) != std::string_view::npos) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t exponentDigits = 0;
-    while (i < text.size() && isDigit(text[i])) ++i, ++exponentDigits;
-    if (exponentDigits == 0) return false;
-  }
-  return i == text.size();
+// The number form, written as a regular expression: a sign, digits with a point (at least one
+// digit), and an exponent letter E or D with an optional sign and at least one digit.
+const std::regex& numberForm() {
+  static const std::regex form(R"([+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[EeDd][+-]?[0-9]+)?)");
+  return form;
 }
+
+// Whether a whole text is a number of the typed form.
+bool isWholeNumber(std::string_view text) { return std::regex_match(text.begin(), text.end(), numberForm()); }
 
 double valueOf(std::string text) {
   for (char& c : text)
@@ -212,18 +202,37 @@ FormatItem formatItem(std::string_view line) {
   return std::string(line);
 }
 
-double itemNumber(const FormatItem& item) {
-  if (const auto* text = std::get_if<std::string>(&item)) return numericValue(*text);
-  if (const auto* i = std::get_if<std::int32_t>(&item)) return *i;
-  if (const auto* f = std::get_if<float>(&item)) return static_cast<double>(*f);
-  return std::get<double>(item);
+// The value of a text: the longest number form after leading blanks, 0 without one.
+double leadingValue(std::string_view text) {
+  const std::size_t start = std::min(text.find_first_not_of(" \t"), text.size());
+  std::match_results<std::string_view::const_iterator> match;
+  if (!std::regex_search(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), match, numberForm(),
+                         std::regex_constants::match_continuous)) {
+    return 0.0;
+  }
+  return valueOf(match.str());
 }
 
+// What a numeric field prints of an item: a text as its leading number, a number as it is.
+double itemNumber(const FormatItem& item) {
+  return std::visit([](const auto& v) -> double {
+    if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
+      return leadingValue(v);
+    } else {
+      return static_cast<double>(v);
+    }
+  }, item);
+}
+
+// What a text field prints of an item: a text as it is, a number in the bare plain form.
 std::string itemText(const FormatItem& item) {
-  if (const auto* text = std::get_if<std::string>(&item)) return *text;
-  if (const auto* i = std::get_if<std::int32_t>(&item)) return plainNumberBare(Number{*i});
-  if (const auto* f = std::get_if<float>(&item)) return plainNumberBare(Number{*f});
-  return plainNumberBare(Number{std::get<double>(item)});
+  return std::visit([](const auto& v) -> std::string {
+    if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
+      return v;
+    } else {
+      return plainNumberBare(Number{v});
+    }
+  }, item);
 }
 
 // The first numeric field of a format as its own format: "+", "#"s, "." and "#"s.

@@ -61,7 +61,7 @@ template <typename Call>
 int errorOf(Call call) {
   try {
     call();
-  } catch (const BasicError& error) {
+  } catch (const NumberedError& error) {
     return static_cast<int>(error.number());
   }
   return 0;

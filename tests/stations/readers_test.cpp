@@ -68,6 +68,9 @@ TEST(SubstationList, ClosingEntriesAndEndings) {
       {"no closing entry after a complete station", station(1, "A") + station(2, "B"), 2, ""},
       {"blank lines after the closing entry", station(1, "A") + "0,\"\"\r\n\r\n  \r\n", 1, ""},
       {"an empty file", "", 0, ""},
+      // The end-of-file mark ends the file whatever follows it, as for the notes.
+      {"end mark after a complete station", station(1, "A") + "\x1a" + "2,\"B\"\r\n\"R\",1\r\n", 1, ""},
+      {"end mark after a closing entry", station(1, "A") + "0,\"\"\r\n\x1a\x1a junk", 1, ""},
   };
   for (const auto& c : cases) {
     const ListReading reading = parseSubstationList(c.content);

@@ -75,7 +75,7 @@ std::vector<List> readAllLists() {
         items.readText();
         for (int item = 4; item <= 17; ++item) items.readInteger();
       }
-    } catch (const BasicError&) {
+    } catch (const NumberedError&) {
       list.closingEntry = false;
     }
     lists.push_back(std::move(list));
@@ -179,7 +179,7 @@ Constants readConstants(const fs::path& file) {
     }
     c.complete = true;
     c.endsAfterPairs = items.atEnd();
-  } catch (const BasicError&) {
+  } catch (const NumberedError&) {
   }
   return c;
 }

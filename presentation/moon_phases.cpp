@@ -1,5 +1,5 @@
-// Moon phases: see moonfase.h.
-#include "presentation/moonfase.h"
+// Moon phases: see moon_phases.h.
+#include "presentation/moon_phases.h"
 
 #include <cmath>
 #include <cstdint>
@@ -102,12 +102,6 @@ std::int16_t toDayNumber(double days) {
 
 }  // namespace
 
-double reduceDegrees(double degrees) {
-  double reduced = degrees - 360.0 * std::trunc(degrees / 360.0);
-  if (reduced < 0.0) reduced += 360.0;
-  return reduced;
-}
-
 // Instants of twelve consecutive principal moon phases.
 //
 // Given:    baseJulianDay  double  Julian day of 0 h UT of the day before the start date
@@ -179,7 +173,7 @@ void computePhaseDays(double baseJulianDay, float timeZoneHours, MoonPhaseTable&
   }
 }
 
-void moonfase(double baseJulianDay, float timeZoneHours, MoonPhaseTable& table) {
+void computeMoonPhases(double baseJulianDay, float timeZoneHours, MoonPhaseTable& table) {
   computePhaseInstants(baseJulianDay, table);
   computePhaseDays(baseJulianDay, timeZoneHours, table);
 }

@@ -1,16 +1,14 @@
 // Moon phases: the instants of twelve principal phases (three lunations) from the last mean
 // new moon at or before the start of a prediction, and the local day on which each falls.
 //
-// The routine `moonfase` (presentation.h) runs both steps; the steps are also here on their
+// computeMoonPhases (presentation.h) runs both steps; the steps are also here on their
 // own so that each can be checked by itself.
 #pragma once
 
+#include "engine/angles.h"
 #include "presentation/run.h"
 
 namespace zorval {
-
-// Reduces an angle in degrees to [0, 360): x - 360 * trunc(x / 360), plus 360 when negative.
-double reduceDegrees(double degrees);
 
 // Fills table.phaseInstant (Julian days, [lunation 1..3][phase 1..4]) from the Julian day of
 // 0 h UT of the day before the start date. table.phaseDay is left as it was.

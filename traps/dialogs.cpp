@@ -1,4 +1,4 @@
-#include "traps/err.h"
+#include "traps/dialogs.h"
 
 #include <cctype>
 
@@ -32,7 +32,7 @@ std::string innerRow(std::string_view text, int innerLeft, int innerWidth, int c
 
 // A double-line frame on a cleared screen: left and right columns, top row, and one text row
 // per entry between the top and bottom rules.
-void drawFrame(Console& console, int top, int left, int right, const std::vector<FrameBRow>& rows) {
+void drawFrame(Console& console, int top, int left, int right, const std::vector<FrameRow>& rows) {
   console.setWindow();
   console.clearScreen();
   const int innerWidth = right - left - 1;
@@ -40,7 +40,7 @@ void drawFrame(Console& console, int top, int left, int right, const std::vector
   console.print(std::string(1, kTopLeft) + std::string(static_cast<std::size_t>(innerWidth), kDoubleHorizontal) +
                 std::string(1, kTopRight));
   int row = top + 1;
-  for (const FrameBRow& line : rows) {
+  for (const FrameRow& line : rows) {
     console.moveCursor(row, left);
     console.print(std::string(1, kDoubleVertical) + innerRow(line.text, left + 1, innerWidth, line.column) +
                   std::string(1, kDoubleVertical));
@@ -60,7 +60,7 @@ const char* const kReturnToSystem[] = {
     "               to the system.",
 };
 
-std::vector<std::string> frameARows(std::string firstRow) {
+std::vector<std::string> returnToSystemRows(std::string firstRow) {
   std::vector<std::string> rows{std::move(firstRow)};
   for (const char* text : kReturnToSystem) rows.emplace_back(text);
   return rows;
@@ -80,28 +80,28 @@ std::string fitted(std::string_view text, std::size_t width) {
 
 }  // namespace
 
-void showFrameA(Console& console, const std::vector<std::string>& rows) {
-  std::vector<FrameBRow> lines;
+void showSixRowFrame(Console& console, const std::vector<std::string>& rows) {
+  std::vector<FrameRow> lines;
   for (const std::string& text : rows) lines.push_back({text, 18});
   drawFrame(console, 8, 17, 63, lines);
   waitForEnter(console);
 }
 
-void showFrameB(Console& console, const std::vector<FrameBRow>& rows) {
+void showEightRowFrame(Console& console, const std::vector<FrameRow>& rows) {
   drawFrame(console, 8, 18, 62, rows);
   waitForEnter(console);
 }
 
 void showHistoryDialog(Console& console) {
-  showFrameA(console, frameARows("      Can't find the file HISTORY.DAT."));
+  showSixRowFrame(console, returnToSystemRows("      Can't find the file HISTORY.DAT."));
 }
 
 void showNotesDialog(Console& console, std::int16_t regionNumber) {
-  showFrameA(console, frameARows("       Can't find the file NOTES." + std::to_string(regionNumber) + "."));
+  showSixRowFrame(console, returnToSystemRows("       Can't find the file NOTES." + std::to_string(regionNumber) + "."));
 }
 
 void showPredictionFileDialog(Console& console) {
-  showFrameA(console, {
+  showSixRowFrame(console, {
                           "      Can't find the desired file .",
                           "     Please verify that the file exists",
                           "     and that the path is correct. ",
@@ -113,7 +113,7 @@ void showPredictionFileDialog(Console& console) {
 
 void showSubstationListDialog(Console& console, std::string_view suffix) {
   const std::string name = "SUBREG." + std::string(suffix);
-  showFrameB(console, {
+  showEightRowFrame(console, {
                           {"   Can't find the Subdirectory SUBSTA or  "},
                           {"            the file " + name + "."},
                           {"   Please ascertain that the subdirectory  "},
@@ -127,7 +127,7 @@ void showSubstationListDialog(Console& console, std::string_view suffix) {
 
 void showReferenceFileDialog(Console& console, std::string_view referenceName) {
   const std::string name = upperCase(referenceName);
-  showFrameB(console, {
+  showEightRowFrame(console, {
                           {"   Can't find the Subdirectory REFSTA or  "},
                           {"   the file " + name + ".XHC."},
                           {"   Please ascertain that the subdirectory  "},
@@ -180,8 +180,8 @@ void showPrinterDialog(Console& console, ErrorNumber number) {
 
 void showFileProblemDialog(Console& console, std::string_view heading, std::string_view fileName,
                            std::string_view problem) {
-  constexpr std::size_t width = 43;  // inner width of Frame A less a margin of one blank each side
-  showFrameA(console, {
+  constexpr std::size_t width = 43;  // inner width of the six-row frame less a margin of one blank each side
+  showSixRowFrame(console, {
                           " " + fitted(heading, width),
                           " " + fitted(fileName, width),
                           " " + fitted(problem, width),
@@ -193,7 +193,7 @@ void showFileProblemDialog(Console& console, std::string_view heading, std::stri
 
 void showFatalErrorDialog(Console& console, std::string_view errorText) {
   console.setTextMode();
-  std::vector<FrameBRow> lines{
+  std::vector<FrameRow> lines{
       {""},
       {" " + fitted(errorText, 43), 18},
       {""},

@@ -1,4 +1,4 @@
-#include "presentation/moonfase.h"
+#include "presentation/moon_phases.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ TEST(MoonPhases, StartOfJanuary2000) {
   const double jd0 = julianDayAtMidnight(1999, 12, 31);
   ASSERT_DOUBLE_EQ(jd0, 2451543.5);
   MoonPhaseTable table;
-  moonfase(jd0, 0.0f, table);
+  computeMoonPhases(jd0, 0.0f, table);
 
   // Lunation 1 starts with the mean new moon of December 1999 (no step back needed).
   EXPECT_LT(table.phaseInstant[1][1], jd0);
@@ -75,7 +75,7 @@ TEST(MoonPhases, EpochJustBeforeTheMeanNewMoonStepsBackOneLunation) {
   // 6 January 2000 is lunation 2, on day 1 (the day before the start date).
   const double jd0 = julianDayAtMidnight(2000, 1, 6);
   MoonPhaseTable table;
-  moonfase(jd0, 0.0f, table);
+  computeMoonPhases(jd0, 0.0f, table);
   EXPECT_NEAR(table.phaseInstant[2][1], julianDay(2000, 1, 6, 18, 14), 1.0 * kMinute);
   EXPECT_EQ(table.phaseDay[2][1], 1);
   EXPECT_LT(table.phaseInstant[1][1], jd0 - 29.0);
@@ -88,7 +88,7 @@ TEST(MoonPhases, TimeZoneMovesThePhaseToTheLocalDay) {
   const Case cases[] = {{5.0f, 14}, {0.0f, 15}, {-1.0f, 15}, {0.5f, 15}, {1.0f, 14}};
   for (const Case& c : cases) {
     MoonPhaseTable table;
-    moonfase(jd0, c.zone, table);
+    computeMoonPhases(jd0, c.zone, table);
     EXPECT_NEAR(table.phaseInstant[2][1], julianDay(1995, 6, 28, 0, 50), 2.0 * kMinute);
     EXPECT_EQ(table.phaseDay[2][1], c.dayIndex) << "zone " << c.zone;
   }
@@ -120,7 +120,7 @@ TEST(MoonPhases, AgreesWithPublishedPhaseTimes) {
 TEST(MoonPhases, PhaseDaysOfANonsensicalEpochMatchNoDay) {
   MoonPhaseTable table;
   for (double jd0 : {1.0e300, std::nan("")}) {
-    moonfase(jd0, 0.0f, table);
+    computeMoonPhases(jd0, 0.0f, table);
     for (int lunation = 1; lunation <= kLunations; ++lunation) {
       for (int phase = 1; phase <= kPhases; ++phase) EXPECT_LT(table.phaseDay[lunation][phase], 1) << jd0;
     }

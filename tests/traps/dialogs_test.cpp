@@ -1,4 +1,4 @@
-#include "traps/err.h"
+#include "traps/dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,14 @@ const std::string kBottom = "\xC8" + std::string(45, '\xCD') + "\xBC";
 const std::string kTopB = "\xC9" + std::string(43, '\xCD') + "\xBB";
 const std::string kBottomB = "\xC8" + std::string(43, '\xCD') + "\xBC";
 
-// A Frame A text row: the frame at columns 17 and 63, the text from column 18.
-std::string frameARow(const std::string& text) {
+// A six-row frame text row: the frame at columns 17 and 63, the text from column 18.
+std::string sixRowFrameRow(const std::string& text) {
   std::string inner = text;
   inner.resize(45, ' ');
   return "\xBA" + inner + "\xBA";
 }
 
-std::string frameBRow(const std::string& text, int column = 19) {
+std::string eightRowFrameRow(const std::string& text, int column = 19) {
   std::string inner(43, ' ');
   inner.replace(static_cast<std::size_t>(column - 19), text.size(), text);
   return "\xBA" + inner + "\xBA";
@@ -43,15 +43,15 @@ Snapshot runDialog(const std::function<void(Console&)>& dialog, const std::strin
   return keys.snapshots().front();
 }
 
-TEST(Dialogs, HistoryInFrameA) {
+TEST(Dialogs, HistoryInTheSixRowFrame) {
   const Snapshot shown = runDialog(showHistoryDialog);
   EXPECT_EQ(shown.text(8, 17, 47), kTop);
-  EXPECT_EQ(shown.text(9, 17, 47), frameARow("      Can't find the file HISTORY.DAT."));
-  EXPECT_EQ(shown.text(10, 17, 47), frameARow("     Please verify that the file is in"));
-  EXPECT_EQ(shown.text(11, 17, 47), frameARow("     the same directory (or on the same"));
-  EXPECT_EQ(shown.text(12, 17, 47), frameARow("       diskette) as the main program."));
-  EXPECT_EQ(shown.text(13, 17, 47), frameARow("      Pressing <ENTER> will return you"));
-  EXPECT_EQ(shown.text(14, 17, 47), frameARow("               to the system."));
+  EXPECT_EQ(shown.text(9, 17, 47), sixRowFrameRow("      Can't find the file HISTORY.DAT."));
+  EXPECT_EQ(shown.text(10, 17, 47), sixRowFrameRow("     Please verify that the file is in"));
+  EXPECT_EQ(shown.text(11, 17, 47), sixRowFrameRow("     the same directory (or on the same"));
+  EXPECT_EQ(shown.text(12, 17, 47), sixRowFrameRow("       diskette) as the main program."));
+  EXPECT_EQ(shown.text(13, 17, 47), sixRowFrameRow("      Pressing <ENTER> will return you"));
+  EXPECT_EQ(shown.text(14, 17, 47), sixRowFrameRow("               to the system."));
   EXPECT_EQ(shown.text(15, 17, 47), kBottom);
   EXPECT_EQ(shown.row(7), std::string(80, ' '));
   EXPECT_EQ(shown.row(16), std::string(80, ' '));
@@ -60,33 +60,33 @@ TEST(Dialogs, HistoryInFrameA) {
 
 TEST(Dialogs, NotesNamesTheRegionFile) {
   const Snapshot shown = runDialog([](Console& c) { showNotesDialog(c, 3); });
-  EXPECT_EQ(shown.text(9, 17, 47), frameARow("       Can't find the file NOTES.3."));
-  EXPECT_EQ(shown.text(14, 17, 47), frameARow("               to the system."));
+  EXPECT_EQ(shown.text(9, 17, 47), sixRowFrameRow("       Can't find the file NOTES.3."));
+  EXPECT_EQ(shown.text(14, 17, 47), sixRowFrameRow("               to the system."));
 }
 
 TEST(Dialogs, PredictionFile) {
   const Snapshot shown = runDialog(showPredictionFileDialog);
-  EXPECT_EQ(shown.text(9, 17, 47), frameARow("      Can't find the desired file ."));
-  EXPECT_EQ(shown.text(11, 17, 47), frameARow("     and that the path is correct. "));
-  EXPECT_EQ(shown.text(14, 17, 47), frameARow("     a filename or for another choice."));
+  EXPECT_EQ(shown.text(9, 17, 47), sixRowFrameRow("      Can't find the desired file ."));
+  EXPECT_EQ(shown.text(11, 17, 47), sixRowFrameRow("     and that the path is correct. "));
+  EXPECT_EQ(shown.text(14, 17, 47), sixRowFrameRow("     a filename or for another choice."));
 }
 
-TEST(Dialogs, SubstationListInFrameBWithItsSuffix) {
+TEST(Dialogs, SubstationListInTheEightRowFrameWithItsSuffix) {
   const Snapshot shown = runDialog([](Console& c) { showSubstationListDialog(c, "27"); });
   EXPECT_EQ(shown.text(8, 18, 45), kTopB);
-  EXPECT_EQ(shown.text(9, 18, 45), frameBRow("   Can't find the Subdirectory SUBSTA or  "));
-  EXPECT_EQ(shown.text(10, 18, 45), frameBRow("            the file SUBREG.27."));
-  EXPECT_EQ(shown.text(14, 18, 45), frameBRow("SUBREG.27", 35));
-  EXPECT_EQ(shown.text(15, 18, 45), frameBRow("          is in this subdirectory.         "));
-  EXPECT_EQ(shown.text(16, 18, 45), frameBRow("     <ENTER> returns you to the system.    "));
+  EXPECT_EQ(shown.text(9, 18, 45), eightRowFrameRow("   Can't find the Subdirectory SUBSTA or  "));
+  EXPECT_EQ(shown.text(10, 18, 45), eightRowFrameRow("            the file SUBREG.27."));
+  EXPECT_EQ(shown.text(14, 18, 45), eightRowFrameRow("SUBREG.27", 35));
+  EXPECT_EQ(shown.text(15, 18, 45), eightRowFrameRow("          is in this subdirectory.         "));
+  EXPECT_EQ(shown.text(16, 18, 45), eightRowFrameRow("     <ENTER> returns you to the system.    "));
   EXPECT_EQ(shown.text(17, 18, 45), kBottomB);
 }
 
 TEST(Dialogs, ReferenceFileInCapitals) {
   const Snapshot shown = runDialog([](Console& c) { showReferenceFileDialog(c, "Seattle"); });
-  EXPECT_EQ(shown.text(10, 18, 45), frameBRow("   the file SEATTLE.XHC."));
-  EXPECT_EQ(shown.text(14, 18, 45), frameBRow("SEATTLE.XHC ", 34));
-  EXPECT_EQ(shown.text(15, 18, 45), frameBRow("          is in this subdirectory          "));
+  EXPECT_EQ(shown.text(10, 18, 45), eightRowFrameRow("   the file SEATTLE.XHC."));
+  EXPECT_EQ(shown.text(14, 18, 45), eightRowFrameRow("SEATTLE.XHC ", 34));
+  EXPECT_EQ(shown.text(15, 18, 45), eightRowFrameRow("          is in this subdirectory          "));
 }
 
 TEST(Dialogs, PrinterTextsByErrorNumber) {
