@@ -9,7 +9,6 @@
 #include <variant>
 #include <limits>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,15 +28,43 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(a, b - a));
 }
 
-// The number form, written as a regular expression: a sign, digits with a point (at least one
-// digit), and an exponent letter E or D with an optional sign and at least one digit.
-const std::regex& numberForm() {
-  static const std::regex form(R"([+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[EeDd][+-]?[0-9]+)?)");
-  return form;
+// The number form as a table of states: a sign, digits with a point (at least one digit),
+// and an exponent letter E or D with an optional sign and at least one digit.
+enum NumberState { start, sign, whole, point, pointFirst, fraction, letter, letterSign, exponent, none };
+constexpr bool kAccepting[] = {false, false, true, true, false, true, false, false, true, false};
+
+NumberState nextState(NumberState state, char c) {
+  const bool digit = c >= '0' && c <= '9';
+  const bool plusMinus = c == '+' || c == '-';
+  const bool exponentLetter = c == 'E' || c == 'e' || c == 'D' || c == 'd';
+  switch (state) {
+    case start: return plusMinus ? sign : digit ? whole : c == '.' ? pointFirst : none;
+    case sign: return digit ? whole : c == '.' ? pointFirst : none;
+    case whole: return digit ? whole : c == '.' ? point : exponentLetter ? letter : none;
+    case point: return digit ? fraction : exponentLetter ? letter : none;
+    case pointFirst: return digit ? fraction : none;
+    case fraction: return digit ? fraction : exponentLetter ? letter : none;
+    case letter: return plusMinus ? letterSign : digit ? exponent : none;
+    case letterSign: return digit ? exponent : none;
+    case exponent: return digit ? exponent : none;
+    case none: break;
+  }
+  return none;
+}
+
+// The length of the longest number form at the start of a text (0 when there is none).
+std::size_t numberFormLength(std::string_view text) {
+  NumberState state = start;
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < text.size() && state != none; ++i) {
+    state = nextState(state, text[i]);
+    if (state != none && kAccepting[state]) longest = i + 1;
+  }
+  return longest;
 }
 
 // Whether a whole text is a number of the typed form.
-bool isWholeNumber(std::string_view text) { return std::regex_match(text.begin(), text.end(), numberForm()); }
+bool isWholeNumber(std::string_view text) { return !text.empty() && numberFormLength(text) == text.size(); }
 
 double valueOf(std::string text) {
   for (char& c : text)
@@ -204,13 +231,9 @@ FormatItem formatItem(std::string_view line) {
 
 // The value of a text: the longest number form after leading blanks, 0 without one.
 double leadingValue(std::string_view text) {
-  const std::size_t start = std::min(text.find_first_not_of(" \t"), text.size());
-  std::match_results<std::string_view::const_iterator> match;
-  if (!std::regex_search(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), match, numberForm(),
-                         std::regex_constants::match_continuous)) {
-    return 0.0;
-  }
-  return valueOf(match.str());
+  const std::string_view rest = text.substr(std::min(text.find_first_not_of(" \t"), text.size()));
+  const std::size_t length = numberFormLength(rest);
+  return length == 0 ? 0.0 : valueOf(std::string(rest.substr(0, length)));
 }
 
 // What a numeric field prints of an item: a text as its leading number, a number as it is.
