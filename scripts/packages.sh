@@ -1,9 +1,10 @@
 # Debian packages the build and the tests need, and a function that installs the missing ones.
 # Sourced by the other scripts.
 
-ZORVAL_BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev)
+ZORVAL_BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libsixel-dev zlib1g-dev)
 ZORVAL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux
-  clang libclang-rt-14-dev nodejs cups cups-client printer-driver-cups-pdf poppler-utils)
+  clang libclang-rt-14-dev nodejs cups cups-client printer-driver-cups-pdf poppler-utils
+  xterm xvfb x11-apps)
 # npm comes with some Node.js installations; Debian packages it apart.
 if ! command -v npm >/dev/null 2>&1; then
   ZORVAL_TEST_PACKAGES+=(npm)

@@ -1,6 +1,9 @@
 #include "console/terminal/keys.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "console/frontend.h"
 #include "console/terminal/glyphs.h"
@@ -73,12 +76,12 @@ std::string letterKey(char final) {
 }
 
 EscapeDecoding complete(std::string key, std::size_t length) {
-  return {EscapeDecoding::Status::complete, std::move(key), length};
+  return {EscapeDecoding::Status::complete, std::move(key), length, {}};
 }
 
-EscapeDecoding incomplete() { return {EscapeDecoding::Status::incomplete, {}, 0}; }
+EscapeDecoding incomplete() { return {EscapeDecoding::Status::incomplete, {}, 0, {}}; }
 
-EscapeDecoding unknown() { return {EscapeDecoding::Status::unknown, {}, 0}; }
+EscapeDecoding unknown() { return {EscapeDecoding::Status::unknown, {}, 0, {}}; }
 
 // "ESC O x": application cursor keys, F1 to F4, and the keypad in application mode.
 EscapeDecoding decodeSs3(std::string_view rest) {
@@ -92,6 +95,56 @@ EscapeDecoding decodeSs3(std::string_view rest) {
   }
   if (final >= 0x40 && final <= 0x7E) return complete(letterKey(final), 2);
   return unknown();
+}
+
+// The numbers of a parameter text "12;3;456": nothing when it holds anything else, an empty
+// number, or a number above 65535.
+std::optional<std::vector<int>> parameterNumbers(std::string_view text) {
+  std::vector<int> numbers;
+  int value = -1;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      value = (value < 0 ? 0 : value * 10) + (c - '0');
+      if (value > 65535) return std::nullopt;
+    } else if (c == ';' && value >= 0) {
+      numbers.push_back(value);
+      value = -1;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (value < 0) return std::nullopt;
+  numbers.push_back(value);
+  return numbers;
+}
+
+// "CSI ? class ; feature ... c": the primary device attributes; feature 4 is sixel graphics.
+TerminalReply deviceAttributes(std::string_view parameters) {
+  const auto numbers = parameterNumbers(parameters);
+  TerminalReply reply;
+  if (!numbers) {
+    reply.kind = TerminalReply::Kind::malformed;
+    return reply;
+  }
+  reply.kind = TerminalReply::Kind::deviceAttributes;
+  reply.sixel = std::find(numbers->begin() + 1, numbers->end(), 4) != numbers->end();
+  return reply;
+}
+
+// "CSI 6 ; height ; width t" and "CSI 4 ; height ; width t"; other window reports are no
+// answer to the front end's questions.
+TerminalReply windowReport(std::string_view parameters) {
+  const auto numbers = parameterNumbers(parameters);
+  TerminalReply reply;
+  if (numbers && (*numbers)[0] != 4 && (*numbers)[0] != 6) return reply;
+  if (!numbers || numbers->size() != 3 || (*numbers)[1] == 0 || (*numbers)[2] == 0) {
+    reply.kind = TerminalReply::Kind::malformed;
+    return reply;
+  }
+  reply.kind = (*numbers)[0] == 6 ? TerminalReply::Kind::cellPixels : TerminalReply::Kind::textAreaPixels;
+  reply.height = (*numbers)[1];
+  reply.width = (*numbers)[2];
+  return reply;
 }
 
 // "ESC [ params final": parameters are digits and ';', the first one chooses the key of '~'.
@@ -111,11 +164,58 @@ EscapeDecoding decodeCsi(std::string_view rest) {
       inFirst = false;
     } else if (c >= 0x40 && c <= 0x7E) {
       if (c == '~') return complete(tildeKey(first), i + 1);
+      if (c == 'c' && rest.size() > 1 && rest[1] == '?') {
+        EscapeDecoding decoding = complete({}, i + 1);
+        decoding.reply = deviceAttributes(rest.substr(2, i - 2));
+        return decoding;
+      }
+      if (c == 't') {
+        EscapeDecoding decoding = complete({}, i + 1);
+        decoding.reply = windowReport(rest.substr(1, i - 1));
+        return decoding;
+      }
       return complete(letterKey(static_cast<char>(c)), i + 1);
     } else {
       return unknown();
     }
   }
+  return incomplete();
+}
+
+// The answer of a kitty terminal: "G" control data ";" message, as in "Gi=31;OK".
+TerminalReply kittyReply(std::string_view body) {
+  TerminalReply reply;
+  reply.kind = TerminalReply::Kind::kittyGraphics;
+  const std::size_t separator = body.find(';');
+  if (separator == std::string_view::npos) {
+    reply.kind = TerminalReply::Kind::malformed;
+    return reply;
+  }
+  const std::string_view control = body.substr(1, separator - 1);
+  const std::string number = "i=" + std::to_string(kKittyQueryImage);
+  bool ours = false;
+  for (std::size_t start = 0; start <= control.size();) {
+    const std::size_t end = std::min(control.find(',', start), control.size());
+    if (control.substr(start, end - start) == number) ours = true;
+    start = end + 1;
+  }
+  reply.ok = ours && body.substr(separator + 1) == "OK";
+  return reply;
+}
+
+// "ESC _", "ESC P", "ESC ]": a control string up to ST (or BEL for OSC). Another ESC inside
+// ends the string unfinished; the sequence it starts is read on its own.
+EscapeDecoding decodeControlString(std::string_view rest) {
+  for (std::size_t i = 1; i < rest.size(); ++i) {
+    if (rest[0] == ']' && rest[i] == '\a') return complete({}, i + 1);
+    if (rest[i] != '\x1b') continue;
+    if (i + 1 == rest.size()) return incomplete();
+    if (rest[i + 1] != '\\') return complete({}, i);
+    EscapeDecoding decoding = complete({}, i + 2);
+    if (rest[0] == '_' && rest.size() > 1 && rest[1] == 'G') decoding.reply = kittyReply(rest.substr(1, i - 1));
+    return decoding;
+  }
+  if (rest.size() >= kLongestControlString) return complete({}, rest.size());
   return incomplete();
 }
 
@@ -163,6 +263,7 @@ EscapeDecoding decodeEscapeSequence(std::string_view afterEscape) {
   if (afterEscape.empty()) return incomplete();
   if (afterEscape[0] == '[') return decodeCsi(afterEscape);
   if (afterEscape[0] == 'O') return decodeSs3(afterEscape);
+  if (afterEscape[0] == '_' || afterEscape[0] == 'P' || afterEscape[0] == ']') return decodeControlString(afterEscape);
   return unknown();
 }
 

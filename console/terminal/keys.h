@@ -22,6 +22,24 @@ std::string keyFromCurses(bool functionKey, std::uint32_t code);
 // modifier, or an empty text.
 std::string keyFromCapabilityName(std::string_view name);
 
+// What the terminal answered to one of the front end's questions (see images.h). Answers
+// come in through the keyboard, so the key decoder reads them and they never become keys.
+struct TerminalReply {
+  enum class Kind {
+    none,              // the sequence is no answer (a key, or something unasked)
+    deviceAttributes,  // "CSI ? class ; feature ; ... c"
+    cellPixels,        // "CSI 6 ; height ; width t": one text cell in pixels
+    textAreaPixels,    // "CSI 4 ; height ; width t": the text area in pixels
+    kittyGraphics,     // "ESC _ G ... ; message ESC \"
+    malformed,         // shaped like an answer, but its contents do not read
+  };
+  Kind kind = Kind::none;
+  bool sixel = false;  // deviceAttributes: feature 4 is listed
+  bool ok = false;     // kittyGraphics: the message is "OK" for the question's image number
+  int height = 0;      // cellPixels, textAreaPixels
+  int width = 0;
+};
+
 // An escape sequence that curses did not know, decoded from the characters after ESC.
 struct EscapeDecoding {
   enum class Status {
@@ -32,11 +50,20 @@ struct EscapeDecoding {
   Status status = Status::unknown;
   std::string key;
   std::size_t length = 0;  // complete: how many characters after ESC the sequence took
+  TerminalReply reply;     // complete: the answer the sequence carries, if any
 };
 
+// The image number of the front end's graphics question to a kitty terminal.
+inline constexpr int kKittyQueryImage = 31;
+// Longest control string (after ESC, up to its terminator) that is read; a longer one is
+// taken as complete at this length, its contents dropped.
+inline constexpr std::size_t kLongestControlString = 4096;
+
 // Decodes the CSI ("ESC [") and SS3 ("ESC O") forms that terminals send for the cursor,
-// editing and function keys in either cursor-key mode, with or without modifiers, and the
-// Linux console's "ESC [ [ A" function keys.
+// editing and function keys in either cursor-key mode, with or without modifiers, the Linux
+// console's "ESC [ [ A" function keys, and the terminal's answers: device attributes and
+// window sizes (CSI forms) and the control strings APC ("ESC _"), DCS ("ESC P") and OSC
+// ("ESC ]"), ended by ST ("ESC \\") or, for OSC, BEL. Control strings are no keys.
 EscapeDecoding decodeEscapeSequence(std::string_view afterEscape);
 
 }  // namespace zorval

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,10 @@ constexpr std::size_t kHandledSignals = kEndSignals.size() + kFaultSignals.size(
 
 // How long the characters of an escape sequence may trail its ESC, in milliseconds.
 constexpr int kEscapeDelayMs = 25;
+// How long the terminal has to answer the start-up question, in milliseconds.
+constexpr int kAnswerTimeMs = 100;
+// The image number of the graphics screen's picture in the kitty protocol.
+constexpr int kPictureImage = 1;
 // Keys held at most while the program does not read them (the rest are dropped).
 constexpr std::size_t kMostHeldKeys = 256;
 
@@ -49,6 +54,7 @@ struct SessionState {
   // screen), written by a signal handler that cannot call curses.
   std::array<char, 512> restoreBytes{};
   volatile sig_atomic_t restoreLength = 0;
+  std::size_t ownRestoreLength = 0;  // the session's own bytes, at the end of restoreBytes
   std::array<struct sigaction, kHandledSignals> previous{};
   std::array<bool, kHandledSignals> installed{};
   bool atExitRegistered = false;
@@ -154,6 +160,15 @@ void prepareRestoreBytes() {
   state.restoreLength = static_cast<sig_atomic_t>(length);
 }
 
+// Adds bytes to those that put the terminal back, before the ones already there.
+void addRestoreBytes(const std::string& first) {
+  const std::size_t before = static_cast<std::size_t>(state.restoreLength);
+  if (first.size() + before > state.restoreBytes.size()) return;
+  std::memmove(state.restoreBytes.data() + first.size(), state.restoreBytes.data(), before);
+  std::memcpy(state.restoreBytes.data(), first.data(), first.size());
+  state.restoreLength = static_cast<sig_atomic_t>(first.size() + before);
+}
+
 // Ends the session: the terminal's own settings back, the handlers of before back.
 void stopSession() noexcept {
   if (state.screen == nullptr) return;
@@ -163,6 +178,9 @@ void stopSession() noexcept {
   ::sigprocmask(SIG_BLOCK, &handled, &before);
   if (state.active != 0) {
     state.active = 0;
+    // What the front end added (the removal of a picture) goes before curses ends.
+    const std::size_t added = static_cast<std::size_t>(state.restoreLength) - state.ownRestoreLength;
+    if (added > 0 && added <= static_cast<std::size_t>(state.restoreLength)) writeAll(state.restoreBytes.data(), added);
     ::endwin();
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &state.savedInput);
     ::tcsetattr(STDOUT_FILENO, TCSADRAIN, &state.savedOutput);
@@ -195,6 +213,14 @@ struct CellCount {
   int rows = 0;
   int columns = 0;
 };
+
+// The cell size from the kernel's window size in pixels (unknown where the terminal does
+// not set it).
+CellPixels windowCell() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
+  return cellFromWindow(size.ws_xpixel, size.ws_ypixel, size.ws_row, size.ws_col);
+}
 
 // The size the terminal has now, as the kernel knows it.
 CellCount terminalSize() {
@@ -254,6 +280,7 @@ TerminalSession::TerminalSession() {
   }
   state.screen = screen;
   prepareRestoreBytes();
+  state.ownRestoreLength = static_cast<std::size_t>(state.restoreLength);
   // Keys one by one without echo; ENTER arrives as code 13; Ctrl-C still interrupts.
   ::cbreak();
   ::noecho();
@@ -280,8 +307,7 @@ TerminalFrontEnd::TerminalFrontEnd() {
       colourMode_ = 8;
     }
   }
-  if (colourMode_ == 0) return;
-  for (int foreground = 0; foreground < (colourMode_ == 16 ? 16 : 8); ++foreground) {
+  for (int foreground = 0; colourMode_ != 0 && foreground < (colourMode_ == 16 ? 16 : 8); ++foreground) {
     for (int background = 0; background < 8; ++background) {
       const int pair = colourPair(foreground, background);
       if (pair == 0) continue;
@@ -290,6 +316,45 @@ TerminalFrontEnd::TerminalFrontEnd() {
                   kCursesColour[background]);
     }
   }
+  askForImages();
+}
+
+// The start-up question: sent once, the answers read for at most kAnswerTimeMs, or until the
+// device attributes (which every terminal sends, and sends last) have come.
+void TerminalFrontEnd::askForImages() {
+  if (!mayAskForImages(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"))) return;
+  const std::string questions = imageQuestions();
+  writeAll(questions.data(), questions.size());
+  ImageDetection detection;
+  detection_ = &detection;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeMs);
+  while (!detection.finished()) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    readInput(nullptr, static_cast<int>(left));
+  }
+  detection_ = nullptr;
+  detection.takeWindowCell(windowCell());
+  protocol_ = detection.protocol();
+  cell_ = detection.cell();
+  // A picture left on the screen by a signal is removed with the terminal's restoration.
+  if (protocol_ == ImageProtocol::kitty) addRestoreBytes(kittyRemoval(kPictureImage));
+}
+
+void TerminalFrontEnd::takeReply(const TerminalReply& reply, const Console* console) {
+  if (reply.kind == TerminalReply::Kind::none) return;
+  const CellCount size = terminalSize();
+  if (detection_ != nullptr) {
+    detection_->take(reply, size.rows, size.columns);
+    return;
+  }
+  // A later answer (to the question after a resize) can only change the cell size.
+  if (protocol_ == ImageProtocol::none) return;
+  const CellPixels cell = cellFromReply(reply, size.rows, size.columns);
+  if (!cell.known() || cell == cell_) return;
+  cell_ = cell;
+  if (console != nullptr) present(*console);
 }
 
 // Pair 1 + foreground * 8 + background; with 8 colours the bright foregrounds share the
@@ -309,23 +374,27 @@ unsigned TerminalFrontEnd::colourAttributes(int foreground, int background) cons
   return static_cast<unsigned>(attributes);
 }
 
-void TerminalFrontEnd::present(const Console& console) {
-  followTerminalSize();
+bool TerminalFrontEnd::pictureWanted(const Console& console) const {
+  return console.mode() != ScreenMode::text && protocol_ != ImageProtocol::none && cell_.known();
+}
+
+void TerminalFrontEnd::drawCells(const Console& console, bool blankTexts) {
   const CellCount cells = screenCells(console);
-  if (!screenFits(console)) {
-    showEnlargeRequest(cells.rows, cells.columns);
-    return;
-  }
   const bool graphics = console.mode() != ScreenMode::text;
+  const bool picture = pictureWanted(console);
   const TextPage& page = console.page(console.visiblePage());
   std::vector<cchar_t> line(static_cast<std::size_t>(cells.columns) + 1);
   for (int row = 1; row <= cells.rows; ++row) {
-    const std::u32string graphicsText = graphics ? graphicsRow(console.graphics(), row) : std::u32string{};
+    const std::u32string graphicsText =
+        graphics && !picture ? graphicsRow(console.graphics(), row) : std::u32string{};
     for (int column = 1; column <= cells.columns; ++column) {
       char32_t character;
       int foreground = 15;
       int background = 0;
-      if (graphics) {
+      if (picture) {
+        const char text = console.graphics().textAt(row, column);
+        character = text == 0 || blankTexts ? U' ' : cp437ToUnicode(static_cast<std::uint8_t>(text));
+      } else if (graphics) {
         character = graphicsText[column - 1];
       } else {
         const Cell& cell = page.at(row, column);
@@ -347,7 +416,69 @@ void TerminalFrontEnd::present(const Console& console) {
     ::wmove(stdscr, cells.rows, 0);
     ::wclrtobot(stdscr);
   }
-  if (!graphics && console.cursorVisible()) {
+}
+
+// Sends the picture of the graphics screen: the cells under it are blanked first, the
+// picture goes to the top-left cell, and the texts are written over it afterwards.
+void TerminalFrontEnd::showPicture(const Console& console) {
+  const GraphicsScreen& screen = console.graphics();
+  drawCells(console, true);
+  ::curs_set(0);
+  ::wrefresh(stdscr);
+  std::string bytes = "\x1b[1;1H";
+  if (protocol_ == ImageProtocol::kitty) {
+    bytes += kittyRemoval(kPictureImage) + kittyPicture(screen, cell_, kPictureImage);
+  } else {
+    // Sixel display mode puts the picture at the top-left cell without scrolling; terminals
+    // that read the mode the other way round place it at the cursor, and keep the cursor
+    // beside its last row, so that a picture down to the bottom row scrolls nothing there
+    // either.
+    bytes += "\x1b[?80h\x1b[?8452h" + sixelPicture(screen, cell_) + "\x1b[?8452l\x1b[?80l";
+  }
+  // The picture may leave the cursor anywhere; it goes back to the top-left cell, and curses
+  // is told so.
+  bytes += "\x1b[1;1H";
+  writeAll(bytes.data(), bytes.size());
+  ::mvcur(0, 0, 0, 0);
+  picture_.shown = true;
+  picture_.mode = screen.mode;
+  picture_.cell = cell_;
+  picture_.pixels = screen.pixels;
+  drawCells(console, false);
+}
+
+// Takes the picture off the terminal: the next refresh clears the whole screen.
+void TerminalFrontEnd::removePicture() {
+  if (!picture_.shown) return;
+  if (protocol_ == ImageProtocol::kitty) {
+    const std::string removal = kittyRemoval(kPictureImage);
+    writeAll(removal.data(), removal.size());
+  }
+  ::clearok(curscr, TRUE);
+  picture_.shown = false;
+  picture_.pixels.clear();
+}
+
+void TerminalFrontEnd::present(const Console& console) {
+  followTerminalSize();
+  const CellCount cells = screenCells(console);
+  if (!screenFits(console)) {
+    removePicture();
+    showEnlargeRequest(cells.rows, cells.columns);
+    return;
+  }
+  if (pictureWanted(console)) {
+    const GraphicsScreen& screen = console.graphics();
+    if (!picture_.shown || picture_.mode != screen.mode || picture_.cell != cell_ || picture_.pixels != screen.pixels) {
+      showPicture(console);
+    } else {
+      drawCells(console, false);
+    }
+  } else {
+    removePicture();
+    drawCells(console, false);
+  }
+  if (console.mode() == ScreenMode::text && console.cursorVisible()) {
     ::curs_set(1);
     ::wmove(stdscr, std::clamp(console.cursorRow(), 1, kTextRows) - 1,
             std::clamp(console.cursorColumn(), 1, kTextColumns) - 1);
@@ -375,42 +506,69 @@ void TerminalFrontEnd::holdKey(std::string key) {
   if (!key.empty() && heldKeys_.size() < kMostHeldKeys) heldKeys_.push_back(std::move(key));
 }
 
+namespace {
+
+bool startsControlString(const std::string& following) {
+  return !following.empty() && (following[0] == '_' || following[0] == 'P' || following[0] == ']');
+}
+
+// An answer of the terminal that stopped before its end: a control string, or a CSI
+// sequence with parameters. Its characters are dropped rather than taken as keys.
+bool cutShortAnswer(const std::string& following) {
+  return following.size() >= 2 && (startsControlString(following) || following[0] == '[');
+}
+
+}  // namespace
+
 // After an ESC that curses did not take as the start of a key: reads the characters that
-// follow at once and decodes them as an escape sequence of the terminal.
-void TerminalFrontEnd::takeEscapeSequence() {
+// follow at once and decodes them as an escape sequence of the terminal: a key, an answer
+// to the front end's questions, or a control string.
+void TerminalFrontEnd::takeEscapeSequence(const Console* console) {
   std::string following;
   for (;;) {
     const EscapeDecoding decoding = decodeEscapeSequence(following);
     if (decoding.status == EscapeDecoding::Status::complete) {
+      // Characters after the sequence (another ESC that ended a control string) are read
+      // again, the last one given back first.
+      for (std::size_t k = following.size(); k > decoding.length; --k) {
+        ::unget_wch(static_cast<wchar_t>(static_cast<unsigned char>(following[k - 1])));
+      }
       holdKey(decoding.key);
+      takeReply(decoding.reply, console);
       return;
     }
     if (decoding.status == EscapeDecoding::Status::unknown) break;
     ::wtimeout(stdscr, kEscapeDelayMs);
     wint_t next = 0;
     const int result = ::wget_wch(stdscr, &next);
-    if (result == ERR) break;
-    if (result != OK || next >= 0x80 || next == 27) {
+    if (result == ERR) {
+      if (cutShortAnswer(following)) return;
+      break;
+    }
+    const bool inString = startsControlString(following);
+    if (result != OK || (!inString && (next >= 0x80 || next == 27))) {
       // Not part of a sequence: read it again as the next input.
       if (result == KEY_CODE_YES) {
         ::ungetch(static_cast<int>(next));
       } else {
         ::unget_wch(static_cast<wchar_t>(next));
       }
+      if (cutShortAnswer(following)) return;
       break;
     }
-    following += static_cast<char>(next);
+    // Inside a control string only its ends matter: other characters stand in as '?'.
+    following += next >= 0x80 ? '?' : static_cast<char>(next);
   }
   holdKey("\x1b");
   for (const char character : following) holdKey(keyFromCurses(false, static_cast<unsigned char>(character)));
 }
 
-bool TerminalFrontEnd::readInput(const Console& console, bool wait) {
-  ::wtimeout(stdscr, wait ? -1 : 0);
+bool TerminalFrontEnd::readInput(const Console* console, int timeoutMs) {
+  ::wtimeout(stdscr, timeoutMs);
   wint_t input = 0;
   const int result = ::wget_wch(stdscr, &input);
   if (result == ERR) {
-    if (!wait) return false;
+    if (timeoutMs >= 0) return false;
     // A wait that ended without input: a signal, or a terminal that has gone. Wait for the
     // terminal itself, so that a closed terminal is noticed and never spun on.
     pollfd terminal{STDIN_FILENO, POLLIN, 0};
@@ -421,11 +579,19 @@ bool TerminalFrontEnd::readInput(const Console& console, bool wait) {
   }
   if (result == KEY_CODE_YES && input == KEY_RESIZE) {
     ::clearok(curscr, TRUE);
-    present(console);
+    picture_.shown = false;  // the clearing takes it away
+    if (protocol_ != ImageProtocol::none && detection_ == nullptr) {
+      // The kernel's window size, where the terminal sets it, gives the new cell size at
+      // once; the terminal's answer, where it gives one, follows and counts.
+      if (const CellPixels window = windowCell(); window.known()) cell_ = window;
+      const std::string questions = cellSizeQuestions();
+      writeAll(questions.data(), questions.size());
+    }
+    if (console != nullptr) present(*console);
     return true;
   }
   if (result == OK && input == 27) {
-    takeEscapeSequence();
+    takeEscapeSequence(console);
     return true;
   }
   std::string key = keyFromCurses(result == KEY_CODE_YES, static_cast<std::uint32_t>(input));
@@ -438,7 +604,7 @@ bool TerminalFrontEnd::readInput(const Console& console, bool wait) {
 }
 
 std::string TerminalFrontEnd::pollKey(const Console& console) {
-  while (readInput(console, false)) {
+  while (readInput(&console, 0)) {
   }
   present(console);
   if (heldKeys_.empty() || !screenFits(console)) return {};
@@ -450,7 +616,7 @@ std::string TerminalFrontEnd::pollKey(const Console& console) {
 std::string TerminalFrontEnd::waitKey(const Console& console) {
   present(console);
   // Keys typed while the terminal is too small are held until it fits again.
-  while (heldKeys_.empty() || !screenFits(console)) readInput(console, true);
+  while (heldKeys_.empty() || !screenFits(console)) readInput(&console, -1);
   std::string key = std::move(heldKeys_.front());
   heldKeys_.pop_front();
   return key;

@@ -32,10 +32,20 @@
 //
 // The console's visible page is shown at the top-left of the terminal (80 x 25 cells), code
 // page 437 mapped to Unicode, with the 16 foreground and 8 background colours (bold gives
-// the bright colours where the terminal has only 8). A graphics mode is shown as braille
-// patterns, one terminal cell per text cell of the mode (80 x 30 for 640 x 480, 80 x 25 for
-// 640 x 200). A terminal too small for the screen shows a request to enlarge it, wrapped
-// to its width; keys typed meanwhile are held back until the screen fits again. pollKey and waitKey show
+// the bright colours where the terminal has only 8). A graphics mode takes one terminal
+// cell per text cell of the mode (80 x 30 for 640 x 480, 80 x 25 for 640 x 200). Where the
+// terminal shows images it is one picture over those cells, the framebuffer scaled to their
+// size in pixels, with the screen's texts as text cells on top; it is sent again when the
+// framebuffer or the cell size changes and removed when the screen leaves the graphics
+// mode. Elsewhere it is shown as braille patterns. Which of the two is decided once, when
+// the front end is made: it asks the terminal for its device attributes (sixel graphics),
+// the kitty graphics protocol and its cell size in pixels, and waits at most 100 ms for the
+// answers; a dumb terminal, one inside tmux or GNU screen, one that does not answer in time
+// and one whose answers do not read get braille. The answers come in as keyboard input and
+// are read by the key decoder, so none of them becomes a key; keys typed meanwhile are kept.
+// After a resize the cell size is asked again, and the answer redraws the picture.
+// A terminal too small for the screen shows a request to enlarge it, wrapped to its width;
+// keys typed meanwhile are held back until the screen fits again. pollKey and waitKey show
 // the console as it stands before they look at the keyboard; waitKey sleeps in the
 // terminal's read and throws TerminalError when the terminal has been closed (a hang-up the
 // program was started to ignore). The character set for the screen is the user's where it
@@ -45,9 +55,11 @@
 #include <deque>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "console/frontend.h"
 #include "console/terminal/glyphs.h"
+#include "console/terminal/images.h"
 #include "console/terminal/keys.h"
 
 namespace zorval {
@@ -82,7 +94,8 @@ class TerminalSession {
 // The console's front end on the terminal of the active TerminalSession.
 class TerminalFrontEnd : public FrontEnd {
  public:
-  // Sets up the colours; throws std::logic_error when no session is active.
+  // Sets up the colours and asks the terminal whether it shows images (see the top of this
+  // file); throws std::logic_error when no session is active.
   TerminalFrontEnd();
 
   std::string pollKey(const Console& console) override;
@@ -92,18 +105,40 @@ class TerminalFrontEnd : public FrontEnd {
   void beep() override;
   bool canShowCells(int rows, int columns) const override;
 
+  // How the graphics screen is shown: braille, or a picture through a protocol.
+  ImageProtocol imageProtocol() const { return protocol_; }
+
  private:
   // Reads one input from the terminal into the held keys; false when none came (a poll with
-  // nothing waiting, an interrupted wait). A resize counts as input and redraws.
-  bool readInput(const Console& console, bool wait);
+  // nothing waiting, a wait that timed out or was interrupted). timeoutMs is -1 to wait for
+  // good, 0 to poll. A resize counts as input and redraws; so does a new cell size. Without
+  // a console (during the start-up question) nothing is drawn.
+  bool readInput(const Console* console, int timeoutMs);
   void holdKey(std::string key);
-  void takeEscapeSequence();
+  void takeEscapeSequence(const Console* console);
+  void takeReply(const TerminalReply& reply, const Console* console);
+  void askForImages();
   void showEnlargeRequest(int rows, int columns);
+  // Fills the screen's cells; on the graphics screen as a picture, only the texts.
+  void drawCells(const Console& console, bool blankTexts);
+  void showPicture(const Console& console);
+  void removePicture();
+  bool pictureWanted(const Console& console) const;
   int colourPair(int foreground, int background) const;
   unsigned colourAttributes(int foreground, int background) const;
 
   std::deque<std::string> heldKeys_;
   int colourMode_ = 0;  // 16: 16 colours; 8: 8 colours and bold; 0: no colours
+  ImageProtocol protocol_ = ImageProtocol::none;
+  CellPixels cell_;
+  ImageDetection* detection_ = nullptr;  // the answers being collected at start-up
+  // The picture on the terminal now: the framebuffer and cell size it was made from.
+  struct ShownPicture {
+    bool shown = false;
+    ScreenMode mode = ScreenMode::text;
+    CellPixels cell;
+    std::vector<std::uint8_t> pixels;
+  } picture_;
 };
 
 }  // namespace zorval

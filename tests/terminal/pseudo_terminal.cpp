@@ -169,11 +169,73 @@ bool PseudoTerminal::pump(std::chrono::milliseconds timeout) {
   for (;;) {
     const ssize_t length = ::read(master_, buffer, sizeof buffer);
     if (length <= 0) break;
-    vterm_input_write(vterm_, buffer, static_cast<std::size_t>(length));
+    take(buffer, static_cast<std::size_t>(length));
     any = true;
   }
   vterm_screen_flush_damage(screen_);
   return any;
+}
+
+void PseudoTerminal::answerWith(Answers answers) { answers_ = std::move(answers); }
+
+void PseudoTerminal::reply(const std::string& answer) {
+  if (!answer.empty()) send(answer);
+}
+
+void PseudoTerminal::take(const char* bytes, std::size_t length) {
+  std::string plain;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = bytes[i];
+    switch (parse_) {
+      case Parse::text:
+        if (c == '\x1b') {
+          parse_ = Parse::escape;
+          sequence_ = c;
+        } else {
+          plain += c;
+        }
+        break;
+      case Parse::escape:
+        sequence_ += c;
+        if (c == '[') {
+          parse_ = Parse::csi;
+        } else if (c == 'P' || c == '_') {
+          parse_ = Parse::controlString;
+        } else {
+          plain += sequence_;
+          parse_ = Parse::text;
+        }
+        break;
+      case Parse::csi:
+        sequence_ += c;
+        if (static_cast<unsigned char>(c) >= 0x40 && static_cast<unsigned char>(c) <= 0x7E) {
+          parse_ = Parse::text;
+          if (sequence_ == "\x1b[2J") ++screenClears_;
+          if (answers_ && (sequence_ == "\x1b[c" || sequence_ == "\x1b[0c")) {
+            reply(answers_->deviceAttributes);
+          } else if (answers_ && sequence_ == "\x1b[16t") {
+            reply(answers_->cellPixels);
+          } else if (answers_ && sequence_ == "\x1b[14t") {
+            reply(answers_->textAreaPixels);
+          } else {
+            plain += sequence_;
+          }
+        }
+        break;
+      case Parse::controlString:
+        sequence_ += c;
+        if (c == '\\' && sequence_[sequence_.size() - 2] == '\x1b') {
+          parse_ = Parse::text;
+          if (answers_ && sequence_.rfind("\x1b_G", 0) == 0 && sequence_.find("a=q") != std::string::npos) {
+            reply(answers_->kittyGraphics);
+          }
+          controlStrings_.push_back(std::move(sequence_));
+          sequence_.clear();
+        }
+        break;
+    }
+  }
+  vterm_input_write(vterm_, plain.data(), plain.size());
 }
 
 bool PseudoTerminal::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

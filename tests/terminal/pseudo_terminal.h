@@ -40,6 +40,22 @@ class PseudoTerminal {
              const std::vector<int>& ignoredSignals = {});
   pid_t pid() const { return pid_; }
 
+  // How the terminal answers the program's questions. By default the emulator answers on its
+  // own (device attributes without graphics, no window sizes, no kitty graphics). Answers
+  // set here replace that: each question gets its text (none when it is empty).
+  struct Answers {
+    std::string deviceAttributes;  // to "CSI c"
+    std::string cellPixels;        // to "CSI 16 t"
+    std::string textAreaPixels;    // to "CSI 14 t"
+    std::string kittyGraphics;     // to a kitty graphics query (a=q)
+  };
+  void answerWith(Answers answers);
+  // The control strings the program sent (DCS such as sixel pictures, APC such as kitty
+  // graphics), each whole from its ESC to its ST, in order. The emulator does not see them.
+  const std::vector<std::string>& controlStrings() const { return controlStrings_; }
+  // How many times the program cleared the whole screen (ED 2).
+  int screenClears() const { return screenClears_; }
+
   // Types bytes as the terminal's keyboard would send them.
   void send(std::string_view bytes);
   // Changes the terminal's size; the program gets SIGWINCH.
@@ -78,7 +94,17 @@ class PseudoTerminal {
 
  private:
   bool pump(std::chrono::milliseconds timeout);
+  // Takes the program's output: control strings and answered questions are taken out, the
+  // rest goes to the emulator.
+  void take(const char* bytes, std::size_t length);
+  void reply(const std::string& answer);
   friend struct EmulatorCallbacks;
+
+  std::optional<Answers> answers_;
+  enum class Parse { text, escape, csi, controlString } parse_ = Parse::text;
+  std::string sequence_;  // the escape sequence being read
+  std::vector<std::string> controlStrings_;
+  int screenClears_ = 0;
 
   int master_ = -1;
   int slave_ = -1;

@@ -5,6 +5,7 @@
 //   x  call std::exit(4)                a  abort()              s  raise SIGSEGV
 //   p  poll for a key and report it     b  beep
 //   g  show the graphics screen (640 x 480 where it fits, else 640 x 200) until the next key
+// Row 5 says how the front end shows the graphics screen ("Pictures: braille").
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -35,6 +36,8 @@ void printAt(Console& console, int row, int column, const std::string& text) {
   console.print(text);
 }
 
+std::string pictures;  // how the front end shows the graphics screen
+
 void drawTextScreen(Console& console, int keyCount, const std::string& lastKey, const std::string& pollResult) {
   console.setTextMode();
   console.setWindow();
@@ -48,6 +51,7 @@ void drawTextScreen(Console& console, int keyCount, const std::string& lastKey, 
   std::string line = "Key " + std::to_string(keyCount) + ":";
   for (const char c : lastKey) line += " " + std::to_string(static_cast<unsigned char>(c));
   printAt(console, 4, 1, line);
+  printAt(console, 5, 1, "Pictures: " + pictures);
   if (!pollResult.empty()) printAt(console, 7, 1, "Poll: " + pollResult);
   printAt(console, 25, 1, "Row 25");
   putCell(console, 25, 80, 'Z', 15, 0);
@@ -68,6 +72,11 @@ int run() {
   zorval::TerminalSession session;
   zorval::TerminalFrontEnd frontEnd;
   Console console(frontEnd);
+  switch (frontEnd.imageProtocol()) {
+    case zorval::ImageProtocol::sixel: pictures = "sixel"; break;
+    case zorval::ImageProtocol::kitty: pictures = "kitty"; break;
+    case zorval::ImageProtocol::none: pictures = "braille"; break;
+  }
   int keyCount = 0;
   std::string lastKey;
   std::string pollResult;
