@@ -107,6 +107,8 @@ class TerminalFrontEnd : public FrontEnd {
 
   // How the graphics screen is shown: braille, or a picture through a protocol.
   ImageProtocol imageProtocol() const { return protocol_; }
+  // The terminal's cell size in pixels, where pictures are shown.
+  CellPixels cellPixels() const { return cell_; }
 
  private:
   // Reads one input from the terminal into the held keys; false when none came (a poll with

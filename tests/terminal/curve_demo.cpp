@@ -1,7 +1,9 @@
 // The tide curve of a known prediction on the terminal front end, for the tests that read
 // the graphics screen back from a terminal. Its text screen says how the front end shows
 // pictures; G shows the curve (arrows move it, R returns), Q ends the program. Started with
-// the argument "curve" it shows the curve at once.
+// the argument "curve" it shows the curve at once; a second argument names a file that then
+// gets one line: how pictures are shown and the cell size ("sixel 8 17").
+#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -22,12 +24,17 @@ std::string protocolName(zorval::ImageProtocol protocol) {
   return "braille";
 }
 
-int run(bool curveFirst) {
+int run(bool curveFirst, const std::string& reportFile) {
   zorval::TerminalSession session;
   zorval::TerminalFrontEnd frontEnd;
   zorval::Console console(frontEnd);
   zorval::PredictionRun prediction = zorval::testing::curveFixture();
   int curves = 0;
+  if (!reportFile.empty()) {
+    std::ofstream report(reportFile);
+    report << protocolName(frontEnd.imageProtocol()) << ' ' << frontEnd.cellPixels().width << ' '
+           << frontEnd.cellPixels().height << '\n';
+  }
   if (curveFirst) {
     zorval::showTideCurve(console, prediction);
     ++curves;
@@ -60,7 +67,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    return run(argc > 1 && std::string(argv[1]) == "curve");
+    return run(argc > 1 && std::string(argv[1]) == "curve", argc > 2 ? argv[2] : "");
   } catch (const std::exception& error) {
     std::cerr << "curve_demo: " << error.what() << '\n';
     return 3;

@@ -113,5 +113,55 @@ TEST(EscapeSequences, PartsAndStrangers) {
   EXPECT_EQ(decoding.length, 3u);
 }
 
+TEST(TerminalAnswers, DecodedAsAnswersAndNeverAsKeys) {
+  using Kind = TerminalReply::Kind;
+  struct Case {
+    std::string_view afterEscape;
+    Kind kind;
+    bool flag;  // sixel, or the kitty answer's OK
+    int height, width;
+  };
+  const Case cases[] = {
+      {"[?63;1;2;4;6c", Kind::deviceAttributes, true, 0, 0},
+      {"[?62;1;6;22c", Kind::deviceAttributes, false, 0, 0},
+      {"[?4;6c", Kind::deviceAttributes, false, 0, 0},  // 4 as the class is no feature
+      {"[?63;4;:c", Kind::malformed, false, 0, 0},
+      {"[?63;;4c", Kind::malformed, false, 0, 0},
+      {"[?63;99999999;4c", Kind::malformed, false, 0, 0},
+      {"[6;17;8t", Kind::cellPixels, false, 17, 8},
+      {"[4;510;640t", Kind::textAreaPixels, false, 510, 640},
+      {"[6;0;8t", Kind::malformed, false, 0, 0},
+      {"[6;16t", Kind::malformed, false, 0, 0},
+      {"[6;16;8;1t", Kind::malformed, false, 0, 0},
+      {"[8;30;80t", Kind::none, false, 0, 0},  // a size in cells: not asked
+      {"_Gi=31;OK\x1b\\", Kind::kittyGraphics, true, 0, 0},
+      {"_Gi=31;ENOENT:no such file\x1b\\", Kind::kittyGraphics, false, 0, 0},
+      {"_Gi=7;OK\x1b\\", Kind::kittyGraphics, false, 0, 0},  // another image's answer
+      {"_Gi=31\x1b\\", Kind::malformed, false, 0, 0},
+      {"P1$r0m\x1b\\", Kind::none, false, 0, 0},           // a DCS string
+      {"]11;rgb:0000/0000/0000\a", Kind::none, false, 0, 0},  // an OSC string ended by BEL
+  };
+  for (const Case& c : cases) {
+    const EscapeDecoding decoding = decodeEscapeSequence(c.afterEscape);
+    EXPECT_EQ(decoding.status, EscapeDecoding::Status::complete) << c.afterEscape;
+    EXPECT_EQ(decoding.key, "") << c.afterEscape;
+    EXPECT_EQ(decoding.length, c.afterEscape.size()) << c.afterEscape;
+    EXPECT_EQ(decoding.reply.kind, c.kind) << c.afterEscape;
+    EXPECT_EQ(c.kind == Kind::kittyGraphics ? decoding.reply.ok : decoding.reply.sixel, c.flag) << c.afterEscape;
+    EXPECT_EQ(decoding.reply.height, c.height) << c.afterEscape;
+    EXPECT_EQ(decoding.reply.width, c.width) << c.afterEscape;
+  }
+  // Control strings wait for their end; another ESC inside ends them where it stands.
+  for (const std::string_view part : {"_", "_Gi=31;OK", "_Gi=31;OK\x1b", "P1$r", "]11;rgb"}) {
+    EXPECT_EQ(decodeEscapeSequence(part).status, EscapeDecoding::Status::incomplete) << part;
+  }
+  const EscapeDecoding cut = decodeEscapeSequence("_Gi=31;O\x1b[c");
+  EXPECT_EQ(cut.status, EscapeDecoding::Status::complete);
+  EXPECT_EQ(cut.length, 8u);
+  EXPECT_EQ(cut.reply.kind, Kind::none);
+  const std::string endless = "_" + std::string(kLongestControlString, 'x');
+  EXPECT_EQ(decodeEscapeSequence(endless).status, EscapeDecoding::Status::complete);
+}
+
 }  // namespace
 }  // namespace zorval
