@@ -427,7 +427,8 @@ void TerminalFrontEnd::showPicture(const Console& console) {
   ::wrefresh(stdscr);
   std::string bytes = "\x1b[1;1H";
   if (protocol_ == ImageProtocol::kitty) {
-    bytes += kittyRemoval(kPictureImage) + kittyPicture(screen, cell_, kPictureImage);
+    bytes += kittyRemoval(kPictureImage);
+    bytes += kittyPicture(screen, cell_, kPictureImage);
   } else {
     // Sixel display mode puts the picture at the top-left cell without scrolling; terminals
     // that read the mode the other way round place it at the cursor, and keep the cursor
@@ -470,7 +471,13 @@ void TerminalFrontEnd::present(const Console& console) {
   if (pictureWanted(console)) {
     const GraphicsScreen& screen = console.graphics();
     if (!picture_.shown || picture_.mode != screen.mode || picture_.cell != cell_ || picture_.pixels != screen.pixels) {
-      showPicture(console);
+      try {
+        showPicture(console);
+      } catch (const std::runtime_error&) {
+        // The picture could not be made (out of memory in the encoder): braille from now on.
+        protocol_ = ImageProtocol::none;
+        drawCells(console, false);
+      }
     } else {
       drawCells(console, false);
     }
@@ -578,8 +585,8 @@ bool TerminalFrontEnd::readInput(const Console* console, int timeoutMs) {
     return false;
   }
   if (result == KEY_CODE_YES && input == KEY_RESIZE) {
+    removePicture();
     ::clearok(curscr, TRUE);
-    picture_.shown = false;  // the clearing takes it away
     if (protocol_ != ImageProtocol::none && detection_ == nullptr) {
       // The kernel's window size, where the terminal sets it, gives the new cell size at
       // once; the terminal's answer, where it gives one, follows and counts.
