@@ -1,5 +1,6 @@
 #include "console/terminal/terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
@@ -58,6 +59,11 @@ struct SessionState {
   std::array<struct sigaction, kHandledSignals> previous{};
   std::array<bool, kHandledSignals> installed{};
   bool atExitRegistered = false;
+  // A byte arrives here on every SIGWINCH, so that a wait for input also wakes for a resize
+  // that comes just before it (curses' own handler only sets a flag).
+  std::array<int, 2> resizePipe{-1, -1};
+  struct sigaction previousResize {};
+  bool resizeInstalled = false;
 };
 
 SessionState state;
@@ -141,6 +147,52 @@ void installHandlers() {
   }
 }
 
+extern "C" void onResizeSignal(int signalNumber, siginfo_t* info, void* context) {
+  const int savedErrno = errno;
+  if (state.resizePipe[1] >= 0) {
+    const char byte = 1;
+    if (::write(state.resizePipe[1], &byte, 1) < 0) {
+      // The pipe is full: a wake-up is already waiting.
+    }
+  }
+  errno = savedErrno;
+  const struct sigaction& before = state.previousResize;
+  if ((before.sa_flags & SA_SIGINFO) != 0 && before.sa_sigaction != nullptr) {
+    before.sa_sigaction(signalNumber, info, context);
+  } else if ((before.sa_flags & SA_SIGINFO) == 0 && before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+    before.sa_handler(signalNumber);
+  }
+}
+
+// Put in after curses has set up its own SIGWINCH handler, which it keeps calling.
+void installResizeHandler() {
+  if (::pipe2(state.resizePipe.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
+    state.resizePipe = {-1, -1};
+    return;
+  }
+  struct sigaction action {};
+  action.sa_sigaction = onResizeSignal;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  state.resizeInstalled = ::sigaction(SIGWINCH, &action, &state.previousResize) == 0;
+}
+
+void restoreResizeHandler() {
+  if (state.resizeInstalled) ::sigaction(SIGWINCH, &state.previousResize, nullptr);
+  state.resizeInstalled = false;
+  for (int& fd : state.resizePipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+// Takes the wake-ups of the resize pipe.
+void drainResizePipe() {
+  char bytes[64];
+  while (state.resizePipe[0] >= 0 && ::read(state.resizePipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
 void restoreHandlers() {
   for (std::size_t index = 0; index < kHandledSignals; ++index) {
     if (state.installed[index]) ::sigaction(signalAt(index), &state.previous[index], nullptr);
@@ -185,6 +237,7 @@ void stopSession() noexcept {
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &state.savedInput);
     ::tcsetattr(STDOUT_FILENO, TCSADRAIN, &state.savedOutput);
   }
+  restoreResizeHandler();
   ::delscreen(state.screen);
   state.screen = nullptr;
   restoreHandlers();
@@ -231,13 +284,14 @@ CellCount terminalSize() {
   return {LINES, COLS};
 }
 
-// Makes curses take a new size even before its resize event has been read.
-void followTerminalSize() {
+// Makes curses take a new size even before its resize event has been read; true when the
+// size changed (curses then reports no resize event for it).
+bool followTerminalSize() {
   const CellCount size = terminalSize();
-  if (size.rows != LINES || size.columns != COLS) {
-    ::resize_term(size.rows, size.columns);
-    ::clearok(curscr, TRUE);
-  }
+  if (size.rows == LINES && size.columns == COLS) return false;
+  ::resize_term(size.rows, size.columns);
+  ::clearok(curscr, TRUE);
+  return true;
 }
 
 // Text cells of the screen the console shows in its current mode.
@@ -279,6 +333,7 @@ TerminalSession::TerminalSession() {
     throw TerminalError("cannot drive the terminal \"" + std::string(type != nullptr ? type : "") + "\"");
   }
   state.screen = screen;
+  installResizeHandler();
   prepareRestoreBytes();
   state.ownRestoreLength = static_cast<std::size_t>(state.restoreLength);
   // Keys one by one without echo; ENTER arrives as code 13; Ctrl-C still interrupts.
@@ -461,7 +516,7 @@ void TerminalFrontEnd::removePicture() {
 }
 
 void TerminalFrontEnd::present(const Console& console) {
-  followTerminalSize();
+  if (followTerminalSize()) noticeResize();
   const CellCount cells = screenCells(console);
   if (!screenFits(console)) {
     removePicture();
@@ -570,30 +625,48 @@ void TerminalFrontEnd::takeEscapeSequence(const Console* console) {
   for (const char character : following) holdKey(keyFromCurses(false, static_cast<unsigned char>(character)));
 }
 
+// After a resize: the screen is cleared and drawn again in full, without the picture, and
+// the cell size is asked again (a new font size comes with a resize).
+void TerminalFrontEnd::noticeResize() {
+  removePicture();
+  ::clearok(curscr, TRUE);
+  if (protocol_ == ImageProtocol::none || detection_ != nullptr) return;
+  // The kernel's window size, where the terminal sets it, gives the new cell size at once;
+  // the terminal's answer, where it gives one, follows and counts.
+  if (const CellPixels window = windowCell(); window.known()) cell_ = window;
+  const std::string questions = cellSizeQuestions();
+  writeAll(questions.data(), questions.size());
+}
+
 bool TerminalFrontEnd::readInput(const Console* console, int timeoutMs) {
-  ::wtimeout(stdscr, timeoutMs);
   wint_t input = 0;
-  const int result = ::wget_wch(stdscr, &input);
-  if (result == ERR) {
-    if (timeoutMs >= 0) return false;
-    // A wait that ended without input: a signal, or a terminal that has gone. Wait for the
-    // terminal itself, so that a closed terminal is noticed and never spun on.
-    pollfd terminal{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&terminal, 1, -1) > 0 && (terminal.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-      throw TerminalError("the terminal was closed");
+  int result = ERR;
+  if (timeoutMs >= 0) {
+    ::wtimeout(stdscr, timeoutMs);
+    result = ::wget_wch(stdscr, &input);
+    if (result == ERR) return false;
+  } else {
+    // What curses holds already, else a sleep until the terminal has input, has gone, or
+    // changed its size. The resize pipe closes the gap between looking and sleeping.
+    ::wtimeout(stdscr, 0);
+    result = ::wget_wch(stdscr, &input);
+    if (result == ERR) {
+      std::array<pollfd, 2> waits = {pollfd{STDIN_FILENO, POLLIN, 0}, pollfd{state.resizePipe[0], POLLIN, 0}};
+      const int ready = ::poll(waits.data(), state.resizePipe[0] >= 0 ? 2 : 1, -1);
+      if (ready > 0 && (waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        throw TerminalError("the terminal was closed");
+      }
+      drainResizePipe();
+      if (console != nullptr && followTerminalSize()) {
+        noticeResize();
+        present(*console);
+        return true;
+      }
+      return false;
     }
-    return false;
   }
   if (result == KEY_CODE_YES && input == KEY_RESIZE) {
-    removePicture();
-    ::clearok(curscr, TRUE);
-    if (protocol_ != ImageProtocol::none && detection_ == nullptr) {
-      // The kernel's window size, where the terminal sets it, gives the new cell size at
-      // once; the terminal's answer, where it gives one, follows and counts.
-      if (const CellPixels window = windowCell(); window.known()) cell_ = window;
-      const std::string questions = cellSizeQuestions();
-      writeAll(questions.data(), questions.size());
-    }
+    noticeResize();
     if (console != nullptr) present(*console);
     return true;
   }

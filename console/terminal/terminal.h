@@ -43,7 +43,9 @@
 // answers; a dumb terminal, one inside tmux or GNU screen, one that does not answer in time
 // and one whose answers do not read get braille. The answers come in as keyboard input and
 // are read by the key decoder, so none of them becomes a key; keys typed meanwhile are kept.
-// After a resize the cell size is asked again, and the answer redraws the picture.
+// After a resize the cell size is asked again, and the answer redraws the picture. A wait
+// for a key also wakes for a resize (a SIGWINCH handler beside curses' own feeds a pipe),
+// so the screen follows the terminal's size at once even while no key comes.
 // A terminal too small for the screen shows a request to enlarge it, wrapped to its width;
 // keys typed meanwhile are held back until the screen fits again. pollKey and waitKey show
 // the console as it stands before they look at the keyboard; waitKey sleeps in the
@@ -120,6 +122,7 @@ class TerminalFrontEnd : public FrontEnd {
   void takeEscapeSequence(const Console* console);
   void takeReply(const TerminalReply& reply, const Console* console);
   void askForImages();
+  void noticeResize();
   void showEnlargeRequest(int rows, int columns);
   // Fills the screen's cells; on the graphics screen as a picture, only the texts.
   void drawCells(const Console& console, bool blankTexts);
