@@ -704,7 +704,7 @@ std::string TerminalFrontEnd::waitKey(const Console& console) {
 
 void TerminalFrontEnd::discardWaitingKeys(const Console& console) {
   // Everything the terminal holds now, and the keys held back already.
-  while (readInput(console, false)) {
+  while (readInput(&console, 0)) {
   }
   heldKeys_.clear();
 }

@@ -31,8 +31,8 @@ const std::string kPlainTerminal = "\x1b[?62;1;6;22c";
 // The framebuffer of the fixture's curve, the window moved by `days`.
 GraphicsScreen curveFramebuffer(int days = 0) {
   const PredictionRun run = curveFixture();
-  CurveWindow window = startWindow(run.request);
-  for (int k = 0; k < days; ++k) applyCurveKey(window, extendedKey(keycode::right), run.request.dayCount);
+  CurveWindow window = startWindow(run.prediction);
+  for (int k = 0; k < days; ++k) applyCurveKey(window, extendedKey(keycode::right), run.prediction.dayCount);
   GraphicsScreen screen;
   screen.setMode(ScreenMode::graphicsHigh);
   drawCurve(screen, CurveVariant::high, run, window);

@@ -241,7 +241,7 @@ TEST(RealTerminal, XtermAsVt340ShowsTheCurveAsTheFramebuffer) {
   const PredictionRun run = curveFixture();
   GraphicsScreen screen;
   screen.setMode(ScreenMode::graphicsHigh);
-  drawCurve(screen, CurveVariant::high, run, startWindow(run.request));
+  drawCurve(screen, CurveVariant::high, run, startWindow(run.prediction));
 
   // The picture may take a moment to appear: screenshots until it agrees, for a few seconds.
   Agreement agreement;
