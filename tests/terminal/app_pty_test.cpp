@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "picture_support.h"
 #include "pseudo_terminal.h"
 #include "tests/support/workdir.h"
 
@@ -34,7 +36,9 @@ std::string statusText(int status) {
 struct ProgramRun {
   enum class Catalogue { bundled, harbour };
 
-  explicit ProgramRun(Catalogue catalogue, int rows = 25) : terminal(rows, 80) {
+  explicit ProgramRun(Catalogue catalogue, int rows = 25, std::optional<PseudoTerminal::Answers> answers = {})
+      : terminal(rows, 80) {
+    if (answers) terminal.answerWith(*answers);
     if (catalogue == Catalogue::bundled) {
       directory.copyFrom(ZORVAL_SOURCE_DIR "/data");
     } else {
@@ -158,6 +162,39 @@ TEST(ProgramOnTerminal, TablePagesAndTheCurveInBothModes) {
     terminal.send("xn");
     run.expectEndedWith("exit status 0");
   }
+}
+
+TEST(ProgramOnTerminal, TheCurveAsAPictureWhereTheTerminalShowsImages) {
+  ProgramRun run(ProgramRun::Catalogue::harbour, 30, PseudoTerminal::Answers{"\x1b[?63;1;4c", "\x1b[6;16;8t", "", ""});
+  PseudoTerminal& terminal = run.terminal;
+  ASSERT_TRUE(run.titleShown()) << terminal.dump();
+  ASSERT_TRUE(run.tableShown("3")) << terminal.dump();
+  const auto pictures = [&] {
+    int count = 0;
+    for (const std::string& text : terminal.controlStrings()) count += text.rfind("\x1bP", 0) == 0;
+    return count;
+  };
+  EXPECT_EQ(pictures(), 0) << "a picture before the curve";
+  terminal.send("g");
+  ASSERT_TRUE(terminal.waitForText(30, 3, kCurveHelp)) << terminal.dump();
+  ASSERT_TRUE(terminal.waitUntil([&] { return pictures() == 1; }));
+  const auto picture = decodeSixel(terminal.controlStrings().back());
+  ASSERT_TRUE(picture.has_value());
+  ASSERT_EQ(picture->width, 640);
+  ASSERT_EQ(picture->height, 480);
+  // The plot area's frame at its corners (40, 100) and (630, 420), in white on black.
+  for (const auto& [x, y] : {std::pair{40, 100}, std::pair{630, 100}, std::pair{40, 420}, std::pair{630, 420}}) {
+    EXPECT_EQ(picture->at(x, y), 0xFFFFFFu) << x << ", " << y;
+  }
+  EXPECT_EQ(picture->at(20, 50), 0u);
+  EXPECT_EQ(terminal.text(6, 17, 2), U" 1") << terminal.dump();
+  const int clears = terminal.screenClears();
+  terminal.send("r");
+  ASSERT_TRUE(terminal.waitForText(24, 3, kTableHelp)) << terminal.dump();
+  EXPECT_GT(terminal.screenClears(), clears) << "the picture is left on the table";
+  terminal.send("xn");
+  run.expectEndedWith("exit status 0");
+  EXPECT_EQ(pictures(), 1);
 }
 
 TEST(ProgramOnTerminal, SignalsRestoreTheTerminal) {

@@ -29,13 +29,13 @@ const std::string kSixelTerminal = "\x1b[?63;1;2;4;6;9;15;22c";
 const std::string kPlainTerminal = "\x1b[?62;1;6;22c";
 
 // The framebuffer of the fixture's curve, the window moved by `days`.
-GraphicsScreen curveFramebuffer(int days = 0) {
+GraphicsScreen curveFramebuffer(int days = 0, CurveVariant variant = CurveVariant::high) {
   const PredictionRun run = curveFixture();
   CurveWindow window = startWindow(run.prediction);
   for (int k = 0; k < days; ++k) applyCurveKey(window, extendedKey(keycode::right), run.prediction.dayCount);
   GraphicsScreen screen;
-  screen.setMode(ScreenMode::graphicsHigh);
-  drawCurve(screen, CurveVariant::high, run, window);
+  screen.setMode(curveLayout(variant).mode);
+  drawCurve(screen, variant, run, window);
   return screen;
 }
 
@@ -48,9 +48,9 @@ bool brailleOnScreen(const PseudoTerminal& terminal) {
   return false;
 }
 
-// The curve demo on an 80 x 30 terminal that answers as given.
+// The curve demo on an 80 x 30 terminal (or another height) that answers as given.
 struct CurveRun {
-  explicit CurveRun(const PseudoTerminal::Answers& answers) : terminal(30, 80) {
+  explicit CurveRun(const PseudoTerminal::Answers& answers, int rows = 30) : terminal(rows, 80) {
     terminal.answerWith(answers);
     terminal.start(kCurveDemo);
   }
@@ -75,29 +75,33 @@ TEST(TerminalPictures, SixelPictureIsTheFramebufferScaledToTheCells) {
     const char* what;
     PseudoTerminal::Answers answers;
     int cellWidth, cellHeight;
+    int rows = 30;  // 25: the 640 x 200 variant, white on black
   };
   const Case cases[] = {
       {"cells of 8 x 16, as the mode's own", {kSixelTerminal, "\x1b[6;16;8t", "", ""}, 8, 16},
       {"cells of 10 x 20, from the text area alone", {kSixelTerminal, "", "\x1b[4;600;800t", ""}, 10, 20},
       {"cells of 12 x 25", {kSixelTerminal, "\x1b[6;25;12t", "\x1b[4;750;960t", ""}, 12, 25},
+      {"640 x 200 in cells of 8 x 16", {kSixelTerminal, "\x1b[6;16;8t", "", ""}, 8, 16, 25},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CurveRun run(c.answers);
+    const bool high = c.rows == 30;
+    CurveRun run(c.answers, c.rows);
     PseudoTerminal& terminal = run.terminal;
     ASSERT_TRUE(run.shows(U"Pictures: sixel")) << terminal.dump();
     terminal.send("g");
-    ASSERT_TRUE(terminal.waitForText(30, 3, kCurveHelp)) << terminal.dump();
+    ASSERT_TRUE(terminal.waitForText(c.rows, 3, kCurveHelp)) << terminal.dump();
     ASSERT_TRUE(run.newSixel(0));
     const auto picture = decodeSixel(run.sixels().back());
     ASSERT_TRUE(picture.has_value()) << "the picture does not decode";
     EXPECT_EQ(picture->width, 80 * c.cellWidth);
-    EXPECT_EQ(picture->height, 30 * c.cellHeight);
-    EXPECT_EQ(differingPixels(*picture, enlargedFramebuffer(curveFramebuffer(), picture->width, picture->height)), 0);
+    EXPECT_EQ(picture->height, c.rows * c.cellHeight);
+    const GraphicsScreen framebuffer = curveFramebuffer(0, high ? CurveVariant::high : CurveVariant::low);
+    EXPECT_EQ(differingPixels(*picture, enlargedFramebuffer(framebuffer, picture->width, picture->height)), 0);
     // The texts are text cells at their rows and columns; no braille beside them.
-    EXPECT_EQ(terminal.text(4, 30, 12), U"HARBOUR TOWN") << terminal.dump();
-    EXPECT_EQ(terminal.text(6, 2, 5), U"March");
-    EXPECT_EQ(terminal.text(6, 17, 2), U"30");
+    EXPECT_EQ(terminal.text(high ? 4 : 1, 30, 12), U"HARBOUR TOWN") << terminal.dump();
+    EXPECT_EQ(terminal.text(high ? 6 : 3, 2, 5), U"March");
+    EXPECT_EQ(terminal.text(high ? 6 : 3, 17, 2), U"30");
     EXPECT_FALSE(brailleOnScreen(terminal)) << terminal.dump();
     terminal.send("q");  // not a key of the curve: nothing is sent again
     terminal.settle(200ms);
