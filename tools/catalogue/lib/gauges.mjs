@@ -5,7 +5,19 @@ import { distanceKm } from "./geo.mjs";
 
 export const SAME_GAUGE_KM = 0.2;       // closer than this: the same gauge whatever the names
 export const SAME_NAME_KM = 1.5;        // the same or nearly the same name, closer than this
+// Two networks' records of one gauge often disagree on its position by a few km: UHSLC and
+// historical sets give a rounded position or one taken elsewhere in the harbour. Measured on
+// the lists: the TICON records that carry a NOAA number lie 0.18 to 5.06 km from that NOAA
+// station (Astoria, whose gauge moved; one more, 72 km off, is a position fault). The records
+// of two national or international networks with the same name (one name perhaps with a
+// qualifier) lie, beyond 1.5 km, at 1.54 to 4.67 km (30 pairs, Vardø the farthest) and at
+// 5.20, 5.51, 5.67 and 6.12 km (Pohnpei, St Helena, Chuuk, Ofunato: islands and bays of one
+// harbour, Ofunato's two M2 both 0.306 m and 0.0 degrees apart); the next lie 7.11 km and
+// more apart, after the widest gap below 8.5 km. The same name from two such networks is one
+// gauge up to 7 km.
+export const OTHER_NETWORK_KM = 7;
 export const MEAN_LEVEL_WARNING_M = 0.15;
+const KM_PER_DEGREE = 111;  // of latitude, a little under, so that no pair in reach is passed over
 
 // How far a network's record is trusted, best first: NOAA, Kartverket, a national network,
 // the University of Hawaii Sea Level Center, a local or historical gauge. TICON names the
@@ -14,13 +26,25 @@ const NATIONAL = new Set(["bodc", "meds", "refmar", "bom", "jodc_jma", "jodc_gia
   "ispra", "smhi", "fmi", "dmi", "ieo", "noc", "icg", "mi_c", "mi_r", "usgs", "unam", "unam_hist", "ttw", "cmems", "uz"]);
 const UHSLC = new Set(["uhslc_fd", "uhslc_rq", "gloss"]);
 
+const TICON_PROVIDER = /^ticon\/.*-[a-z]+-([a-z]+(?:_[a-z0-9]+)?)$/;
+export const LOCAL_RANK = 4;
+
 export function networkRank(id) {
   if (id.startsWith("noaa/")) return 0;
   if (id.startsWith("kartverket/")) return 1;
-  const code = /^ticon\/.*-[a-z]+-([a-z]+(?:_[a-z0-9]+)?)$/.exec(id)?.[1];
+  const code = TICON_PROVIDER.exec(id)?.[1];
   if (NATIONAL.has(code)) return 2;
   if (UHSLC.has(code)) return 3;
-  return 4;
+  return LOCAL_RANK;
+}
+
+// The network that published a record: "noaa", "kartverket", or the TICON provider without
+// the series after its underscore (UHSLC's fast-delivery and research-quality series are one
+// network, as are the Japanese agencies that JODC publishes).
+export function network(id) {
+  if (id.startsWith("noaa/")) return "noaa";
+  if (id.startsWith("kartverket/")) return "kartverket";
+  return TICON_PROVIDER.exec(id)?.[1].split("_")[0] ?? id;
 }
 
 // Years of record behind a station's constants (0 when the source gives no epoch).
@@ -121,6 +145,22 @@ export function nearlySameName(a, b) {
   return n >= 6 && editDistance(ja, jb, n >= 12 ? 2 : 1) <= (n >= 12 ? 2 : 1);
 }
 
+// A name reduced and run together, without a state or country at the end.
+const joinedKey = (name) => nameKey(name).replace(TRAILING_PLACE, "").replace(/ /g, "");
+const QUALIFIER = /\s*\([^()]*\)\s*$/;
+
+// The same name once reduced, or one name the other with a qualifier in brackets added
+// ("Charleston", "Charleston (Customhouse Wharf)"). Two different qualifiers ("Singapore
+// (Tanjong Pagar)", "Singapore (Victoria Dock)") name two places.
+export function sameBaseName(a, b) {
+  const ka = joinedKey(a), kb = joinedKey(b);
+  if (!ka || !kb) return false;
+  if (ka === kb) return true;
+  const qa = QUALIFIER.test(a) ? joinedKey(a.replace(QUALIFIER, "")) : null;
+  const qb = QUALIFIER.test(b) ? joinedKey(b.replace(QUALIFIER, "")) : null;
+  return (qa !== null && qb === null && qa === kb) || (qb !== null && qa === null && qb === ka);
+}
+
 // A TICON record that carries a NOAA station number in its id is that NOAA gauge.
 function embedsNoaaId(ticon, noaa) {
   if (!ticon.id.startsWith("ticon/") || !noaa.id.startsWith("noaa/")) return false;
@@ -134,7 +174,12 @@ const STRUCTURE_LEVEL_M = 0.5;
 
 // Why two records are the same gauge, or null. Each record is {id, name, lat, lon}, with
 // `meanLevel` (metres above its datum) where known. Two gauges at a dam or lock whose mean
-// levels differ by half a metre or more are the two sides of it.
+// levels differ by half a metre or more are the two sides of it. Records of one network with
+// the same name and two ids are two gauges of that network (NOAA's "Long Beach" and "Long
+// Beach (Inside)"); of two networks, the same name with a qualifier added is the same name,
+// and the same name is one gauge up to OTHER_NETWORK_KM apart unless one is a local gauge
+// (local networks give exact positions, and their gauges at a creek or structure near a town
+// often carry only the town's name).
 export function sameGaugeReason(a, b) {
   if (isLockPair(a.name, b.name)) return null;
   if ((STRUCTURE.test(nameKey(a.name)) || STRUCTURE.test(nameKey(b.name))) && Number.isFinite(a.meanLevel) &&
@@ -143,6 +188,9 @@ export function sameGaugeReason(a, b) {
   const d = distanceKm(a, b);
   if (d < SAME_GAUGE_KM) return `${Math.round(d * 1000)} m apart`;
   if (d < SAME_NAME_KM && nearlySameName(a.name, b.name)) return `same name, ${Math.round(d * 1000)} m apart`;
+  if (network(a.id) === network(b.id) || !sameBaseName(a.name, b.name)) return null;
+  const local = networkRank(a.id) === LOCAL_RANK || networkRank(b.id) === LOCAL_RANK;
+  if (d < (local ? SAME_NAME_KM : OTHER_NETWORK_KM)) return `same name, two networks, ${(Math.round(d * 100) / 100).toFixed(2)} km apart`;
   return null;
 }
 
@@ -158,8 +206,9 @@ export function oneEntryPerGauge(list, stay = new Set()) {
     let twin = null, reason = null;
     if (!stay.has(s.id)) {
       for (const k of kept) {
-        // Beyond about 2 km of latitude only the embedded id can make two records one gauge.
-        reason = Math.abs(k.lat - s.lat) > 0.02 ? (embedsNoaaId(k, s) || embedsNoaaId(s, k) ? "NOAA id in the TICON id" : null)
+        // Farther apart in latitude than any name rule reaches, only the embedded id can make
+        // two records one gauge.
+        reason = Math.abs(k.lat - s.lat) * KM_PER_DEGREE > OTHER_NETWORK_KM ? (embedsNoaaId(k, s) || embedsNoaaId(s, k) ? "NOAA id in the TICON id" : null)
           : sameGaugeReason(k, s);
         if (reason) { twin = k; break; }
       }

@@ -2,7 +2,7 @@
 
 import { SUBREGIONS } from "./regions.mjs";
 import { SOURCES, DATUMS, noteText } from "./sources.mjs";
-import { MEAN_LEVEL_WARNING_M } from "./gauges.mjs";
+import { MEAN_LEVEL_WARNING_M, OTHER_NETWORK_KM } from "./gauges.mjs";
 import { heightDatum } from "./convert.mjs";
 import { LIST_CAPACITY, NEGLIGIBLE_AMPLITUDE_M, NEAR_REFERENCE_KM, RULES as LIMIT_RULES } from "./select.mjs";
 import { toCodePage437 } from "./names.mjs";
@@ -190,6 +190,11 @@ function sameGaugeSection(p, cat) {
     "Two records of a list are the same gauge when they lie within 200 m of each other, or have the same or",
     "nearly the same name (equal once accents, case and blanks are set aside, one a whole-word part of the",
     "other, or a letter or two apart) within 1.5 km, or when a TICON id holds the NOAA number of the other.",
+    `Records of two networks (NOAA, Kartverket, a TICON provider) are also the same gauge when one name is the`,
+    `other with a qualifier in brackets added ("Charleston", "Charleston (Customhouse Wharf)"), and with the`,
+    `same name they are the same gauge within ${OTHER_NETWORK_KM} km, as two networks' positions of one gauge differ by up`,
+    "to about 6 km (a local gauge, exactly placed and often named after the nearest town, keeps 1.5 km). These",
+    "two rules leave two ids of one network apart (NOAA's \"Long Beach\" and \"Long Beach (Inside)\").",
     "Two gauges on either side of a lock or barrage (upper and lower water, Ober- and Unterwasser, OP/UP,",
     "BP/AP, binnen and buiten) are not the same gauge. Of a pair, the list keeps a station with its own",
     "constants before a subordinate, then by source (NOAA, Kartverket, a national network, UHSLC, a local or",

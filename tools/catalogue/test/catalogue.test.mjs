@@ -245,6 +245,20 @@ test("records of one gauge are found by distance, name or embedded id, not acros
     [at("a", "Eidersperrwerk AP", 54.26, 8.84), at("b", "Eidersperrwerk BP", 54.2601, 8.84), false, "outer and inner gauge"],
     [at("a", "Amelia Earhart Dam", 42.39, -71.07, { meanLevel: 1.6 }), at("b", "Mystic R at Amelia Earhart Dam", 42.3905, -71.07, { meanLevel: 0.08 }), false, "levels 1.5 m apart at a dam"],
     [at("a", "Amelia Earhart Dam", 42.39, -71.07, { meanLevel: 1.6 }), at("b", "Mystic R at Amelia Earhart Dam", 42.3905, -71.07, { meanLevel: 1.5 }), true, "the same level at a dam"],
+    // Two networks: a qualifier added to the same name, and the same name a few km apart.
+    [at("noaa/8665530", "Charleston (Customhouse Wharf)", 32.7808, -79.9236), at("ticon/charleston_sc-261-usa-uhslc_fd", "Charleston", 32.783, -79.933), true, "a qualifier added, two networks"],
+    [at("noaa/1778000", "Apia (Observatory)", -13.8083, -171.767), at("ticon/apia-66840-wsm-bom", "Apia", -13.8268, -171.7613), true, "a qualifier added, 2.15 km"],
+    [at("kartverket/VAW", "Vardø", 70.375, 31.104), at("ticon/vardo-805-nor-uhslc_fd", "Vardo", 70.333, 31.1), true, "two networks 4.7 km apart, north-south"],
+    [at("ticon/ofunato-ma10-jpn-jodc_jma", "Ofunato", 39.02, 141.75), at("ticon/ofunato-351-jpn-uhslc_fd", "Ofunato", 39.075, 141.75), true, "two networks 6.1 km apart"],
+    [at("noaa/9504651", "Salina Cruz", 16.17, -95.2), at("ticon/salina_cruz-394-mex-unam_hist", "Salina Cruz", 16.17, -95.125), false, "two networks 8 km apart"],
+    [at("ticon/singapore-1-sgp-bom", "Singapore (Tanjong Pagar)", 1.26, 103.85), at("ticon/singapore-2-sgp-uhslc_rq", "Singapore (Victoria Dock)", 1.27, 103.85), false, "two qualifiers name two places"],
+    [at("noaa/8722557", "North Palm Beach", 26.84, -80.07), at("ticon/s44_t-s44_t-usa-sfwmd", "North Palm Beach", 26.865, -80.07), false, "a local gauge keeps 1.5 km"],
+    [at("ticon/amelia-1-usa-usgs", "Amelia Earhart Dam", 42.39, -71.07, { meanLevel: 1.6 }), at("noaa/8443971", "Amelia Earhart Dam", 42.41, -71.07, { meanLevel: 0.1 }), false, "two sides of a dam, two networks"],
+    // One network, two ids: two gauges, whatever the names.
+    [at("noaa/9410680", "Long Beach", 33.72, -118.27), at("noaa/9410686", "Long Beach (Inside)", 33.73, -118.27), false, "a qualifier, one network"],
+    [at("noaa/8720218", "Mayport (Bar Pilot Dock)", 30.4, -81.43), at("noaa/8720220", "Mayport (Ferry Depot)", 30.395, -81.43), false, "two qualifiers, one network"],
+    [at("noaa/8447173", "Cape Cod Canal", 41.74, -70.61), at("noaa/8447191", "Cape Cod Canal", 41.76, -70.61), false, "the same name 2.2 km apart, one network"],
+    [at("ticon/hosojima-358a-jpn-uhslc_rq", "Hosojima", 32.42, 131.68), at("ticon/hosojima-3-jpn-uhslc_fd", "Hosojima", 32.44, 131.68), false, "two series of one network"],
   ];
   for (const [a, b, same, what] of cases) {
     assert.equal(sameGaugeReason(a, b) !== null, same, `${what}: ${sameGaugeReason(a, b)}`);

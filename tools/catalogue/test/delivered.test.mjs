@@ -10,7 +10,7 @@ import { fileURLToPath } from "node:url";
 import { degreesMinutes } from "../lib/convert.mjs";
 import { standardOffsetMinutes, zoneHundredths } from "../lib/zones.mjs";
 import { distanceKm } from "../lib/geo.mjs";
-import { isLockPair } from "../lib/gauges.mjs";
+import { isLockPair, network, networkRank, sameBaseName, LOCAL_RANK, OTHER_NETWORK_KM } from "../lib/gauges.mjs";
 import { fromCodePage437Bytes } from "../lib/names.mjs";
 import { DATUMS } from "../lib/sources.mjs";
 import { readPorts, namesPort, PORT_SEARCH_KM } from "../lib/places.mjs";
@@ -131,6 +131,21 @@ test("the lists hold every well-known port, their references, and one entry per 
         assert.ok(km >= 0.2 || isLockPair(a.name, b.name) || /dam|lock|sperrwerk|wehr/i.test(a.name + b.name),
           `${list}: ${a.id} and ${b.id} ${Math.round(km * 1000)} m apart`);
         assert.ok(!embedded(a, b) && !embedded(b, a), `${list}: ${a.id} and ${b.id}`);
+      }
+    }
+    // Nor are two entries of two networks with the same name within reach; the tag of a
+    // network that tells two entries apart stays only where the other entry is listed.
+    const untagged = stations.map((s) => ({
+      ...s, base: s.name.replace(/ \(([^()]+)\)$/, (tag, what) => (what.toLowerCase() === network(s.id) ? "" : tag)),
+    }));
+    for (const s of untagged) {
+      if (s.base !== s.name) {
+        assert.ok(untagged.some((o) => o !== s && o.base.toUpperCase() === s.base.toUpperCase()), `${list}: ${s.name} tagged alone`);
+      }
+      for (const o of untagged) {
+        if (o.id <= s.id || network(o.id) === network(s.id) || networkRank(o.id) === LOCAL_RANK || networkRank(s.id) === LOCAL_RANK) continue;
+        if (!sameBaseName(o.base, s.base) || isLockPair(o.base, s.base) || /dam|lock|sperrwerk|wehr/i.test(o.name + s.name)) continue;
+        assert.ok(distanceKm(o, s) >= OTHER_NETWORK_KM, `${list}: ${s.name} and ${o.name}, ${distanceKm(o, s).toFixed(2)} km`);
       }
     }
   }
