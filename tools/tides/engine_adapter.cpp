@@ -1,0 +1,89 @@
+#include "tools/tides/engine_adapter.h"
+
+#include <cmath>
+#include <utility>
+
+#include "calendar/calendar.h"
+#include "engine/prediction.h"
+#include "presentation/moonfase.h"
+#include "presentation/table.h"
+
+namespace zorval::tides {
+
+struct Predictor::State {
+  EngineTables tables;
+  HarmonicConstants constants;
+};
+
+Predictor::Predictor(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Predictor::~Predictor() = default;
+
+std::unique_ptr<Predictor> Predictor::fromConstantsText(std::string text) {
+  std::optional<HarmonicConstants> constants = parseHarmonicConstants(std::move(text));
+  if (!constants) return nullptr;
+  auto state = std::make_unique<State>();
+  state->tables = makeEngineTables();
+  state->constants = *constants;
+  return std::unique_ptr<Predictor>(new Predictor(std::move(state)));
+}
+
+Window Predictor::predictWindow(int year, int month, int day, int dayCount, bool metres,
+                                const Corrections& corrections) {
+  StationCorrections engineCorrections;
+  engineCorrections.highWaterTimeDifference = static_cast<std::int16_t>(corrections.highWaterTime);
+  engineCorrections.lowWaterTimeDifference = static_cast<std::int16_t>(corrections.lowWaterTime);
+  engineCorrections.highWaterRatio = static_cast<std::int16_t>(corrections.highWaterRatio);
+  engineCorrections.lowWaterRatio = static_cast<std::int16_t>(corrections.lowWaterRatio);
+  engineCorrections.highWaterOffset = static_cast<std::int16_t>(corrections.highWaterOffset);
+  engineCorrections.lowWaterOffset = static_cast<std::int16_t>(corrections.lowWaterOffset);
+
+  const auto startYear = static_cast<std::int16_t>(year);
+  PredictionSpan span{static_cast<std::int16_t>(month), static_cast<std::int16_t>(day), startYear,
+                      static_cast<std::int16_t>(dayCount), metres};
+  NoProgress quiet;
+  const Prediction prediction =
+      predict(state_->tables, span, monthLengthsForStartYear(startYear), state_->constants, engineCorrections, quiet);
+
+  Window window;
+  window.baseJulianDay = prediction.baseJulianDay;
+  const std::vector<DaySpan> days = splitDays(prediction.events);
+  window.events.reserve(static_cast<std::size_t>(prediction.events.eventCount));
+  for (std::size_t d = 0; d < days.size(); ++d) {
+    for (int i = days[d].first; i <= days[d].last; ++i) {
+      const TideEvent& event = prediction.events.events[static_cast<std::size_t>(i)];
+      const RawEvent& raw = prediction.raw.events[static_cast<std::size_t>(i)];
+      WindowEvent out;
+      out.dayIndex = static_cast<int>(d) + 1;
+      out.hour = event.hour;
+      out.minute = event.minute;
+      out.timeMissing = raw.timeMissing;
+      out.heightMissing = event.height == kHeightMissing;
+      out.heightTenths = out.heightMissing ? 0 : static_cast<int>(std::lround(event.height * 10.0f));
+      out.kind = raw.kind == ExtremeKind::high ? Extreme::high : Extreme::low;
+      window.events.push_back(out);
+    }
+  }
+  return window;
+}
+
+std::array<double, 12> moonPhaseInstants(double baseJulianDay) {
+  MoonPhaseTable table;
+  computePhaseInstants(baseJulianDay, table);
+  std::array<double, 12> instants{};
+  for (int lunation = 1; lunation <= kLunations; ++lunation) {
+    for (int phase = 1; phase <= kPhases; ++phase) {
+      instants[static_cast<std::size_t>((lunation - 1) * kPhases + phase - 1)] =
+          table.phaseInstant[static_cast<std::size_t>(lunation)][static_cast<std::size_t>(phase)];
+    }
+  }
+  return instants;
+}
+
+int moonPhaseDay(double instant, double baseJulianDay, int timeZoneHundredths) {
+  MoonPhaseTable table;
+  table.phaseInstant[1][1] = instant;
+  computePhaseDays(baseJulianDay, static_cast<float>(timeZoneHundredths) / 100.0f, table);
+  return table.phaseDay[1][1];
+}
+
+}  // namespace zorval::tides
