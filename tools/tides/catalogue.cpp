@@ -1,15 +1,21 @@
 #include "tools/tides/catalogue.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string.h>
 #include <map>
 #include <string_view>
 
-#include "console/items.h"
+#include "datafile/items.h"
 #include "stations/substation_list.h"
 #include "tools/tides/text.h"
 
@@ -17,6 +23,8 @@ namespace zorval::tides {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr off_t kLargestFile = 64 << 20;
 
 // The fields of one CSV record (RFC 4180: quoted fields, doubled quotes, CR LF or LF).
 // Returns false at the end of the text.
@@ -72,7 +80,8 @@ bool isFileStem(std::string_view name) {
   return true;
 }
 
-int wholeNumber(const std::string& text, const char* what, int row) {
+template <class Line>
+int wholeNumber(const std::string& text, const char* what, Line row) {
   int value = 0;
   std::size_t used = 0;
   try {
@@ -81,22 +90,18 @@ int wholeNumber(const std::string& text, const char* what, int row) {
     used = 0;
   }
   if (used == 0 || used != text.size()) {
-    throw Failure("STATIONS.CSV line " + std::to_string(row) + ": " + what + " is not a number");
+    throw Failure("STATIONS.CSV line " + std::to_string(row()) + ": " + what + " is not a number");
   }
   return value;
 }
 
-std::optional<double> optionalDegrees(const std::string& text, int row) {
+template <class Line>
+std::optional<double> optionalDegrees(const std::string& text, Line row) {
   if (text.empty()) return std::nullopt;
-  std::size_t used = 0;
   double value = 0.0;
-  try {
-    value = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != text.size() || !std::isfinite(value)) {
-    throw Failure("STATIONS.CSV line " + std::to_string(row) + ": a position is not a number");
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || stop != text.data() + text.size() || !std::isfinite(value)) {
+    throw Failure("STATIONS.CSV line " + std::to_string(row()) + ": a position is not a number");
   }
   return value;
 }
@@ -115,135 +120,383 @@ ListReading readList(const fs::path& dir, const std::string& list) {
 std::string readFile(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw Failure("cannot read " + path.string() + ": " + std::strerror(errno));
-  std::string content;
-  char buffer[1 << 16];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw Failure("cannot read " + path.string() + ": not a regular file");
+  }
+  if (info.st_size > kLargestFile) {
+    ::close(fd);
+    throw Failure("cannot read " + path.string() + ": larger than any catalogue file");
+  }
+  // Read straight into the string: no copy through a buffer.
+  std::string content(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t got = ::read(fd, content.data() + done, content.size() - done);
+    if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      if (errno == EINTR) continue;
       const int error = errno;
       ::close(fd);
       throw Failure("cannot read " + path.string() + ": " + std::strerror(error));
     }
     if (got == 0) break;
-    content.append(buffer, static_cast<std::size_t>(got));
+    done += static_cast<std::size_t>(got);
   }
   ::close(fd);
+  content.resize(done);
   return content;
 }
 
-Catalogue::Catalogue(fs::path dir) : dir_(std::move(dir)) {
+// The file mapped into memory: STATIONS.CSV is searched, not copied.
+std::string_view mapFile(const fs::path& path, std::pair<void*, std::size_t>& mapping) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Failure("cannot read " + path.string() + ": " + std::strerror(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kLargestFile) {
+    ::close(fd);
+    throw Failure("cannot read " + path.string() + ": not a regular file of a catalogue's size");
+  }
+  if (info.st_size == 0) {
+    ::close(fd);
+    return {};
+  }
+  void* address = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  const int error = errno;
+  ::close(fd);
+  if (address == MAP_FAILED) throw Failure("cannot read " + path.string() + ": " + std::strerror(error));
+  mapping = {address, static_cast<std::size_t>(info.st_size)};
+  return {static_cast<const char*>(address), static_cast<std::size_t>(info.st_size)};
+}
+
+struct Catalogue::Columns {
+  std::size_t list = 0, position = 0, name = 0, reference = 0, id = 0, type = 0;
+  std::size_t licence = std::string::npos, latitude = std::string::npos, longitude = std::string::npos,
+              zone = std::string::npos, datum = std::string::npos, referenceId = std::string::npos;
+  std::size_t count = 0;
+};
+
+namespace {
+
+constexpr std::size_t kNone = std::string::npos;
+
+// The text of field `column` of the line [begin, end) when no field up to it is quoted.
+std::optional<std::string_view> rawField(std::string_view text, std::size_t begin, std::size_t end, std::size_t column) {
+  std::size_t at = begin;
+  for (std::size_t c = 0; c < column; ++c) {
+    if (at < end && text[at] == '"') return std::nullopt;
+    while (at < end && text[at] != ',') ++at;  // fields are short: a plain loop is the quickest
+    if (at == end) return std::nullopt;
+    ++at;
+  }
+  if (at < end && text[at] == '"') return std::nullopt;
+  std::size_t stop = at;
+  while (stop < end && text[stop] != ',') ++stop;
+  if (stop > at && text[stop - 1] == '\r') --stop;
+  return text.substr(at, stop - at);
+}
+
+// The offset after n items of a list file from `at`: items end at a comma or a line end, a
+// quoted text at its closing quote (and the terminator after it).
+std::size_t skipItems(std::string_view content, std::size_t at, int n) {
+  for (int i = 0; i < n && at < content.size(); ++i) {
+    while (at < content.size() && content[at] == ' ') ++at;
+    if (at < content.size() && content[at] == '"') {
+      const std::size_t close = content.find('"', at + 1);
+      at = close == std::string_view::npos ? content.size() : close + 1;
+    }
+    while (at < content.size() && content[at] != ',' && content[at] != '\r' && content[at] != '\n') ++at;
+    if (at < content.size() && content[at] == '\r') ++at;
+    if (at < content.size() && (content[at] == ',' || content[at] == '\n')) ++at;
+  }
+  return at;
+}
+
+// How foldForMatching treats each ASCII character: the letter or digit it becomes, kDrop, or
+// kBreak.
+constexpr char kDrop = 1, kBreak = 2;
+constexpr std::array<char, 128> kAsciiFold = [] {
+  std::array<char, 128> table{};
+  for (int c = 0; c < 128; ++c) table[static_cast<std::size_t>(c)] = kBreak;
+  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = static_cast<char>(c);
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = static_cast<char>(c - 'A' + 'a');
+  for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = static_cast<char>(c);
+  table['\''] = kDrop;
+  table['`'] = kDrop;
+  return table;
+}();
+
+// foldForMatching of a code page 437 name, without converting a name of plain ASCII.
+void foldName(std::string_view raw, std::string& out) {
+  char buffer[512];
+  if (raw.size() * 2 + 1 > sizeof buffer) {
+    out = foldForMatching(cp437ToUtf8(raw));
+    return;
+  }
+  char* o = buffer;
+  bool pendingBreak = false;
+  for (const char ch : raw) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) {
+      out = foldForMatching(cp437ToUtf8(raw));
+      return;
+    }
+    const char folded = kAsciiFold[c];
+    if (folded > kBreak) {
+      if (pendingBreak) *o++ = ' ';
+      pendingBreak = false;
+      *o++ = folded;
+    } else {
+      pendingBreak = pendingBreak || (folded == kBreak && o != buffer);
+    }
+  }
+  out.assign(buffer, static_cast<std::size_t>(o - buffer));
+}
+
+}  // namespace
+
+Catalogue::~Catalogue() {
+  if (mapping_.first != nullptr) ::munmap(mapping_.first, mapping_.second);
+}
+
+Catalogue::Catalogue(fs::path dir) : dir_(std::move(dir)), columns_(std::make_unique<Columns>()) {
   const fs::path file = dir_ / "STATIONS.CSV";
   std::error_code error;
   if (fs::is_directory(file, error)) throw Failure("cannot read " + file.string() + ": it is a directory");
-  const std::string text = readFile(file);
+  text_ = mapFile(file, mapping_);
   std::size_t at = 0;
   std::vector<std::string> fields;
-  if (!nextRecord(text, at, fields)) throw Failure(file.string() + " is empty");
+  if (!nextRecord(text_, at, fields)) throw Failure(file.string() + " is empty");
+  firstRow_ = at;
   std::map<std::string, std::size_t> column;
   for (std::size_t i = 0; i < fields.size(); ++i) column[fields[i]] = i;
   auto index = [&](const char* name, bool required) -> std::size_t {
     auto it = column.find(name);
     if (it == column.end()) {
       if (required) throw Failure(file.string() + " has no column " + name);
-      return std::string::npos;
+      return kNone;
     }
     return it->second;
   };
-  const std::size_t cList = index("list", true), cPosition = index("position", true), cName = index("name", true),
-                    cReference = index("reference_file", true), cId = index("source_id", true),
-                    cType = index("type", true), cLicence = index("licence", false),
-                    cLatitude = index("latitude", false), cLongitude = index("longitude", false),
-                    cZone = index("zone", false), cDatum = index("datum", false),
-                    cReferenceId = index("reference_source_id", false);
-  const std::size_t header = fields.size();
-  int row = 1;
-  stations_.reserve(text.size() / 100);
-  while (nextRecord(text, at, fields)) {
-    ++row;
-    if (fields.size() == 1 && fields[0].empty()) continue;  // a blank line
-    if (fields.size() != header) {
-      throw Failure(file.string() + " line " + std::to_string(row) + ": " + std::to_string(fields.size()) +
-                    " fields, the header has " + std::to_string(header));
-    }
-    auto field = [&](std::size_t c) -> std::string { return c == std::string::npos ? std::string() : fields[c]; };
-    Station s;
-    s.list = fields[cList];
-    s.position = wholeNumber(fields[cPosition], "the position", row);
-    s.name = cp437ToUtf8(fields[cName]);
-    s.referenceFile = fields[cReference];
-    s.sourceId = fields[cId];
-    s.type = fields[cType];
-    s.licence = field(cLicence);
-    s.latitude = optionalDegrees(field(cLatitude), row);
-    s.longitude = optionalDegrees(field(cLongitude), row);
-    s.zone = field(cZone);
-    s.datum = field(cDatum);
-    s.referenceSourceId = field(cReferenceId);
-    stations_.push_back(std::move(s));
+  Columns& c = *columns_;
+  c.list = index("list", true);
+  c.position = index("position", true);
+  c.name = index("name", true);
+  c.reference = index("reference_file", true);
+  c.id = index("source_id", true);
+  c.type = index("type", true);
+  c.licence = index("licence", false);
+  c.latitude = index("latitude", false);
+  c.longitude = index("longitude", false);
+  c.zone = index("zone", false);
+  c.datum = index("datum", false);
+  c.referenceId = index("reference_source_id", false);
+  c.count = fields.size();
+}
+
+template <class Visit>
+void Catalogue::forEachRow(Visit visit) const {
+  // Rows are lines: the catalogue's fields hold no line ends.
+  const std::string_view text = text_;
+  std::size_t at = firstRow_;
+  while (at < text.size()) {
+    const void* newline = std::memchr(text.data() + at, '\n', text.size() - at);
+    const std::size_t end =
+        newline == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(newline) - text.data());
+    if (end > at && !(end == at + 1 && text[at] == '\r')) visit(at, end);
+    at = end + 1;
   }
 }
 
-std::vector<const Station*> Catalogue::search(const std::string& text) const {
+// The folded name of the row [begin, end), from its raw field; false when the field is quoted
+// or missing (the row is then parsed as a whole).
+bool Catalogue::foldedName(std::size_t begin, std::size_t end, std::string& out) const {
+  const char* p = text_.data() + begin;
+  const char* stop = text_.data() + end;
+  for (std::size_t c = 0; c < columns_->name; ++c) {
+    while (p < stop && *p != ',') ++p;
+    if (p == stop) return false;
+    ++p;
+  }
+  if (p < stop && *p == '"') return false;
+  const char* nameEnd = p;
+  while (nameEnd < stop && *nameEnd != ',') ++nameEnd;
+  foldName(std::string_view(p, static_cast<std::size_t>(nameEnd - p)), out);
+  return true;
+}
+
+const Station* Catalogue::row(std::size_t offset) {
+  auto found = parsed_.find(offset);
+  if (found != parsed_.end()) return found->second.get();
+  std::size_t at = offset;
+  std::vector<std::string> fields;
+  nextRecord(text_, at, fields);
+  // The line number, for a message only: counted when a field is wrong.
+  auto lineNumber = [&] { return 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(offset), '\n')); };
+  const Columns& c = *columns_;
+  if (fields.size() != c.count) {
+    throw Failure("STATIONS.CSV line " + std::to_string(lineNumber()) + ": " + std::to_string(fields.size()) +
+                  " fields, the header has " + std::to_string(c.count));
+  }
+  auto field = [&](std::size_t column) -> std::string { return column == kNone ? std::string() : fields[column]; };
+  auto station = std::make_unique<Station>();
+  Station& s = *station;
+  s.list = fields[c.list];
+  s.position = wholeNumber(fields[c.position], "the position", lineNumber);
+  s.name = cp437ToUtf8(fields[c.name]);
+  s.referenceFile = fields[c.reference];
+  s.sourceId = fields[c.id];
+  s.type = fields[c.type];
+  s.licence = field(c.licence);
+  s.latitude = optionalDegrees(field(c.latitude), lineNumber);
+  s.longitude = optionalDegrees(field(c.longitude), lineNumber);
+  s.zone = field(c.zone);
+  s.datum = field(c.datum);
+  s.referenceSourceId = field(c.referenceId);
+  if (!s.latitude || !s.longitude) fillFromList(s);
+  return parsed_.emplace(offset, std::move(station)).first->second.get();
+}
+
+std::vector<const Station*> Catalogue::search(const std::string& text) {
   const std::string query = foldForMatching(text);
   const std::vector<std::string_view> queryWords = words(query);
   std::vector<const Station*> found;
   if (queryWords.empty()) return found;
-  for (const Station& s : stations_) {
-    if (matchesWords(foldForMatching(s.name), queryWords)) found.push_back(&s);
-  }
+  std::vector<std::size_t> offsets;
+  std::string folded;
+  forEachRow([&](std::size_t begin, std::size_t end) {
+    if (!foldedName(begin, end, folded)) folded = foldForMatching(row(begin)->name);
+    if (matchesWords(folded, queryWords)) offsets.push_back(begin);
+  });
+  for (std::size_t offset : offsets) found.push_back(row(offset));
+  if (found.size() > 4) indexIds();  // their references are looked up next
   return found;
 }
 
-const Station& Catalogue::resolve(const std::string& text, std::vector<const Station*>& ambiguous) const {
+const Station* Catalogue::resolve(const std::string& text, std::vector<const Station*>& ambiguous) {
   ambiguous.clear();
   const std::string query = foldForMatching(text);
   if (query.empty()) throw Failure("--station needs a name");
   const std::vector<std::string_view> queryWords = words(query);
-  std::vector<const Station*> exact, matching;
-  for (const Station& s : stations_) {
-    const std::string folded = foldForMatching(s.name);
-    if (folded == query) exact.push_back(&s);
-    if (matchesWords(folded, queryWords)) matching.push_back(&s);
-  }
-  const std::vector<const Station*>& found = exact.empty() ? matching : exact;
-  if (found.size() == 1) return *found.front();
-  if (found.empty()) throw Failure("no station matches \"" + text + "\" (try: zorval-tides search " + text + ")");
-  ambiguous = found;
+  std::vector<std::size_t> exact, matching;
+  std::string folded;
+  forEachRow([&](std::size_t begin, std::size_t end) {
+    if (!foldedName(begin, end, folded)) folded = foldForMatching(row(begin)->name);
+    if (folded == query) exact.push_back(begin);
+    if (matchesWords(folded, queryWords)) matching.push_back(begin);
+  });
+  const std::vector<std::size_t>& found = exact.empty() ? matching : exact;
+  if (found.size() == 1) return row(found.front());
+  if (found.empty()) throw Failure("no station matches \"" + text + "\" (see: zorval-tides search " + text + ")");
+  for (std::size_t offset : found) ambiguous.push_back(row(offset));
   throw Failure(std::to_string(found.size()) + " stations match \"" + text + "\"; name one of them exactly or by --id");
 }
 
-const Station& Catalogue::byId(const std::string& sourceId) const {
-  for (const Station& s : stations_) {
-    if (s.sourceId == sourceId) return s;
+void Catalogue::indexIds() {
+  if (idIndexed_) return;
+  forEachRow([&](std::size_t begin, std::size_t end) {
+    const std::optional<std::string_view> id = rawField(text_, begin, end, columns_->id);
+    if (id) {
+      ids_.emplace(*id, begin);
+    } else {
+      ids_.emplace(row(begin)->sourceId, begin);  // a quoted id: the parsed row's own text
+    }
+  });
+  idIndexed_ = true;
+}
+
+const Station* Catalogue::byId(const std::string& sourceId) {
+  if (idIndexed_) {
+    const auto it = ids_.find(sourceId);
+    if (it != ids_.end()) return row(it->second);
+  } else if (!sourceId.empty()) {
+    const std::string_view text = text_;
+    for (std::size_t at = firstRow_;;) {
+      const void* hit = ::memmem(text.data() + at, text.size() - at, sourceId.data(), sourceId.size());
+      if (hit == nullptr) break;
+      const auto offset = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+      const std::size_t lineStart = text.rfind('\n', offset) == std::string_view::npos ? 0 : text.rfind('\n', offset) + 1;
+      std::size_t lineEnd = text.find('\n', offset);
+      if (lineEnd == std::string_view::npos) lineEnd = text.size();
+      const std::optional<std::string_view> id = rawField(text, lineStart, lineEnd, columns_->id);
+      if (id ? *id == sourceId : row(lineStart)->sourceId == sourceId) return row(lineStart);
+      at = offset + 1;
+    }
   }
   throw Failure("no station has the id \"" + sourceId + "\"");
 }
 
-const Station* Catalogue::reference(const Station& station) const {
+const Station* Catalogue::reference(const Station& station) {
   if (station.type == "reference") return &station;
   if (!station.referenceSourceId.empty()) {
-    for (const Station& s : stations_) {
-      if (s.sourceId == station.referenceSourceId) return &s;
+    try {
+      return byId(station.referenceSourceId);
+    } catch (const Failure&) {
+      return nullptr;
     }
   }
-  for (const Station& s : stations_) {
-    if (s.type == "reference" && s.referenceFile == station.referenceFile) return &s;
+  // A table without reference ids: the reference listed with the same constants file.
+  std::vector<std::size_t> offsets;
+  forEachRow([&](std::size_t begin, std::size_t) { offsets.push_back(begin); });
+  for (std::size_t offset : offsets) {
+    const Station* s = row(offset);
+    if (s->type == "reference" && s->referenceFile == station.referenceFile) return s;
   }
   return nullptr;
 }
 
+std::vector<std::pair<const Station*, double>> Catalogue::nearest(double latitude, double longitude, int count) {
+  std::vector<std::pair<std::size_t, double>> all;
+  const Columns& c = *columns_;
+  forEachRow([&](std::size_t begin, std::size_t end) {
+    std::optional<double> lat, lon;
+    const std::optional<std::string_view> a = c.latitude == kNone ? std::nullopt : rawField(text_, begin, end, c.latitude);
+    const std::optional<std::string_view> b = c.longitude == kNone ? std::nullopt : rawField(text_, begin, end, c.longitude);
+    double x = 0.0, y = 0.0;
+    if (a && b && std::from_chars(a->data(), a->data() + a->size(), x).ec == std::errc() &&
+        std::from_chars(b->data(), b->data() + b->size(), y).ec == std::errc()) {
+      lat = x;
+      lon = y;
+    } else {
+      const Station* s = row(begin);
+      lat = s->latitude;
+      lon = s->longitude;
+    }
+    if (lat && lon) all.emplace_back(begin, distanceKm(latitude, longitude, *lat, *lon));
+  });
+  const std::size_t keep = std::min(all.size(), static_cast<std::size_t>(std::max(count, 0)));
+  std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(keep), all.end(),
+                    [](const auto& p, const auto& q) { return p.second < q.second; });
+  std::vector<std::pair<const Station*, double>> out;
+  for (std::size_t i = 0; i < keep; ++i) out.emplace_back(row(all[i].first), all[i].second);
+  return out;
+}
+
 StationDetails Catalogue::details(const Station& station) const {
   if (!isListName(station.list)) throw Failure("STATIONS.CSV names no list file for " + station.name);
-  const ListReading reading = readList(dir_, station.list);
-  if (station.position < 1 || station.position > reading.stationCount) {
-    throw Failure("SUBSTA/" + station.list + " has no station " + std::to_string(station.position));
+  if (station.position < 1 || station.position > kMaxStations) {
+    throw Failure("STATIONS.CSV: no position " + std::to_string(station.position) + " in a list");
   }
-  const SubstationEntry& entry = reading.table[static_cast<std::size_t>(station.position)];
-  if (cp437ToUtf8(entry.name) != station.name) {
-    throw Failure("SUBSTA/" + station.list + " and STATIONS.CSV disagree on station " +
-                  std::to_string(station.position));
+  // Only the station's entry is read: the 17 items of each station before it are skipped.
+  const fs::path listPath = dir_ / "SUBSTA" / station.list;
+  const std::string content = readFile(listPath);
+  constexpr int kItems = 17;
+  const std::size_t from = skipItems(content, 0, kItems * (station.position - 1));
+  const std::size_t to = skipItems(content, from, kItems);
+  ListReading reading = parseSubstationList(std::string_view(content).substr(from, to - from));
+  if (reading.stationCount < 1 || cp437ToUtf8(reading.table[1].name) != station.name) {
+    // Not where the items put it: the whole list tells why.
+    reading = parseSubstationList(content);
+    if (reading.problem != ListProblem::none) throw Failure(listPath.string() + ": " + describeListProblem(reading));
+    if (station.position > reading.stationCount) {
+      throw Failure(listPath.string() + " has no station " + std::to_string(station.position));
+    }
+    reading.table[1] = reading.table[static_cast<std::size_t>(station.position)];
+    if (cp437ToUtf8(reading.table[1].name) != station.name) {
+      throw Failure(listPath.string() + " and STATIONS.CSV disagree on station " + std::to_string(station.position));
+    }
   }
+  const SubstationEntry& entry = reading.table[1];
   StationDetails details;
   details.latitude = pairDegrees(entry.latitudeDegrees, entry.latitudeMinutes);
   details.longitude = pairDegrees(entry.longitudeDegrees, entry.longitudeMinutes);
@@ -272,18 +525,22 @@ StationDetails Catalogue::details(const Station& station) const {
   return details;
 }
 
-void Catalogue::fillFromLists() {
-  std::map<std::string, ListReading> lists;
-  for (Station& s : stations_) {
-    if (s.latitude && s.longitude) continue;
-    if (!isListName(s.list)) continue;
-    auto it = lists.find(s.list);
-    if (it == lists.end()) it = lists.emplace(s.list, readList(dir_, s.list)).first;
-    if (s.position < 1 || s.position > it->second.stationCount) continue;
-    const SubstationEntry& entry = it->second.table[static_cast<std::size_t>(s.position)];
-    s.latitude = pairDegrees(entry.latitudeDegrees, entry.latitudeMinutes);
-    s.longitude = pairDegrees(entry.longitudeDegrees, entry.longitudeMinutes);
+void Catalogue::fillFromList(Station& s) {
+  if (!isListName(s.list)) return;
+  auto it = listPositions_.find(s.list);
+  if (it == listPositions_.end()) {
+    const ListReading reading = readList(dir_, s.list);
+    std::vector<std::pair<double, double>> positions(1);
+    for (int p = 1; p <= reading.stationCount; ++p) {
+      const SubstationEntry& entry = reading.table[static_cast<std::size_t>(p)];
+      positions.emplace_back(pairDegrees(entry.latitudeDegrees, entry.latitudeMinutes),
+                             pairDegrees(entry.longitudeDegrees, entry.longitudeMinutes));
+    }
+    it = listPositions_.emplace(s.list, std::move(positions)).first;
   }
+  if (s.position < 1 || static_cast<std::size_t>(s.position) >= it->second.size()) return;
+  s.latitude = it->second[static_cast<std::size_t>(s.position)].first;
+  s.longitude = it->second[static_cast<std::size_t>(s.position)].second;
 }
 
 std::string Catalogue::constantsText(const Station& station) const {

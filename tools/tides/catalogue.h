@@ -5,9 +5,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/tides/engine_adapter.h"
@@ -42,28 +46,32 @@ struct StationDetails {
   std::string note;  // the station's note: source, licence and datum
 };
 
+// STATIONS.CSV is read whole, but a row is parsed only when a request needs it: a name
+// search looks at the name field of each row, a position search at the position fields.
 class Catalogue {
  public:
-  // The catalogue in dir: STATIONS.CSV is read at once. Throws Failure.
+  // The catalogue in dir: STATIONS.CSV is read and its header checked. Throws Failure.
   explicit Catalogue(std::filesystem::path dir);
+  ~Catalogue();
+  Catalogue(const Catalogue&) = delete;
+  Catalogue& operator=(const Catalogue&) = delete;
 
   const std::filesystem::path& dir() const { return dir_; }
-  const std::vector<Station>& stations() const { return stations_; }
 
   // Stations whose name holds every word of text, in catalogue order.
-  std::vector<const Station*> search(const std::string& text) const;
+  std::vector<const Station*> search(const std::string& text);
   // The one station an exact name or a text names. Throws Failure for none; several are
   // listed in `ambiguous` and Failure is thrown with a summary.
-  const Station& resolve(const std::string& text, std::vector<const Station*>& ambiguous) const;
+  const Station* resolve(const std::string& text, std::vector<const Station*>& ambiguous);
   // The station of a source id. Throws Failure.
-  const Station& byId(const std::string& sourceId) const;
+  const Station* byId(const std::string& sourceId);
   // The reference station of a subordinate (itself for a reference); null when not listed.
-  const Station* reference(const Station& station) const;
+  const Station* reference(const Station& station);
+  // The count stations nearest to a position, nearest first, with their distances in km.
+  std::vector<std::pair<const Station*, double>> nearest(double latitude, double longitude, int count);
 
   // The list entry and note of a station. Throws Failure.
   StationDetails details(const Station& station) const;
-  // Position and zone from the lists, for a catalogue whose STATIONS.CSV lacks them.
-  void fillFromLists();
   // The text of the reference's constants file. Throws Failure.
   std::string constantsText(const Station& station) const;
 
@@ -71,9 +79,23 @@ class Catalogue {
   static std::string datumOfNote(const std::string& note);
 
  private:
+  struct Columns;
+  const Station* row(std::size_t offset);  // the row that begins at offset, parsed once
+  template <class Visit>
+  void forEachRow(Visit visit) const;  // visit(offset of the row, end of its line)
+  void fillFromList(Station& station);
+  bool foldedName(std::size_t begin, std::size_t end, std::string& out) const;
+  void indexIds();  // for many look-ups by id: one pass over the rows  // position from the list, for a table without it
+
   std::filesystem::path dir_;
-  std::vector<Station> stations_;
-  std::vector<std::string> folded_;  // folded names, by row
+  std::string_view text_;                      // STATIONS.CSV, mapped
+  std::pair<void*, std::size_t> mapping_{nullptr, 0};
+  std::unique_ptr<Columns> columns_;
+  std::size_t firstRow_ = 0;
+  std::map<std::size_t, std::unique_ptr<Station>> parsed_;
+  std::map<std::string, std::vector<std::pair<double, double>>> listPositions_;  // by list, by position
+  std::map<std::string_view, std::size_t> ids_;  // row offsets by source id, once indexed
+  bool idIndexed_ = false;
 };
 
 // Where the catalogue is: the given folder; else share/zorval/data beside the installed

@@ -71,7 +71,6 @@ extern "C" char* zorval_extras_calendar(const char* calendarName, const ZorvalIc
       icalcomponent_add_property(event, icalproperty_new_uid(e.uid));
       icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
       icalcomponent_add_property(event, icalproperty_new_dtstart(utcTime(e.utcSeconds)));
-      icalcomponent_add_property(event, icalproperty_new_dtend(utcTime(e.utcSeconds)));
       icalcomponent_add_property(event, icalproperty_new_summary(e.summary));
       icalcomponent_add_property(event, icalproperty_new_description(e.description));
       icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));

@@ -150,11 +150,7 @@ std::string runSearch(const Options& o, CLI::App& search) {
   if (!near) {
     const std::vector<const Station*> found = catalogue.search(text);
     if (found.empty()) throw Failure("no station matches \"" + text + "\"");
-    bool positioned = std::all_of(found.begin(), found.end(), [](const Station* s) { return s->latitude.has_value(); });
-    if (!positioned) {
-      catalogue.fillFromLists();
-    }
-    for (const Station* s : catalogue.search(text)) listed.push_back({s, catalogue.reference(*s), -1.0});
+    for (const Station* s : found) listed.push_back({s, catalogue.reference(*s), -1.0});
   } else {
     const std::size_t comma = o.near.find(',');
     if (comma == std::string::npos) throw Failure("--near must be LAT,LON, not \"" + o.near + "\"");
@@ -164,16 +160,9 @@ std::string runSearch(const Options& o, CLI::App& search) {
       throw Failure("--near: latitude -90 to 90 and longitude -180 to 180, not " + o.near);
     }
     if (o.count < 1) throw Failure("--count must be 1 or more");
-    catalogue.fillFromLists();
-    for (const Station& s : catalogue.stations()) {
-      if (!s.latitude || !s.longitude) continue;
-      listed.push_back({&s, nullptr, distanceKm(lat, lon, *s.latitude, *s.longitude)});
+    for (const auto& [station, km] : catalogue.nearest(lat, lon, o.count)) {
+      listed.push_back({station, catalogue.reference(*station), km});
     }
-    const std::size_t keep = std::min<std::size_t>(listed.size(), static_cast<std::size_t>(o.count));
-    std::partial_sort(listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(keep), listed.end(),
-                      [](const Listed& a, const Listed& b) { return a.distanceKm < b.distanceKm; });
-    listed.resize(keep);
-    for (Listed& l : listed) l.reference = catalogue.reference(*l.station);
   }
   return stationList(listed, format);
 }
@@ -219,11 +208,11 @@ std::string runPredict(const Options& o, CLI::App& predict) {
   Catalogue catalogue(findCatalogue(o.data));
   const Station* station = nullptr;
   if (!o.id.empty()) {
-    station = &catalogue.byId(o.id);
+    station = catalogue.byId(o.id);
   } else {
     std::vector<const Station*> ambiguous;
     try {
-      station = &catalogue.resolve(o.station, ambiguous);
+      station = catalogue.resolve(o.station, ambiguous);
     } catch (const Failure& failure) {
       if (ambiguous.empty()) throw;
       // The message, then the stations it means (the first kListedMatches of them).
