@@ -450,11 +450,20 @@ std::vector<std::pair<const Station*, double>> Catalogue::nearest(double latitud
   const Columns& c = *columns_;
   forEachRow([&](std::size_t begin, std::size_t end) {
     std::optional<double> lat, lon;
-    const std::optional<std::string_view> a = c.latitude == kNone ? std::nullopt : rawField(text_, begin, end, c.latitude);
-    const std::optional<std::string_view> b = c.longitude == kNone ? std::nullopt : rawField(text_, begin, end, c.longitude);
+    std::string_view a, b;
+    bool raw = c.latitude != kNone && c.longitude != kNone;
+    if (raw) {
+      const std::optional<std::string_view> fa = rawField(text_, begin, end, c.latitude);
+      const std::optional<std::string_view> fb = rawField(text_, begin, end, c.longitude);
+      raw = fa.has_value() && fb.has_value();
+      if (raw) {
+        a = *fa;
+        b = *fb;
+      }
+    }
     double x = 0.0, y = 0.0;
-    if (a && b && std::from_chars(a->data(), a->data() + a->size(), x).ec == std::errc() &&
-        std::from_chars(b->data(), b->data() + b->size(), y).ec == std::errc()) {
+    if (raw && !a.empty() && !b.empty() && std::from_chars(a.data(), a.data() + a.size(), x).ec == std::errc() &&
+        std::from_chars(b.data(), b.data() + b.size(), y).ec == std::errc()) {
       lat = x;
       lon = y;
     } else {

@@ -1,0 +1,571 @@
+// zorval-tides: its range joining, matching and time zones as functions, and the program run
+// on a small fixture catalogue, its outputs read back with real parsers (libical, a JSON
+// library, Python's csv module) and compared with the interactive predictor's windows.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <libical/ical.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "files/prediction_file.h"
+#include "presentation/table.h"
+#include "stations/substation_list.h"
+#include "tests/support/workdir.h"
+#include "tools/tides/catalogue.h"
+#include "tools/tides/extras_loader.h"
+#include "tools/tides/range.h"
+#include "tools/tides/text.h"
+
+namespace zorval::tides {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const std::string kTides = std::string(ZORVAL_BINARY_DIR) + "/zorval-tides";
+const std::string kPredict = std::string(ZORVAL_BINARY_DIR) + "/zorval-predict";
+const std::string kFixture = std::string(ZORVAL_SOURCE_DIR) + "/tests/tools/fixtures/tides";
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string quoted(const std::string& argument) {
+  std::string q = "'";
+  for (char c : argument) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+ToolRun run(const std::string& program, const std::vector<std::string>& arguments) {
+  testing::WorkDirectory dir;
+  std::string command = quoted(program);
+  for (const std::string& a : arguments) command += " " + quoted(a);
+  command += " >out.txt 2>err.txt";
+  const int raw = std::system(command.c_str());
+  ToolRun r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = dir.read("out.txt");
+  r.err = dir.read("err.txt");
+  return r;
+}
+
+// zorval-tides on the fixture catalogue.
+ToolRun tides(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin() + 1, {"--data", kFixture});
+  return run(kTides, arguments);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
+
+std::vector<std::string> split(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1) {
+    out.push_back(line.substr(from, comma - from));
+  }
+  out.push_back(line.substr(from));
+  return out;
+}
+
+// An ISO 8601 time with its offset: the UTC instant in minutes, and the offset.
+struct Instant {
+  long long utcMinutes = 0;
+  int offsetMinutes = 0;
+  std::string clock;  // "HH:MM" as shown
+};
+
+Instant parseTime(const std::string& text) {
+  // YYYY-MM-DDTHH:MM+hh:mm
+  EXPECT_EQ(text.size(), 22u) << text;
+  Instant i;
+  if (text.size() != 22) return i;
+  const int year = std::stoi(text.substr(0, 4)), month = std::stoi(text.substr(5, 2)), day = std::stoi(text.substr(8, 2));
+  const int hour = std::stoi(text.substr(11, 2)), minute = std::stoi(text.substr(14, 2));
+  const int sign = text[16] == '-' ? -1 : 1;
+  i.offsetMinutes = sign * (std::stoi(text.substr(17, 2)) * 60 + std::stoi(text.substr(20, 2)));
+  i.utcMinutes = daysFromCivil(year, month, day) * 1440 + hour * 60 + minute - i.offsetMinutes;
+  i.clock = text.substr(11, 5);
+  return i;
+}
+
+struct CsvEvent {
+  std::string time, type, height, unit;
+};
+
+std::vector<CsvEvent> csvEvents(const ToolRun& r) {
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> rows = lines(r.out);
+  EXPECT_FALSE(rows.empty());
+  std::vector<CsvEvent> out;
+  if (rows.empty()) return out;
+  EXPECT_EQ(rows[0], "time,type,height,unit");
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const std::vector<std::string> f = split(rows[i]);
+    EXPECT_EQ(f.size(), 4u) << rows[i];
+    if (f.size() == 4) out.push_back({f[0], f[1], f[2], f[3]});
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Functions
+
+Event tide(EventType type, long long utcMinutes) {
+  Event e;
+  e.type = type;
+  e.utcMinutes = utcMinutes;
+  e.stationMinutes = utcMinutes;
+  return e;
+}
+
+TEST(TidesJoin, SeamKeepsEveryExtremeOnce) {
+  const long long seam = 20000 * 1440LL;
+  // Ordinary seam: the windows' own days meet between a high and a low.
+  WindowEvents a{{tide(EventType::low, seam - 500), tide(EventType::high, seam - 120)}, std::nullopt,
+                 tide(EventType::low, seam + 250)};
+  WindowEvents b{{tide(EventType::low, seam + 251), tide(EventType::high, seam + 620)},
+                 tide(EventType::high, seam - 121), std::nullopt};
+  std::vector<Event> joined = joinWindows({a, b});
+  ASSERT_EQ(joined.size(), 4u);
+  EXPECT_EQ(joined[2].utcMinutes, seam + 251);
+
+  // Doubled: the earlier window puts the high at 23:59, the later one at 00:00.
+  WindowEvents c{{tide(EventType::low, seam - 400), tide(EventType::high, seam - 1)}, std::nullopt, std::nullopt};
+  WindowEvents d{{tide(EventType::high, seam), tide(EventType::low, seam + 380)}, std::nullopt, std::nullopt};
+  joined = joinWindows({c, d});
+  ASSERT_EQ(joined.size(), 3u);
+  EXPECT_EQ(joined[1].utcMinutes, seam - 1);
+  EXPECT_EQ(joined[2].type, EventType::low);
+
+  // Lost: the earlier window puts the high at 00:00 of the next day, the later at 23:59.
+  WindowEvents e{{tide(EventType::high, seam - 400), tide(EventType::low, seam - 20)}, std::nullopt,
+                 tide(EventType::high, seam)};
+  WindowEvents f{{tide(EventType::low, seam + 400), tide(EventType::high, seam + 760)},
+                 tide(EventType::high, seam - 1), std::nullopt};
+  // A low at the seam's end would then meet a low: here the windows agree that the high lies
+  // across midnight from both, so the earlier window's is kept.
+  e.inside.back() = tide(EventType::low, seam - 380);
+  joined = joinWindows({e, f});
+  ASSERT_EQ(joined.size(), 5u);
+  EXPECT_EQ(joined[2].type, EventType::high);
+  EXPECT_EQ(joined[2].utcMinutes, seam);
+  for (std::size_t i = 1; i < joined.size(); ++i) {
+    EXPECT_NE(joined[i].type, joined[i - 1].type);
+    EXPECT_LT(joined[i - 1].utcMinutes, joined[i].utcMinutes);
+  }
+}
+
+TEST(TidesText, FoldingIgnoresCaseAccentsAndOrder) {
+  struct Case {
+    const char* name;
+    const char* query;
+    bool matches;
+  } cases[] = {
+      {"Tromsø", "TROMSO", true},
+      {"Ålesund", "alesund", true},
+      {"St. John's", "st johns", true},
+      {"St. John's", "johns st", true},
+      {"Île de Ré", "re ile", true},
+      {"Bar Harbor", "harbor bar", true},
+      {"Bar Harbor", "arbor", false},  // words begin words
+      {"Barnstable Harbor", "bar harbor", true},
+      {"Boston", "bar", false},
+  };
+  for (const Case& c : cases) {
+    const std::string name = foldForMatching(c.name), query = foldForMatching(c.query);
+    EXPECT_EQ(matchesWords(name, words(query)), c.matches) << c.name << " / " << c.query;
+  }
+  EXPECT_EQ(foldForMatching("Île de Ré"), "ile de re");
+}
+
+TEST(TidesZones, TheHourClocksGoBackAppearsTwiceWithItsOffsets) {
+  // 2026-11-01 in New York: 05:30 and 06:30 UTC are both 01:30 on the clock.
+  const long long day = daysFromCivil(2026, 11, 1) * 1440;
+  const std::vector<int> offsets = zoneOffsets("America/New_York", {day + 5 * 60 + 30, day + 6 * 60 + 30});
+  ASSERT_EQ(offsets.size(), 2u);
+  EXPECT_EQ(offsets[0], -240);
+  EXPECT_EQ(offsets[1], -300);
+  EXPECT_EQ(day + 5 * 60 + 30 + offsets[0], day + 6 * 60 + 30 + offsets[1]);
+  // Half-hour zones, and the far side of the date line.
+  EXPECT_EQ(zoneOffsets("America/St_Johns", {day})[0], -150);
+  EXPECT_EQ(zoneOffsets("Pacific/Apia", {day})[0], 13 * 60);
+  EXPECT_THROW(zoneOffsets("Nowhere/Atlantis", {day}), Failure);
+}
+
+// ---------------------------------------------------------------------------------------
+// The program
+
+// One window of the interactive program through zorval-predict: the events of its own days,
+// as "YYYY-MM-DDTHH:MM" station time, and their heights.
+std::vector<std::pair<std::string, std::string>> interactiveWindow(const std::string& list, int position,
+                                                                   const std::string& constants, int year,
+                                                                   int month, int day, int days) {
+  std::ifstream in(kFixture + "/SUBSTA/" + list, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const ListReading reading = parseSubstationList(text.str());
+  const SubstationEntry& e = reading.table[static_cast<std::size_t>(position)];
+  const ToolRun r = run(kPredict, {"--constants", kFixture + "/REFSTA/" + constants + ".xhc", "--start",
+                               std::to_string(month) + "," + std::to_string(day) + "," + std::to_string(year),
+                               "--days", std::to_string(days),
+                               "--high-time", std::to_string(timeDifferenceMinutes(e.highWaterHours, e.highWaterMinutes)),
+                               "--low-time", std::to_string(timeDifferenceMinutes(e.lowWaterHours, e.lowWaterMinutes)),
+                               "--high-ratio", std::to_string(e.highWaterRatio), "--low-ratio",
+                               std::to_string(e.lowWaterRatio), "--high-offset", std::to_string(e.highWaterOffset),
+                               "--low-offset", std::to_string(e.lowWaterOffset)});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const PredictionFileParse parse = parsePredictionFile(r.out);
+  EXPECT_TRUE(parse.ok) << parse.problem;
+  const std::vector<DaySpan> split = splitDays(parse.prediction.events);
+  std::vector<std::pair<std::string, std::string>> out;
+  const long long first = daysFromCivil(year, month, day);
+  for (int d = 2; d <= days + 1 && d <= static_cast<int>(split.size()); ++d) {
+    for (int i = split[static_cast<std::size_t>(d - 1)].first; i <= split[static_cast<std::size_t>(d - 1)].last; ++i) {
+      const TideEvent& ev = parse.prediction.events.events[static_cast<std::size_t>(i)];
+      std::string time;
+      appendDate(time, first + d - 2);
+      time += 'T';
+      append2(time, ev.hour);
+      time += ':';
+      append2(time, ev.minute);
+      std::string height;
+      appendTenths(height, static_cast<int>(std::lround(ev.height * 10.0f)));
+      out.emplace_back(time, height);
+    }
+  }
+  return out;
+}
+
+TEST(TidesProgram, NinetyDaysEqualTheThreeInteractiveWindowsSeamsIncluded) {
+  struct Station {
+    const char* id;
+    const char* list;
+    int position;
+    const char* constants;
+  } stations[] = {{"noaa/8413320", "SUBREG.23", 7, "BARHARBO"},
+                  {"noaa/8413079", "SUBREG.23", 124, "BARHARBO"},
+                  {"noaa/8447335", "SUBREG.24", 4, "BOSTON"},
+                  {"ticon/st_johns-276-can-uhslc_fd", "SUBREG.21", 21, "STJOHNS"},
+                  {"ticon/apia-401-wsm-uhslc_fd", "SUBREG.57", 8, "APIA"}};
+  for (const Station& s : stations) {
+    SCOPED_TRACE(s.id);
+    const std::vector<CsvEvent> joined =
+        csvEvents(tides({"predict", "--id", s.id, "--from", "2026-12-20", "--days", "90", "--format", "csv"}));
+    std::vector<std::pair<std::string, std::string>> windows;
+    for (const auto& [y, m, d, n] : {std::tuple{2026, 12, 20, 31}, std::tuple{2027, 1, 20, 31}, std::tuple{2027, 2, 20, 28}}) {
+      const auto w = interactiveWindow(s.list, s.position, s.constants, y, m, d, n);
+      ASSERT_FALSE(w.empty());
+      windows.insert(windows.end(), w.begin(), w.end());
+    }
+    ASSERT_EQ(joined.size(), windows.size());
+    for (std::size_t i = 0; i < joined.size(); ++i) {
+      EXPECT_EQ(joined[i].time.substr(0, 16), windows[i].first) << i;
+      EXPECT_EQ(joined[i].height, windows[i].second) << i;
+      if (i > 0) {
+        EXPECT_NE(joined[i].type, joined[i - 1].type) << "high and low waters alternate at " << joined[i].time;
+      }
+    }
+    EXPECT_EQ(joined.front().time.substr(0, 10), "2026-12-20");
+    EXPECT_EQ(joined.back().time.substr(0, 10), "2027-03-19");
+  }
+}
+
+// The events of one request in each clock: the same instants, each with its clock's offset.
+TEST(TidesProgram, ClocksShowTheSameInstantsWithTheirOffsets) {
+  struct Case {
+    const char* station;
+    const char* from;
+    int standardOffset;  // minutes east
+    int summerOffset;    // local offset on the first day
+  } cases[] = {{"Bar Harbor", "2026-10-30", -300, -240},
+               {"St Johns", "2026-07-01", -210, -150},  // a half-hour zone
+               {"Apia", "2026-07-01", 13 * 60, 13 * 60},  // just west of the date line, UTC+13
+               {"Alcan Harbor", "2026-07-01", -600, -540}};  // east longitude, a zone of the far side
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.station);
+    std::map<std::string, std::vector<CsvEvent>> byClock;
+    for (const char* clock : {"station", "utc", "local"}) {
+      byClock[clock] = csvEvents(tides({"predict", "--station", c.station, "--from", c.from, "--days", "4",
+                                        "--time", clock, "--format", "csv"}));
+    }
+    const auto& station = byClock["station"];
+    ASSERT_GE(station.size(), 8u);
+    ASSERT_EQ(byClock["utc"].size(), station.size());
+    ASSERT_EQ(byClock["local"].size(), station.size());
+    std::set<int> localOffsets;
+    for (std::size_t i = 0; i < station.size(); ++i) {
+      const Instant s = parseTime(station[i].time), u = parseTime(byClock["utc"][i].time),
+                    l = parseTime(byClock["local"][i].time);
+      EXPECT_EQ(s.offsetMinutes, c.standardOffset);
+      EXPECT_EQ(u.offsetMinutes, 0);
+      EXPECT_EQ(s.utcMinutes, u.utcMinutes);
+      EXPECT_EQ(s.utcMinutes, l.utcMinutes);
+      localOffsets.insert(l.offsetMinutes);
+    }
+    EXPECT_EQ(parseTime(byClock["local"].front().time).offsetMinutes, c.summerOffset);
+    if (std::string(c.station) == "Bar Harbor") {
+      // Over the November change: daylight time before 06:00 UTC on 1 November, standard after.
+      EXPECT_EQ(localOffsets, (std::set<int>{-300, -240}));
+      const long long change = daysFromCivil(2026, 11, 1) * 1440 + 6 * 60;
+      for (const CsvEvent& e : byClock["local"]) {
+        const Instant l = parseTime(e.time);
+        EXPECT_EQ(l.offsetMinutes, l.utcMinutes < change ? -240 : -300) << e.time;
+      }
+    }
+  }
+}
+
+TEST(TidesProgram, JsonAndIcsHoldTheEventsOfTheCsv) {
+  const std::vector<std::string> request = {"predict", "--id", "noaa/8413079", "--from", "2026-05-01", "--days", "10"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> a = request;
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  };
+  const std::vector<CsvEvent> events = csvEvents(tides(with({"--format", "csv"})));
+  ASSERT_GE(events.size(), 30u);
+
+  const ToolRun j = tides(with({"--format", "json"}));
+  ASSERT_EQ(j.status, 0) << j.err;
+  const json doc = json::parse(j.out);
+  EXPECT_EQ(doc["station"]["name"], "Winter Harbor");
+  EXPECT_EQ(doc["station"]["type"], "subordinate");
+  EXPECT_EQ(doc["station"]["reference"]["source_id"], "noaa/8413320");
+  EXPECT_EQ(doc["station"]["zone"], "America/New_York");
+  EXPECT_EQ(doc["station"]["datum"], "MLLW");
+  EXPECT_TRUE(doc["station"]["corrections"].contains("high_water_minutes"));
+  EXPECT_NE(doc["station"]["source"].get<std::string>().find("public domain"), std::string::npos);
+  EXPECT_NE(doc["notice"].get<std::string>().find("not for navigation"), std::string::npos);
+  ASSERT_EQ(doc["events"].size(), events.size());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(doc["events"][i]["time"], events[i].time);
+    EXPECT_EQ(doc["events"][i]["type"], events[i].type);
+    EXPECT_NEAR(doc["events"][i]["height"].get<double>(), std::stod(events[i].height), 1e-9);
+  }
+
+  for (bool moon : {false, true}) {
+    SCOPED_TRACE(moon ? "with the moon" : "tides only");
+    std::vector<std::string> extra = {"--format", "ics"};
+    if (moon) extra.push_back("--moon");
+    const ToolRun c = tides(with(extra));
+    ASSERT_EQ(c.status, 0) << c.err;
+    const std::vector<CsvEvent> expected = moon ? csvEvents(tides(with({"--format", "csv", "--moon"}))) : events;
+    icalcomponent* calendar = icalparser_parse_string(c.out.c_str());
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(icalcomponent_count_errors(calendar), 0);
+    std::set<std::string> uids;
+    std::size_t count = 0, phases = 0;
+    for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e != nullptr;
+         e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT), ++count) {
+      ASSERT_LT(count, expected.size());
+      const std::string summary = icalcomponent_get_summary(e);
+      const CsvEvent& x = expected[count];
+      if (x.type == "high" || x.type == "low") {
+        EXPECT_EQ(summary, std::string(x.type == "high" ? "High water " : "Low water ") + x.height + " ft");
+      } else {
+        ++phases;
+      }
+      const icaltimetype start = icalcomponent_get_dtstart(e);
+      EXPECT_TRUE(icaltime_is_utc(start));
+      const long long minutes = static_cast<long long>(icaltime_as_timet(start)) / 60;
+      EXPECT_EQ(minutes, parseTime(x.time).utcMinutes);
+      const std::string description = icalcomponent_get_description(e);
+      EXPECT_NE(description.find("Winter Harbor"), std::string::npos);
+      EXPECT_NE(description.find("not for navigation"), std::string::npos);
+      uids.insert(icalcomponent_get_uid(e));
+    }
+    EXPECT_EQ(count, expected.size());
+    EXPECT_EQ(uids.size(), count);
+    EXPECT_EQ(phases > 0, moon);
+    icalcomponent_free(calendar);
+  }
+  // The same request gives the same UIDs.
+  EXPECT_EQ(lines(tides(with({"--format", "ics"})).out)[7], lines(tides(with({"--format", "ics"})).out)[7]);
+}
+
+TEST(TidesProgram, FiltersKeepTheirEventsOnly) {
+  const std::vector<std::string> request = {"predict", "--station", "Bar Harbor", "--from", "2026-01-01",
+                                            "--days", "40", "--format", "csv"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> a = request;
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  };
+  const std::vector<CsvEvent> all = csvEvents(tides(request));
+  struct Case {
+    std::vector<std::string> filter;
+    bool (*keep)(const CsvEvent&);
+  } cases[] = {
+      {{"--below", "0"}, [](const CsvEvent& e) { return std::stod(e.height) < 0; }},
+      {{"--above", "12"}, [](const CsvEvent& e) { return std::stod(e.height) > 12; }},
+      {{"--only", "high"}, [](const CsvEvent& e) { return e.type == "high"; }},
+      {{"--only", "low", "--below", "0.5"}, [](const CsvEvent& e) { return e.type == "low" && std::stod(e.height) < 0.5; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter[0] + " " + c.filter[1]);
+    std::vector<CsvEvent> expected;
+    for (const CsvEvent& e : all) {
+      if (c.keep(e)) expected.push_back(e);
+    }
+    const std::vector<CsvEvent> got = csvEvents(tides(with(c.filter)));
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].time, expected[i].time);
+  }
+  for (const CsvEvent& e : csvEvents(tides(with({"--below", "0"})))) EXPECT_EQ(e.type, "low");
+  // Metres: the same events, heights in metres.
+  const std::vector<CsvEvent> metres = csvEvents(tides(with({"--units", "m"})));
+  ASSERT_EQ(metres.size(), all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(metres[i].unit, "m");
+    EXPECT_NEAR(std::stod(metres[i].height), std::stod(all[i].height) * 0.3048, 0.05 + 0.05 * 0.3048 + 1e-9);  // two roundings
+  }
+}
+
+TEST(TidesProgram, SearchListsByNameAndByPosition) {
+  const ToolRun byName = tides({"search", "HARBOR", "winter"});
+  ASSERT_EQ(byName.status, 0) << byName.err;
+  EXPECT_EQ(lines(byName.out).size(), 1u);
+  EXPECT_NE(byName.out.find("Winter Harbor"), std::string::npos);
+  EXPECT_NE(byName.out.find("Bar Harbor"), std::string::npos) << "its reference";
+
+  // The CSV quotes a name with a comma; Python's csv module reads it back.
+  const ToolRun list = tides({"search", "barnstable", "--format", "csv", "--output", "list.csv"});
+  EXPECT_EQ(list.status, 0) << list.err;
+  const ToolRun csv = tides({"search", "barnstable", "--format", "csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  testing::WorkDirectory dir;
+  dir.write("list.csv", csv.out);
+  const int parsed = std::system(
+      "python3 -c \"import csv,json; rows=list(csv.reader(open('list.csv', newline=''))); "
+      "json.dump(rows, open('rows.json','w'))\"");
+  ASSERT_EQ(parsed, 0);
+  const json rows = json::parse(dir.read("rows.json"));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][2], "name");
+  EXPECT_EQ(rows[1][2], "Barnstable Harbor, Cape Cod");
+  EXPECT_EQ(rows[1][4], "Boston");
+  EXPECT_EQ(rows[1].size(), rows[0].size());
+
+  // Nearest first, by great-circle distance.
+  const ToolRun near = tides({"search", "--near", "44.0,-68.5", "--count", "3", "--format", "json"});
+  ASSERT_EQ(near.status, 0) << near.err;
+  const json found = json::parse(near.out)["stations"];
+  ASSERT_EQ(found.size(), 3u);
+  double previous = 0.0;
+  for (const json& s : found) {
+    const double km = distanceKm(44.0, -68.5, s["latitude"].get<double>(), s["longitude"].get<double>());
+    EXPECT_NEAR(s["distance_km"].get<double>(), km, 0.051);
+    EXPECT_NEAR(s["distance_nmi"].get<double>(), km / 1.852, 0.051);
+    EXPECT_GE(km, previous);
+    previous = km;
+  }
+  // Half a circle from Bar Harbor: one degree of latitude is about 111.2 km.
+  EXPECT_NEAR(distanceKm(44.0, -68.5, 45.0, -68.5), 111.2, 0.1);
+}
+
+TEST(TidesProgram, ErrorsAreOneLineAndStatusTwo) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* says;
+  } cases[] = {
+      {{"predict", "--station", "Atlantis"}, "no station matches"},
+      {{"predict", "--id", "noaa/0"}, "no station has the id"},
+      {{"predict", "--station", "Bar Harbor", "--from", "2026-02-30"}, "not a date"},
+      {{"predict", "--station", "Bar Harbor", "--from", "26-01-01"}, "YYYY-MM-DD"},
+      {{"predict", "--station", "Bar Harbor", "--from", "2026-01-01", "--days", "3661"}, "3660"},
+      {{"predict", "--station", "Bar Harbor", "--from", "2026-01-01", "--to", "2036-01-09"}, "3660"},
+      {{"predict", "--station", "Bar Harbor", "--format", "xml"}, "--format"},
+      {{"predict", "--station", "Bar Harbor", "--time", "mars"}, "--time"},
+      {{"predict", "--station", "Bar Harbor", "--below", "low"}, "--below"},
+      {{"predict", "--station", "Bar Harbor", "--output", "/nonexistent/folder/x.csv"}, "cannot write"},
+      {{"predict"}, "--station"},
+      {{"search"}, "TEXT"},
+      {{"frobnicate"}, "subcommand"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = tides(c.arguments);
+    SCOPED_TRACE(c.arguments.back());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  // An unreadable catalogue.
+  const ToolRun missing = run(kTides, {"predict", "--data", "/nonexistent", "--station", "Bar Harbor"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(missing.out.empty());
+  EXPECT_NE(missing.err.find("STATIONS.CSV"), std::string::npos) << missing.err;
+
+  // Ambiguous: the message, then the stations it could mean.
+  const ToolRun ambiguous = tides({"predict", "--station", "harbor"});
+  EXPECT_EQ(ambiguous.status, 2);
+  EXPECT_TRUE(ambiguous.out.empty());
+  const std::vector<std::string> said = lines(ambiguous.err);
+  ASSERT_EQ(said.size(), 5u) << ambiguous.err;
+  EXPECT_NE(said[0].find("4 stations match"), std::string::npos);
+  EXPECT_NE(ambiguous.err.find("noaa/8413079"), std::string::npos);
+
+  // The longest range is accepted; --output writes what standard output would show.
+  const ToolRun longest = tides({"predict", "--station", "Apia", "--from", "2026-01-01", "--days", "3660",
+                             "--only", "high", "--above", "100", "--format", "csv"});
+  EXPECT_EQ(longest.status, 0) << longest.err;
+  testing::WorkDirectory dir;
+  const ToolRun toFile = run(kTides, {"predict", "--data", kFixture, "--station", "Apia", "--from", "2026-01-01",
+                                  "--output", (dir.path() / "apia.txt").string()});
+  EXPECT_EQ(toFile.status, 0) << toFile.err;
+  EXPECT_TRUE(toFile.out.empty());
+  EXPECT_EQ(dir.read("apia.txt"), tides({"predict", "--station", "Apia", "--from", "2026-01-01"}).out);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "no temporary left";
+}
+
+TEST(TidesProgram, HelpVersionAndText) {
+  const ToolRun help = run(kTides, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("predict"), std::string::npos);
+  const ToolRun version = run(kTides, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.out.find("zorval-tides"), std::string::npos);
+
+  // The text: a heading naming station, position, datum, unit, zone and source; then one
+  // line a day, the days of the range in order.
+  const ToolRun text = tides({"predict", "--station", "St Johns", "--from", "2026-02-27", "--days", "3", "--moon"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const std::vector<std::string> l = lines(text.out);
+  ASSERT_GE(l.size(), 10u);
+  EXPECT_NE(text.out.find("St Johns"), std::string::npos);
+  EXPECT_NE(text.out.find("47.5670 N, 52.7170 W"), std::string::npos);
+  EXPECT_NE(text.out.find("LLWLT"), std::string::npos);
+  EXPECT_NE(text.out.find("UTC-03:30 (America/St_Johns)"), std::string::npos);
+  EXPECT_NE(text.out.find("CC BY 4.0"), std::string::npos);
+  EXPECT_NE(text.out.find("not for navigation"), std::string::npos);
+  std::vector<std::string> days;
+  for (const std::string& line : l) {
+    if (line.size() > 10 && line[4] == '-' && line[7] == '-') days.push_back(line.substr(0, 10));
+  }
+  EXPECT_EQ(days, (std::vector<std::string>{"2026-02-27", "2026-02-28", "2026-03-01"}));
+}
+
+}  // namespace
+}  // namespace zorval::tides
