@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string.h>
 #include <map>
@@ -212,6 +213,22 @@ std::size_t skipItems(std::string_view content, std::size_t at, int n) {
   return at;
 }
 
+// The first comma in [p, stop), or stop: eight bytes at a time, the fields being short.
+const char* findComma(const char* p, const char* stop) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+  constexpr std::uint64_t kCommas = kOnes * static_cast<std::uint64_t>(',');
+  while (stop - p >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    const std::uint64_t x = word ^ kCommas;  // a zero byte where the comma is
+    const std::uint64_t zero = (x - kOnes) & ~x & kHighs;
+    if (zero != 0) return p + (__builtin_ctzll(zero) >> 3);  // the lowest byte first (little-endian)
+    p += 8;
+  }
+  while (p < stop && *p != ',') ++p;
+  return p;
+}
+
 // How foldForMatching treats each ASCII character: the letter or digit it becomes, kDrop, or
 // kBreak.
 constexpr char kDrop = 1, kBreak = 2;
@@ -225,33 +242,6 @@ constexpr std::array<char, 128> kAsciiFold = [] {
   table['`'] = kDrop;
   return table;
 }();
-
-// foldForMatching of a code page 437 name, without converting a name of plain ASCII.
-void foldName(std::string_view raw, std::string& out) {
-  char buffer[512];
-  if (raw.size() * 2 + 1 > sizeof buffer) {
-    out = foldForMatching(cp437ToUtf8(raw));
-    return;
-  }
-  char* o = buffer;
-  bool pendingBreak = false;
-  for (const char ch : raw) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x80) {
-      out = foldForMatching(cp437ToUtf8(raw));
-      return;
-    }
-    const char folded = kAsciiFold[c];
-    if (folded > kBreak) {
-      if (pendingBreak) *o++ = ' ';
-      pendingBreak = false;
-      *o++ = folded;
-    } else {
-      pendingBreak = pendingBreak || (folded == kBreak && o != buffer);
-    }
-  }
-  out.assign(buffer, static_cast<std::size_t>(o - buffer));
-}
 
 }  // namespace
 
@@ -308,22 +298,89 @@ void Catalogue::forEachRow(Visit visit) const {
   }
 }
 
-// The folded name of the row [begin, end), from its raw field; false when the field is quoted
-// or missing (the row is then parsed as a whole).
-bool Catalogue::foldedName(std::size_t begin, std::size_t end, std::string& out) const {
-  const char* p = text_.data() + begin;
-  const char* stop = text_.data() + end;
-  for (std::size_t c = 0; c < columns_->name; ++c) {
-    while (p < stop && *p != ',') ++p;
-    if (p == stop) return false;
-    ++p;
+// How a row's name compares with a query: equal to it when folded, or holding all its words.
+struct NameMatch {
+  bool exact = false;
+  bool words = false;
+};
+
+// Matches the names of rows against one folded query. The name is folded as it is read from
+// its raw field, and a name in which no word begins with the first letter of the query is
+// passed over without further comparison: most rows of a search end there.
+class Catalogue::NameMatcher {
+ public:
+  explicit NameMatcher(std::string foldedQuery) : query_(std::move(foldedQuery)), words_(words(query_)) {}
+
+  bool empty() const { return words_.empty(); }
+
+  // The match of the row [begin, end) of text, whose name is field `column`.
+  NameMatch test(Catalogue& catalogue, std::size_t begin, std::size_t end, std::size_t column) const {
+    const std::string_view text = catalogue.text_;
+    const char* p = text.data() + begin;
+    const char* stop = text.data() + end;
+    for (std::size_t c = 0; c < column; ++c) {
+      p = findComma(p, stop);
+      if (p == stop) return slow(catalogue, begin);
+      ++p;
+    }
+    if (p < stop && *p == '"') return slow(catalogue, begin);
+    const char* nameEnd = findComma(p, stop);
+    // First a look for a word that begins with the query's first word, then the fold.
+    const std::string_view first = words_.front();
+    bool wordStart = true, anchored = false;
+    for (const char* q = p; q < nameEnd && !anchored; ++q) {
+      const auto c = static_cast<unsigned char>(*q);
+      if (c >= 0x80) return slow(catalogue, begin);
+      const char folded = kAsciiFold[c];
+      if (folded > kBreak) {
+        if (wordStart && folded == first.front()) {
+          std::size_t i = 1;
+          for (const char* r = q + 1; i < first.size() && r < nameEnd; ++r) {
+            const auto d = static_cast<unsigned char>(*r);
+            if (d >= 0x80) return slow(catalogue, begin);
+            const char f = kAsciiFold[d];
+            if (f == kDrop) continue;
+            if (f != first[i]) break;
+            ++i;
+          }
+          anchored = i == first.size();
+        }
+        wordStart = false;
+      } else if (folded == kBreak) {
+        wordStart = true;
+      }
+    }
+    if (!anchored) return {};
+    char buffer[512];
+    std::size_t n = 0;
+    bool pendingBreak = false;
+    for (; p < nameEnd && *p != '\r'; ++p) {
+      const auto c = static_cast<unsigned char>(*p);
+      if (c >= 0x80 || n + 2 >= sizeof buffer) return slow(catalogue, begin);
+      const char folded = kAsciiFold[c];
+      if (folded > kBreak) {
+        if (pendingBreak && n > 0) buffer[n++] = ' ';
+        pendingBreak = false;
+        buffer[n++] = folded;
+      } else if (folded == kBreak) {
+        pendingBreak = true;
+      }
+    }
+    return compare(std::string_view(buffer, n));
   }
-  if (p < stop && *p == '"') return false;
-  const char* nameEnd = p;
-  while (nameEnd < stop && *nameEnd != ',') ++nameEnd;
-  foldName(std::string_view(p, static_cast<std::size_t>(nameEnd - p)), out);
-  return true;
-}
+
+ private:
+  NameMatch compare(std::string_view folded) const {
+    return {folded == query_, matchesWords(folded, words_)};
+  }
+  // A name that is quoted or not plain ASCII: the row parsed, its name folded in full.
+  NameMatch slow(Catalogue& catalogue, std::size_t begin) const {
+    return compare(foldForMatching(catalogue.row(begin)->name));
+  }
+
+  std::string query_;
+  std::vector<std::string_view> words_;
+};
 
 const Station* Catalogue::row(std::size_t offset) {
   auto found = parsed_.find(offset);
@@ -358,15 +415,12 @@ const Station* Catalogue::row(std::size_t offset) {
 }
 
 std::vector<const Station*> Catalogue::search(const std::string& text) {
-  const std::string query = foldForMatching(text);
-  const std::vector<std::string_view> queryWords = words(query);
+  const NameMatcher matcher(foldForMatching(text));
   std::vector<const Station*> found;
-  if (queryWords.empty()) return found;
+  if (matcher.empty()) return found;
   std::vector<std::size_t> offsets;
-  std::string folded;
   forEachRow([&](std::size_t begin, std::size_t end) {
-    if (!foldedName(begin, end, folded)) folded = foldForMatching(row(begin)->name);
-    if (matchesWords(folded, queryWords)) offsets.push_back(begin);
+    if (matcher.test(*this, begin, end, columns_->name).words) offsets.push_back(begin);
   });
   for (std::size_t offset : offsets) found.push_back(row(offset));
   if (found.size() > 4) indexIds();  // their references are looked up next
@@ -375,15 +429,13 @@ std::vector<const Station*> Catalogue::search(const std::string& text) {
 
 const Station* Catalogue::resolve(const std::string& text, std::vector<const Station*>& ambiguous) {
   ambiguous.clear();
-  const std::string query = foldForMatching(text);
-  if (query.empty()) throw Failure("--station needs a name");
-  const std::vector<std::string_view> queryWords = words(query);
+  const NameMatcher matcher(foldForMatching(text));
+  if (matcher.empty()) throw Failure("--station needs a name");
   std::vector<std::size_t> exact, matching;
-  std::string folded;
   forEachRow([&](std::size_t begin, std::size_t end) {
-    if (!foldedName(begin, end, folded)) folded = foldForMatching(row(begin)->name);
-    if (folded == query) exact.push_back(begin);
-    if (matchesWords(folded, queryWords)) matching.push_back(begin);
+    const NameMatch match = matcher.test(*this, begin, end, columns_->name);
+    if (match.exact) exact.push_back(begin);
+    if (match.words) matching.push_back(begin);
   });
   const std::vector<std::size_t>& found = exact.empty() ? matching : exact;
   if (found.size() == 1) return row(found.front());

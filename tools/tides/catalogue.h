@@ -80,11 +80,11 @@ class Catalogue {
 
  private:
   struct Columns;
+  class NameMatcher;
   const Station* row(std::size_t offset);  // the row that begins at offset, parsed once
   template <class Visit>
   void forEachRow(Visit visit) const;  // visit(offset of the row, end of its line)
   void fillFromList(Station& station);
-  bool foldedName(std::size_t begin, std::size_t end, std::string& out) const;
   void indexIds();  // for many look-ups by id: one pass over the rows  // position from the list, for a table without it
 
   std::filesystem::path dir_;
