@@ -262,6 +262,11 @@ std::string runPredict(const Options& o, CLI::App& predict) {
   out.events = std::move(events);
   out.offsets = shownOffsets(out);
   out.stampUtcSeconds = static_cast<long long>(std::time(nullptr));
+  if (!o.only.empty() || haveBelow || haveAbove) {
+    out.filters = o.only.empty() ? "high and low waters" : o.only + " waters";
+    if (haveBelow) out.filters += " below " + o.below + " " + o.units;
+    if (haveAbove) out.filters += std::string(haveBelow ? " and" : "") + " above " + o.above + " " + o.units;
+  }
   return predictionText(out, format);
 }
 

@@ -308,7 +308,9 @@ std::string ics(const PredictionOutput& o) {
                       description.c_str()});
     ++k;
   }
-  return calendarText("Tides: " + o.station->name, events, o.stampUtcSeconds);
+  std::string name = "Tides: " + o.station->name;
+  if (!o.filters.empty()) name += " (" + o.filters + ")";
+  return calendarText(name, events, o.stampUtcSeconds);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ struct PredictionOutput {
   std::vector<Event> events;
   std::vector<int> offsets;  // minutes east of UTC of each event's shown time
   long long stampUtcSeconds = 0;  // when the calendar is made
+  std::string filters;            // what the filters keep, for the calendar's name ("low waters below 0 ft")
 };
 
 // The shown UTC offset of each event, for the time mode. Throws Failure.
