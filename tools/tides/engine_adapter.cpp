@@ -39,7 +39,7 @@ Window Predictor::predictWindow(int year, int month, int day, int dayCount, bool
 
   const auto startYear = static_cast<std::int16_t>(year);
   PredictionSpan span{static_cast<std::int16_t>(month), static_cast<std::int16_t>(day), startYear,
-                      static_cast<std::int16_t>(dayCount), metres};
+                      static_cast<std::int16_t>(dayCount), metres ? HeightUnit::metres : HeightUnit::feet};
   NoProgress quiet;
   const Prediction prediction =
       predict(state_->tables, span, monthLengthsForStartYear(startYear), state_->constants, engineCorrections, quiet);
