@@ -5,7 +5,7 @@
 
 #include "calendar/calendar.h"
 #include "engine/prediction.h"
-#include "presentation/moonfase.h"
+#include "presentation/moon_phases.h"
 #include "presentation/table.h"
 
 namespace zorval::tides {
