@@ -284,14 +284,19 @@ CellCount terminalSize() {
   return {LINES, COLS};
 }
 
-// Makes curses take a new size even before its resize event has been read; true when the
-// size changed (curses then reports no resize event for it).
-bool followTerminalSize() {
+// Makes curses take a new size even before its resize event has been read.
+void followTerminalSize() {
   const CellCount size = terminalSize();
-  if (size.rows == LINES && size.columns == COLS) return false;
+  if (size.rows == LINES && size.columns == COLS) return;
   ::resize_term(size.rows, size.columns);
   ::clearok(curscr, TRUE);
-  return true;
+}
+
+// The kernel's window size, cells and pixels, as one value to compare.
+std::array<unsigned short, 4> windowSize() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_row, size.ws_col, size.ws_xpixel, size.ws_ypixel};
 }
 
 // Text cells of the screen the console shows in its current mode.
@@ -371,6 +376,7 @@ TerminalFrontEnd::TerminalFrontEnd() {
                   kCursesColour[background]);
     }
   }
+  noticedSize_ = windowSize();
   askForImages();
 }
 
@@ -516,7 +522,8 @@ void TerminalFrontEnd::removePicture() {
 }
 
 void TerminalFrontEnd::present(const Console& console) {
-  if (followTerminalSize()) noticeResize();
+  followTerminalSize();
+  if (windowSize() != noticedSize_) noticeResize();
   const CellCount cells = screenCells(console);
   if (!screenFits(console)) {
     removePicture();
@@ -626,8 +633,10 @@ void TerminalFrontEnd::takeEscapeSequence(const Console* console) {
 }
 
 // After a resize: the screen is cleared and drawn again in full, without the picture, and
-// the cell size is asked again (a new font size comes with a resize).
+// the cell size is asked again (a new font size comes with a resize). Curses' resize event
+// and the size seen while drawing or waiting lead here once for each new size.
 void TerminalFrontEnd::noticeResize() {
+  noticedSize_ = windowSize();
   removePicture();
   ::clearok(curscr, TRUE);
   if (protocol_ == ImageProtocol::none || detection_ != nullptr) return;
@@ -657,7 +666,7 @@ bool TerminalFrontEnd::readInput(const Console* console, int timeoutMs) {
         throw TerminalError("the terminal was closed");
       }
       drainResizePipe();
-      if (console != nullptr && followTerminalSize()) {
+      if (console != nullptr && windowSize() != noticedSize_) {
         noticeResize();
         present(*console);
         return true;
@@ -666,7 +675,8 @@ bool TerminalFrontEnd::readInput(const Console* console, int timeoutMs) {
     }
   }
   if (result == KEY_CODE_YES && input == KEY_RESIZE) {
-    noticeResize();
+    followTerminalSize();
+    if (windowSize() != noticedSize_) noticeResize();
     if (console != nullptr) present(*console);
     return true;
   }

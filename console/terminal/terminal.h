@@ -54,6 +54,7 @@
 // is UTF-8, else C.UTF-8 (only LC_CTYPE changes, so number formatting is untouched).
 #pragma once
 
+#include <array>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -137,6 +138,7 @@ class TerminalFrontEnd : public FrontEnd {
   ImageProtocol protocol_ = ImageProtocol::none;
   CellPixels cell_;
   ImageDetection* detection_ = nullptr;  // the answers being collected at start-up
+  std::array<unsigned short, 4> noticedSize_{};  // rows, columns, pixels across and down
   // The picture on the terminal now: the framebuffer and cell size it was made from.
   struct ShownPicture {
     bool shown = false;
