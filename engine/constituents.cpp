@@ -1,3 +1,26 @@
+// The constituent table: speeds, node factors and equilibrium arguments of the 110 slots.
+//
+// Sources
+// - Method and formulas: P. Schureman, Manual of Harmonic Analysis and Prediction of Tides,
+//   U.S. Coast and Geodetic Survey Special Publication No. 98 (revised 1958). The node
+//   factors are its formulas for the lunar constituents (Mm, Mf, O1, J1, OO1, M2: 73 to 78;
+//   M3: 149), for M1 and L2 through Qa, Q, Ra and R (197 to 215), for K1 (227) and for K2
+//   (235); compound and shallow-water slots take the products of their parts' factors and
+//   the sums of their parts' arguments, as its Table 2 builds them.
+// - The mean longitudes s, h, p, N and p1 are linear in the days T since 31 December 1988,
+//   0 h (kArgumentOriginJulianDay), with rates per day close to those of Schureman's Table 1.
+//   Against the polynomials of that table they differ by at most 0.003 degrees (h, s, N) and
+//   0.009 degrees (p) from 1900 to 2000, growing to 0.025 degrees for p by 2100 (the
+//   polynomials' square terms).
+// - The obliquity of the ecliptic (23.440722 degrees at the origin, slowly decreasing) and the
+//   inclination of the Moon's orbit to the ecliptic (5.1453964 degrees) are mean values.
+// - The speeds (degrees per hour) are the standard constituent speeds, as in Schureman's
+//   Table 2 and the tables of the national tide services.
+//
+// Accuracy: the node factors and arguments are held as 32-bit floats and are computed once
+// per prediction, for 0 h of the day before the start date, as the method does. Within the
+// 31 days a prediction may span, the true factors move by up to 1.3 % (Mf; M2 far less) and
+// the u terms by up to 0.9 degrees, so the last day of a long prediction carries that much.
 #include "engine/constituents.h"
 
 #include <cmath>

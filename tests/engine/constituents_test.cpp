@@ -23,6 +23,8 @@ struct EpochCase {
 
 TEST(Epoch, DayBeforeAndJulianDay) {
   const std::vector<EpochCase> cases = {
+      // Julian days of 0 h of the day before, as the almanacs give them (2451544.5 is
+      // 1 January 2000, 0 h); T is the whole days since 31 December 1988.
       {1, 1, 2000, {31, 12, 1999}, 2451543.5, 4017},
       {1, 1, 1989, {31, 12, 1988}, 2447526.5, 0},
       {3, 1, 2000, {29, 2, 2000}, 2451603.5, 4077},  // leap year: February has 29 days
@@ -59,6 +61,11 @@ void expectToDigits(double value, double given, int decimals, const char* what) 
   EXPECT_NEAR(value, given, tolerance) << what;
 }
 
+// Where the expected values of the epoch come from: Schureman's formulas (Special
+// Publication 98, formulas 73 to 78, 197 to 215, 224, 227, 232 and 235) evaluated apart from
+// this code, in double precision with a four-quadrant arctangent, from the linear mean
+// longitudes of the origin below. Schureman's Table 1 polynomials give the same mean
+// longitudes to within 0.01 degrees (h 278.987, s 198.553, p 83.196, N 125.121 for this day).
 TEST(AstronomicalArguments, FirstOfJanuary2000) {
   ConstituentTable table{};
   double jd = computeEpoch(1, 1, 2000, monthLengthsForStartYear(2000), table);
@@ -89,6 +96,7 @@ TEST(AstronomicalArguments, FirstOfJanuary2000) {
   expectToDigits(table[13].equilibriumArgument, 162.021, 3, "V13 (O1)");
 }
 
+// On the origin day T is 0: the mean longitudes are the constant terms of their formulas.
 TEST(AstronomicalArguments, OriginDayGivesTheConstantTerms) {
   AstronomicalArguments a = computeAstronomicalArguments(2447526.5);
   EXPECT_EQ(a.T, 0);
@@ -98,6 +106,7 @@ TEST(AstronomicalArguments, OriginDayGivesTheConstantTerms) {
   expectToDigits(a.N, 337.839, 3, "N");
 }
 
+// The same independent evaluation as for 1 January 2000.
 TEST(AstronomicalArguments, NodeAboveHalfTurnAndPerigeeInThirdQuadrant) {
   // 15 June 1995: N above 180 makes xi negative; P in [180, 270) adds 180 to Q.
   ConstituentTable table{};
