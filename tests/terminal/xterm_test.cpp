@@ -235,8 +235,9 @@ TEST(RealTerminal, XtermAsVt340ShowsTheCurveAsTheFramebuffer) {
   }
   ASSERT_EQ(protocol, "sixel") << "xterm as a VT340 should get sixel pictures (cell " << cell.width << " x "
                                << cell.height << ")";
-  ASSERT_GE(cell.width, 8);
-  ASSERT_GE(cell.height, 16);
+  // With cells smaller than the mode's own (another font) the picture is smaller than the
+  // framebuffer, and only the picture itself is compared.
+  const bool enlarged = cell.width >= 8 && cell.height >= 16;
 
   const PredictionRun run = curveFixture();
   GraphicsScreen screen;
@@ -256,9 +257,12 @@ TEST(RealTerminal, XtermAsVt340ShowsTheCurveAsTheFramebuffer) {
   std::cout << "cell " << cell.width << " x " << cell.height << ": " << agreement.compared
             << " picture pixels compared, " << agreement.differing << " differ; " << agreement.curveShown << " of "
             << agreement.curvePixels << " lit framebuffer pixels shown\n";
-  EXPECT_GT(agreement.curvePixels, 5000);
+  EXPECT_GT(agreement.compared, 100000);
   EXPECT_EQ(agreement.differing, 0);
-  EXPECT_EQ(agreement.curveShown, agreement.curvePixels);
+  if (enlarged) {
+    EXPECT_GT(agreement.curvePixels, 5000);
+    EXPECT_EQ(agreement.curveShown, agreement.curvePixels);
+  }
 }
 
 }  // namespace
