@@ -10,7 +10,7 @@ export const SAME_NAME_KM = 1.5;        // the same or nearly the same name, clo
 // the lists: the TICON records that carry a NOAA number lie 0.18 to 5.06 km from that NOAA
 // station (Astoria, whose gauge moved; one more, 72 km off, is a position fault). The records
 // of two national or international networks with the same name (one name perhaps with a
-// qualifier) lie, beyond 1.5 km, at 1.54 to 4.67 km (30 pairs, Vardø the farthest) and at
+// qualifier) lie, beyond 1.5 km, at 1.54 to 4.67 km (31 pairs, Vardø the farthest) and at
 // 5.20, 5.51, 5.67 and 6.12 km (Pohnpei, St Helena, Chuuk, Ofunato: islands and bays of one
 // harbour, Ofunato's two M2 both 0.306 m and 0.0 degrees apart); the next lie 7.11 km and
 // more apart, after the widest gap below 8.5 km. The same name from two such networks is one
