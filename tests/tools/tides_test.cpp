@@ -540,6 +540,44 @@ TEST(TidesProgram, ErrorsAreOneLineAndStatusTwo) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "no temporary left";
 }
 
+TEST(TidesProgram, OutputReplacesAFileWholeAndWritesThroughAFifoOrALink) {
+  const std::vector<std::string> request = {"predict", "--data", kFixture, "--station", "Apia", "--from", "2026-01-01",
+                                            "--days", "3", "--format", "csv"};
+  const std::string expected = run(kTides, request).out;
+  ASSERT_FALSE(expected.empty());
+  testing::WorkDirectory dir;
+  auto output = [&](const std::string& name) {
+    std::vector<std::string> a = request;
+    a.push_back("--output");
+    a.push_back((dir.path() / name).string());
+    return a;
+  };
+  // A FIFO stays a FIFO: its reader gets the output.
+  dir.makeFifo("pipe");
+  std::string command = "timeout 10 cat " + quoted((dir.path() / "pipe").string()) + " > " + quoted((dir.path() / "got").string()) + " & " +
+                        quoted(kTides);
+  for (const std::string& a : output("pipe")) command += " " + quoted(a);
+  command += "; status=$?; wait; exit $status";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(fs::is_fifo(dir.path() / "pipe"));
+  EXPECT_EQ(dir.read("got"), expected);
+  // A link: the file it points to is replaced, with its permissions; the link stays.
+  dir.write("real.csv", "old");
+  fs::permissions(dir.path() / "real.csv", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("real.csv", dir.path() / "link.csv");
+  EXPECT_EQ(run(kTides, output("link.csv")).status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.csv"));
+  EXPECT_EQ(dir.read("real.csv"), expected);
+  EXPECT_EQ(fs::status(dir.path() / "real.csv").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // A folder is refused, and nothing is left behind.
+  fs::create_directory(dir.path() / "folder");
+  const ToolRun folder = run(kTides, output("folder"));
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_NE(folder.err.find("directory"), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 5);
+}
+
 TEST(TidesProgram, HelpVersionAndText) {
   const ToolRun help = run(kTides, {"--help"});
   EXPECT_EQ(help.status, 0);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,36 +83,64 @@ double parseNumber(const std::string& text, const char* what) {
   return value;
 }
 
-// The whole output to standard output, or to a file through a temporary file and a rename.
+void writeAll(int fd, const std::string& content, int& error) {
+  std::size_t done = 0;
+  while (error == 0 && done < content.size()) {
+    const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) {
+      error = errno;
+    } else {
+      done += static_cast<std::size_t>(wrote);
+    }
+  }
+}
+
+// The whole output to standard output, or to a file. A regular file (or a new one) is written
+// through a temporary file beside it and a rename, so it holds the whole output or stays as
+// it was; the rename replaces the file a symbolic link points to, not the link. A device or a
+// FIFO is written to as it is, never replaced.
 void writeOutput(const std::string& content, const std::string& file) {
+  namespace fs = std::filesystem;
   if (file.empty()) {
     if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0) {
       throw Failure(std::string("cannot write the output: ") + std::strerror(errno));
     }
     return;
   }
-  std::string temporary = file + ".XXXXXX";
+  std::error_code ec;
+  fs::path target = fs::weakly_canonical(fs::absolute(file, ec), ec);
+  if (ec) throw Failure("cannot write " + file + ": " + ec.message());
+  const fs::file_status status = fs::status(target, ec);
+  int error = 0;
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    if (fs::is_directory(status)) throw Failure("cannot write " + file + ": it is a directory");
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw Failure("cannot write " + file + ": " + std::strerror(errno));
+    writeAll(fd, content, error);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) throw Failure("cannot write " + file + ": " + std::strerror(error));
+    return;
+  }
+  std::string temporary = target.string() + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) throw Failure("cannot write " + file + ": " + std::strerror(errno));
-  std::size_t done = 0;
-  int error = 0;
-  while (done < content.size()) {
-    const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
+  writeAll(fd, content, error);
   if (error == 0) {
-    // A new file gets the permissions any file of this user gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0 || ::fsync(fd) != 0) error = errno;
+    // An existing file keeps its permissions; a new one gets those any new file of this user gets.
+    struct stat existing {};
+    mode_t mode = 0;
+    if (::stat(target.c_str(), &existing) == 0) {
+      mode = existing.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) error = errno;
   }
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temporary.c_str(), file.c_str()) != 0) error = errno;
+  if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());
     throw Failure("cannot write " + file + ": " + std::strerror(error));
