@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <string_view>
 
 #include "engine/angles.h"
 
@@ -225,6 +226,23 @@ constexpr bool referencesAreEarlier() {
 }
 static_assert(referencesAreEarlier());
 
+// The usual name of each slot's constituent (empty for a slot without one). Slot 62 shares
+// the speed and the name of slot 60.
+constexpr std::array<std::string_view, kConstituentSlots + 1> kSlotNames = {
+    "",  // element 0, never used
+    "Mm", "MSm", "MSf", "Mf", "Mtm", "", "Mqm", "MStm", "MSqm", "Ssa",
+    "", "Sa", "O1", "Q1", "2Q1", "rho1", "beta1", "sigma1", "NO1", "J1",
+    "chi1", "theta1", "tau1", "SO1", "OO1", "upsilon1", "P1", "pi1", "psi1", "phi1",
+    "S1", "M1", "K1", "M2", "N2", "2N2", "nu2", "lambda2", "mu2", "eta2",
+    "", "S2", "T2", "R2", "", "L2", "K2", "M3", "S3", "MNS2",
+    "2SM2", "", "2MN2", "MSN2", "OP2", "", "", "SKM2", "MSK2", "MKS2",
+    "OQ2", "MKS2", "2MS2", "MK3", "2MK3", "SK3", "SO3", "", "MO3", "NO3",
+    "M4", "MS4", "MN4", "MK4", "S4", "SK4", "SN4", "", "", "2MSK4",
+    "", "", "", "3MK4", "", "", "M6", "S6", "MSN6", "MSK6",
+    "", "2MS6", "2MN6", "2MK6", "2SM6", "", "M8", "S8", "2MS8", "",
+    "3MN8", "3MS8", "", "", "", "", "", "", "", "",
+};
+
 constexpr bool speedsListedUpTo102() {
   for (std::size_t k = 1; k < kSlots.size(); ++k) {
     bool listed = kSlots[k].speedDegreesPerHour > 0.0;
@@ -263,6 +281,11 @@ float degreesFromComponents(double y, double x) {
 double radians(double degrees) { return degrees * kRadiansPerDegree; }
 
 }  // namespace
+
+std::string_view slotName(int slot) {
+  if (slot < 1 || slot > kConstituentSlots) return {};
+  return kSlotNames[static_cast<std::size_t>(slot)];
+}
 
 double listedSpeedDegreesPerHour(int slot) {
   if (slot < 1 || slot > kConstituentSlots) return 0.0;

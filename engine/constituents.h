@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "calendar/calendar.h"
 
@@ -63,6 +64,8 @@ void setUpSpeeds(ConstituentTable& table);
 
 // Speed of a slot in degrees per hour as listed (0 for slots 103 to 110).
 double listedSpeedDegreesPerHour(int slot);
+// The usual name of a slot's constituent ("M2" for slot 34); empty for a slot without one.
+std::string_view slotName(int slot);
 
 // The day before a start date. The start day is not compared with its month's length;
 // monthLengths gives the length of the month before (February as the caller has set it).
