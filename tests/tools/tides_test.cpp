@@ -355,6 +355,8 @@ TEST(TidesProgram, JsonAndIcsHoldTheEventsOfTheCsv) {
   EXPECT_EQ(doc["station"]["zone"], "America/New_York");
   EXPECT_EQ(doc["station"]["datum"], "MLLW");
   EXPECT_TRUE(doc["station"]["corrections"].contains("high_water_minutes"));
+  EXPECT_NEAR(doc["station"]["position"]["latitude"].get<double>(), 44.3883, 1e-9);
+  EXPECT_NEAR(doc["station"]["position"]["longitude"].get<double>(), -68.0867, 1e-9);
   EXPECT_NE(doc["station"]["source"].get<std::string>().find("public domain"), std::string::npos);
   EXPECT_NE(doc["notice"].get<std::string>().find("not for navigation"), std::string::npos);
   ASSERT_EQ(doc["events"].size(), events.size());
@@ -469,6 +471,11 @@ TEST(TidesProgram, SearchListsByNameAndByPosition) {
   EXPECT_EQ(rows[1].size(), rows[0].size());
 
   // Nearest first, by great-circle distance.
+  // A subordinate whose reference is not listed names it by its id.
+  const json alcan = json::parse(tides({"predict", "--station", "Alcan", "--days", "1", "--format", "json"}).out);
+  EXPECT_TRUE(alcan["station"]["reference"]["name"].is_null());
+  EXPECT_EQ(alcan["station"]["reference"]["source_id"], "noaa/9460150");
+
   const ToolRun near = tides({"search", "--near", "44.0,-68.5", "--count", "3", "--format", "json"});
   ASSERT_EQ(near.status, 0) << near.err;
   const json found = json::parse(near.out)["stations"];

@@ -135,6 +135,8 @@ std::string text(const PredictionOutput& o) {
          std::to_string(o.station->position) + ", id " + o.station->sourceId + "\n";
   if (o.reference != nullptr && o.reference != o.station) {
     out += "Reference: " + o.reference->name + ", id " + o.reference->sourceId + "\n";
+  } else if (o.reference == nullptr && !o.station->referenceSourceId.empty()) {
+    out += "Reference: id " + o.station->referenceSourceId + " (not listed)\n";
   }
   const std::string datum = datumOf(o);
   out += "Position:  " + positionText(latitudeOf(o), longitudeOf(o)) + "   Datum: " + (datum.empty() ? "?" : datum) +
@@ -214,12 +216,11 @@ std::string json(const PredictionOutput& o) {
   station["name"] = o.station->name;
   station["source_id"] = o.station->sourceId;
   station["list"] = o.station->list;
-  station["position"] = o.station->position;
+  station["list_position"] = o.station->position;
   station["type"] = o.station->type;
   station["licence"] = o.station->licence;
   station["source"] = o.details.note;
-  station["latitude"] = latitudeOf(o);
-  station["longitude"] = longitudeOf(o);
+  station["position"] = {{"latitude", latitudeOf(o)}, {"longitude", longitudeOf(o)}};
   const std::string datum = datumOf(o);
   station["datum"] = datum.empty() ? ordered_json(nullptr) : ordered_json(datum);
   station["zone"] = o.station->zone.empty() ? ordered_json(nullptr) : ordered_json(o.station->zone);
@@ -227,7 +228,10 @@ std::string json(const PredictionOutput& o) {
   appendOffset(standard, -minutesWest);
   station["standard_offset"] = standard;
   if (o.station->type != "reference") {
-    station["reference"] = o.reference != nullptr ? stationJson(*o.reference) : ordered_json(nullptr);
+    // A reference that is not listed itself is named by its source id alone.
+    station["reference"] = o.reference != nullptr
+                               ? stationJson(*o.reference)
+                               : ordered_json{{"name", nullptr}, {"source_id", o.station->referenceSourceId}};
     const Corrections& c = o.details.corrections;
     auto given = [](int value) { return value == kNotGiven ? ordered_json(nullptr) : ordered_json(value); };
     auto offsetFeet = [](int tenths) { return tenths == kNotGiven ? ordered_json(nullptr) : ordered_json(tenths / 10.0); };
@@ -363,7 +367,7 @@ std::string stationList(const std::vector<Listed>& stations, Format format) {
       const Station& s = *l.station;
       ordered_json j;
       j["list"] = s.list;
-      j["position"] = s.position;
+      j["list_position"] = s.position;
       j["name"] = s.name;
       j["type"] = s.type;
       j["reference"] = l.reference != nullptr ? stationJson(*l.reference) : ordered_json(nullptr);
