@@ -36,6 +36,14 @@ double numericValue(std::string_view text);
 
 // Nearest integer, an exact half to the even neighbour.
 double roundHalfEven(double value);
+// The same for |value| < 2^51, without a branch, for inner loops: adding and subtracting
+// 1.5 x 2^52 leaves the value rounded by the hardware's round-to-nearest-even (the program
+// never changes the floating-point environment, and the build keeps strict IEEE arithmetic,
+// so the two operations are not folded away). A result of 0 is always +0.
+inline double roundHalfEvenSmall(double value) {
+  constexpr double kShift = 6755399441055744.0;  // 1.5 x 2^52
+  return (value + kShift) - kShift;
+}
 
 // A decimal number 0.d1 d2 d3 ... x 10^exponent, held exactly as digits.
 // `digits` has no leading and no trailing zeros; it is empty for zero.

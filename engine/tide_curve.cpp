@@ -3,20 +3,13 @@
 #include <cmath>
 #include <cstddef>
 
+#include "datafile/numbertext.h"
+
 namespace zorval {
 namespace {
 
 // One angle unit in radians: 2 pi / 8192.
 constexpr double kRadiansPerUnit = 0.00076699039394;
-
-// The nearest integer to x with an exact half going to the even neighbour, for |x| < 2^51:
-// adding and subtracting 1.5 x 2^52 leaves x rounded by the hardware's round-to-nearest-even
-// (the floating-point environment is never changed by this program, and the build keeps
-// strict IEEE arithmetic, so the two operations are not folded away).
-inline double nearestEven(double x) {
-  constexpr double kShift = 6755399441055744.0;  // 1.5 x 2^52
-  return (x + kShift) - kShift;
-}
 
 }  // namespace
 
@@ -36,7 +29,7 @@ CosineLookup cosineLookup(float phase) {
   const double r = phase;
   const double d = std::fabs(r - 4096.0);
   const double folded = 2048.0 - std::fabs(d - 2048.0);
-  return CosineLookup{static_cast<int>(nearestEven(folded + 1.5)), d < 2048.0};
+  return CosineLookup{static_cast<int>(roundHalfEvenSmall(folded + 1.5)), d < 2048.0};
 }
 
 namespace {
@@ -48,7 +41,7 @@ inline double signedCosine(const CosineTable& table, float phase) {
   const double d = std::fabs(static_cast<double>(phase) - 4096.0);
   const double e = d - 2048.0;
   const double folded = 2048.0 - std::fabs(e);
-  const auto index = static_cast<std::size_t>(nearestEven(folded + 1.5));
+  const auto index = static_cast<std::size_t>(roundHalfEvenSmall(folded + 1.5));
   return std::copysign(table[index], e);
 }
 
@@ -104,7 +97,7 @@ float TideCurve::sumOfTerms(float start) const {
   for (std::size_t i = 0; i < n; ++i) {
     const double d = std::fabs(static_cast<double>(phase_[i]) - 4096.0);
     const double e = d - 2048.0;
-    index[i] = static_cast<std::int32_t>(nearestEven(2048.0 - std::fabs(e) + 1.5));
+    index[i] = static_cast<std::int32_t>(roundHalfEvenSmall(2048.0 - std::fabs(e) + 1.5));
     sign[i] = std::copysign(1.0, e) * static_cast<double>(amplitude_[i]);
   }
   double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
