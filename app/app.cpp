@@ -41,7 +41,8 @@ constexpr const char* kNotice[] = {
 void predictAndShow(Console& console, PredictionRequest& request, HistoryRecord& history,
                     const MoonMarks& moonMarks) {
   console.clearScreen();
-  std::optional<StationChoice> choice = selectStation(console, request.unit, request.stationName, history);
+  flow::StationFileDialogs problems(console);
+  std::optional<StationChoice> choice = selectStation(console, request.unit, request.stationName, history, problems);
   if (!choice) return;
 
   PredictionRun run;

@@ -58,4 +58,25 @@ bool readPredictionFile(Console& console, PredictionRequest& request, EventList&
   return true;
 }
 
+void StationFileDialogs::listUnreadable(std::int16_t regionNumber, std::string_view subregionAnswer,
+                                        const ListReading& reading) {
+  if (reading.problem == ListProblem::none) {
+    showSubstationListDialog(console_, listFileSuffix(regionNumber, subregionAnswer));
+  } else {
+    showFileProblemDialog(console_, "The station list cannot be read:", reading.failure->file, reading.failure->text());
+  }
+  console_.clearScreen();
+  throw EndProgram{1};
+}
+
+void StationFileDialogs::notesUnreadable(std::int16_t regionNumber, const NotesReading&) {
+  showNotesDialog(console_, regionNumber);
+  console_.clearScreen();
+  throw EndProgram{1};
+}
+
+void StationFileDialogs::historyNotWritten(const FileProblem& problem) {
+  showFileProblemDialog(console_, "The station could not be remembered in", problem.file, problem.text());
+}
+
 }  // namespace zorval::flow

@@ -6,8 +6,6 @@
 #include "stations/notes.h"
 #include "stations/screens.h"
 #include "stations/substation_list.h"
-#include "traps/control.h"
-#include "traps/dialogs.h"
 
 namespace zorval {
 namespace {
@@ -68,7 +66,7 @@ char waitYesNo(Console& console) {
 }
 
 DetailsAnswer showDetails(Console& console, const SubstationEntry& entry, std::string_view stationName,
-                          std::int16_t regionNumber, HeightUnit unit,
+                          std::int16_t regionNumber, HeightUnit unit, SelectionFileProblems& problems,
                           StationCorrections& corrections) {
   corrections = formCorrections(entry);
 
@@ -105,11 +103,7 @@ DetailsAnswer showDetails(Console& console, const SubstationEntry& entry, std::s
   // file's items is empty, and its rows stand all the same.
   if (entry.noteNumber >= 1 && entry.noteNumber <= kMaxNotes) {
     const NotesReading notes = readNotes(regionNumber);
-    if (notes.failed) {
-      showNotesDialog(console, regionNumber);
-      console.clearScreen();
-      throw EndProgram{1};
-    }
+    if (notes.failed) problems.notesUnreadable(regionNumber, notes);
     const std::string* note = findNote(notes, entry.noteNumber);
     console.printLine();
     console.tab(kNoteColumn);

@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "engine/corrections.h"
 #include "engine/units.h"
+#include "stations/file_problems.h"
 #include "stations/substation.h"
 
 namespace zorval {
@@ -65,9 +66,9 @@ enum class DetailsAnswer {
 };
 
 // Shows the details of a station and waits for y, n or x. Reads the region's notes file
-// when the station has a note (a missing file shows its dialog and throws EndProgram).
+// when the station has a note; a notes file that cannot be read goes to `problems`.
 DetailsAnswer showDetails(Console& console, const SubstationEntry& entry, std::string_view stationName,
-                          std::int16_t regionNumber, HeightUnit unit,
+                          std::int16_t regionNumber, HeightUnit unit, SelectionFileProblems& problems,
                           StationCorrections& corrections);
 
 // Waits for Y or N in either case, ignoring every other key; returns 'Y' or 'N'.

@@ -8,27 +8,9 @@
 #include "stations/screens.h"
 #include "stations/subregions.h"
 #include "stations/substation_list.h"
-#include "traps/control.h"
-#include "traps/dialogs.h"
 
 namespace zorval {
 namespace {
-
-// The list file of the subregion. When it cannot be opened (or the answer names no file)
-// shows the substation-list dialog; when it cannot be read to its end shows a framed dialog
-// naming the file and the station; both then clear the screen and end the program.
-SubstationTable listOrEnd(Console& console, std::int16_t regionNumber, std::string_view subregionAnswer) {
-  ListReading reading = readSubstationList(regionNumber, subregionAnswer);
-  if (!reading.failure) return std::move(reading.table);
-  if (reading.problem == ListProblem::none) {
-    showSubstationListDialog(console, listFileSuffix(regionNumber, subregionAnswer));
-  } else {
-    showFileProblemDialog(console, "The station list cannot be read:", reading.failure->file,
-                          reading.failure->text());
-  }
-  console.clearScreen();
-  throw EndProgram{1};
-}
 
 // What the menus have fixed so far, and the station method 1 offers.
 struct Selection {
@@ -148,15 +130,8 @@ std::optional<std::int16_t> findStationByName(const SubstationTable& table, std:
   return std::nullopt;
 }
 
-bool rememberStation(Console& console, const HistoryRecord& history) {
-  const std::optional<FileProblem> problem = writeHistory(history);
-  if (!problem) return true;
-  showFileProblemDialog(console, "The station could not be remembered in", problem->file, problem->text());
-  return false;
-}
-
 std::optional<StationChoice> selectStation(Console& console, HeightUnit unit, std::string& stationName,
-                                           HistoryRecord& history) {
+                                           HistoryRecord& history, SelectionFileProblems& problems) {
   Selection selection{history.regionNumber, history.subregionAnswer, stationName, history.stationPosition};
   regionScreen(console, selection);
   for (;;) {
@@ -165,7 +140,12 @@ std::optional<StationChoice> selectStation(Console& console, HeightUnit unit, st
     console.moveCursor(10, 34);
     console.print("PLEASE WAIT");
     console.present();
-    const SubstationTable table = listOrEnd(console, selection.regionNumber, selection.subregionAnswer);
+    ListReading list = readSubstationList(selection.regionNumber, selection.subregionAnswer);
+    if (list.failure) {
+      problems.listUnreadable(selection.regionNumber, selection.subregionAnswer, list);
+      return std::nullopt;
+    }
+    const SubstationTable table = std::move(list.table);
 
     // The station: the last used one, or a new choice from the listing or the search.
     std::optional<std::int16_t> position;
@@ -189,11 +169,11 @@ std::optional<StationChoice> selectStation(Console& console, HeightUnit unit, st
       stationName = entry.name;
       history = HistoryRecord{selection.regionNumber, selection.subregionAnswer, selection.stationName,
                               selection.selectedPosition};
-      rememberStation(console, history);
+      if (const std::optional<FileProblem> problem = writeHistory(history)) problems.historyNotWritten(*problem);
     }
 
     StationCorrections corrections;
-    switch (showDetails(console, entry, selection.stationName, selection.regionNumber, unit, corrections)) {
+    switch (showDetails(console, entry, selection.stationName, selection.regionNumber, unit, problems, corrections)) {
       case DetailsAnswer::confirmed:
         return StationChoice{selection.regionNumber,
                              selection.subregionAnswer,

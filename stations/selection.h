@@ -8,6 +8,7 @@
 #include "engine/corrections.h"
 #include "files/history.h"
 #include "engine/units.h"
+#include "stations/file_problems.h"
 #include "stations/substation.h"
 
 namespace zorval {
@@ -25,16 +26,12 @@ struct StationChoice {
 // Builds the subregion names; part of the start-up steps.
 void setUpSubregionNames();
 
-// Replaces HISTORY.DAT with a new choice. When that fails, shows a framed dialog naming the
-// file and the error and goes on; the old file stays as it was. Returns whether it was written.
-bool rememberStation(Console& console, const HistoryRecord& history);
-
 // Runs the selection screens; the details screen shows heights in `unit`. stationName (the
 // station chosen last) and history follow a new choice (and HISTORY.DAT is rewritten).
 // Returns the choice, or nothing when the user left with X (the caller then asks whether
-// to do another prediction). A missing list or notes file
-// shows its dialog and throws EndProgram.
+// to do another prediction). A list, notes or history file that cannot be read or written
+// goes to `problems`, which decides what follows.
 std::optional<StationChoice> selectStation(Console& console, HeightUnit unit, std::string& stationName,
-                                           HistoryRecord& history);
+                                           HistoryRecord& history, SelectionFileProblems& problems);
 
 }  // namespace zorval

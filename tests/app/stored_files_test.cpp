@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "stations/selection.h"
 #include "tests/support/events.h"
 #include "tests/support/scripted.h"
 #include "tests/support/workdir.h"
@@ -78,7 +77,9 @@ TEST(History, FailedWriteSaysSoAndGoesOn) {
   ScriptedFrontEnd keys;
   keys.keys("a\r");
   Console console(keys);
-  EXPECT_FALSE(rememberStation(console, {3, "1", "NEW", 2}));
+  const std::optional<FileProblem> problem = writeHistory({3, "1", "NEW", 2});
+  ASSERT_TRUE(problem);
+  flow::StationFileDialogs(console).historyNotWritten(*problem);
   ASSERT_EQ(keys.snapshots().size(), 2u) << "the dialog waits for ENTER";
   EXPECT_NE(keys.last().row(10).find("HISTORY.DAT"), std::string::npos);
   EXPECT_EQ(dir.read("HISTORY.DAT/keep"), "x");
@@ -98,10 +99,11 @@ TEST(History, WriteFailingHalfWayLeavesThePreviousFile) {
   struct rlimit small = saved;
   small.rlim_cur = 6;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = rememberStation(console, {3, "1", "A NEW STATION", 2});
+  const std::optional<FileProblem> problem = writeHistory({3, "1", "A NEW STATION", 2});
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previousHandler);
-  EXPECT_FALSE(written);
+  ASSERT_TRUE(problem) << "the file was not written";
+  flow::StationFileDialogs(console).historyNotWritten(*problem);
   ASSERT_EQ(keys.snapshots().size(), 1u) << "the dialog was shown";
   EXPECT_NE(keys.last().row(10).find("HISTORY.DAT"), std::string::npos);
   EXPECT_EQ(dir.read("HISTORY.DAT"), previous);

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/scripted.h"
+#include "app/stored_files.h"
 #include "stations/selection.h"
+#include "tests/support/scripted.h"
 #include "tests/support/workdir.h"
 #include "traps/control.h"
 
@@ -44,6 +45,7 @@ struct SelectionTest : ::testing::Test {
   WorkDirectory dir;
   ScriptedFrontEnd keys;
   Console console{keys};
+  flow::StationFileDialogs dialogs{console};  // what the program's flow does with a file problem
   HeightUnit unit = HeightUnit::feet;
   std::string stationName;  // the station chosen last, as the request holds it
   HistoryRecord history{2, "3", "PORT ALPHA", 2};
@@ -68,7 +70,7 @@ struct SelectionTest : ::testing::Test {
 
   Ending run() {
     try {
-      choice = selectStation(console, unit, stationName, history);
+      choice = selectStation(console, unit, stationName, history, dialogs);
       return Ending::returned;
     } catch (const ScriptExhausted&) {
       return Ending::keysRanOut;
@@ -199,7 +201,8 @@ TEST_F(SelectionTest, MissingOrUnsafeListFileShowsTheDialogAndEnds) {
     HistoryRecord caseHistory = history;
     bool ended = false;
     try {
-      selectStation(caseConsole, unit, stationName, caseHistory);
+      flow::StationFileDialogs caseDialogs(caseConsole);
+      selectStation(caseConsole, unit, stationName, caseHistory, caseDialogs);
     } catch (const EndProgram& end) {
       ended = true;
       EXPECT_NE(end.status, 0);
@@ -432,7 +435,8 @@ TEST_F(SelectionTest, DetailsRowsOfEachKindOfStation) {
     caseKeys.keys("yy2s");
     caseKeys.line(std::to_string(c.position));
     caseKeys.keys("?y");
-    const auto result = selectStation(caseConsole, caseUnit, caseStationName, caseHistory);
+    flow::StationFileDialogs caseDialogs(caseConsole);
+    const auto result = selectStation(caseConsole, caseUnit, caseStationName, caseHistory, caseDialogs);
     ASSERT_TRUE(result.has_value());
     const Snapshot& details = caseKeys.last();
     for (const auto& [row, text] : c.rows) EXPECT_EQ(details.row(row), text) << "row " << row;
@@ -594,7 +598,8 @@ TEST_F(SelectionTest, VicinitySearchBoxes) {
     caseKeys.line(c.longitude);
     if (!c.message) caseKeys.line("");
     try {
-      selectStation(caseConsole, unit, caseStationName, caseHistory);
+      flow::StationFileDialogs caseDialogs(caseConsole);
+      selectStation(caseConsole, unit, caseStationName, caseHistory, caseDialogs);
       ADD_FAILURE() << "the selection should wait for keys";
     } catch (const ScriptExhausted&) {
     }
