@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -197,6 +198,150 @@ TEST(TidesText, FoldingIgnoresCaseAccentsAndOrder) {
     EXPECT_EQ(matchesWords(name, words(query)), c.matches) << c.name << " / " << c.query;
   }
   EXPECT_EQ(foldForMatching("Île de Ré"), "ile de re");
+}
+
+// The records of a CSV text (RFC 4180) with the byte offset at which each begins.
+std::vector<std::pair<std::size_t, std::vector<std::string>>> csvRecords(const std::string& text) {
+  std::vector<std::pair<std::size_t, std::vector<std::string>>> records;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::pair<std::size_t, std::vector<std::string>> record{at, {}};
+    std::string field;
+    bool quoted = false, done = false;
+    for (; at < text.size() && !done; ++at) {
+      const char c = text[at];
+      if (quoted) {
+        if (c == '"' && at + 1 < text.size() && text[at + 1] == '"') {
+          field += '"';
+          ++at;
+        } else if (c == '"') {
+          quoted = false;
+        } else {
+          field += c;
+        }
+      } else if (c == '"') {
+        quoted = true;
+      } else if (c == ',') {
+        record.second.push_back(field);
+        field.clear();
+      } else if (c == '\n') {
+        done = true;
+      } else if (c != '\r') {
+        field += c;
+      }
+    }
+    record.second.push_back(field);
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+TEST(TidesIndex, TheDeliveredIndexHoldsEveryRowByItsFoldedName) {
+  // The published check value of CRC-32C (RFC 3720).
+  EXPECT_EQ(crc32c("123456789"), 0xE3069283u);
+  EXPECT_EQ(crc32c(std::string(100, 'x')), crc32c(std::string(100, 'x')));
+  EXPECT_NE(crc32c(std::string(100, 'x')), crc32c(std::string(99, 'x') + "y"));
+
+  const std::string data = std::string(ZORVAL_SOURCE_DIR) + "/data";
+  const std::string table = readFile(data + "/STATIONS.CSV");
+  const std::string index = readFile(data + "/STATIONS.IDX");
+  const auto records = csvRecords(table);
+  ASSERT_GT(records.size(), 1000u);
+  const std::vector<std::string>& header = records.front().second;
+  const auto nameColumn = static_cast<std::size_t>(std::find(header.begin(), header.end(), "name") - header.begin());
+  ASSERT_LT(nameColumn, header.size());
+  std::map<std::size_t, std::string> nameAt;  // row offset -> its name, UTF-8
+  for (std::size_t i = 1; i < records.size(); ++i) nameAt[records[i].first] = cp437ToUtf8(records[i].second[nameColumn]);
+
+  const std::size_t headerEnd = index.find("\r\n");
+  ASSERT_NE(headerEnd, std::string::npos);
+  const std::string body = index.substr(headerEnd + 2);
+  char crcText[2][16];
+  std::snprintf(crcText[0], sizeof crcText[0], "%08x", crc32c(table));
+  std::snprintf(crcText[1], sizeof crcText[1], "%08x", crc32c(body));
+  EXPECT_EQ(index.substr(0, headerEnd), "zorval station index 1," + std::to_string(table.size()) + "," +
+                                            std::to_string(nameAt.size()) + "," + crcText[0] + "," + crcText[1]);
+
+  std::vector<std::pair<std::string, std::size_t>> entries;
+  std::istringstream in(body);
+  for (std::string line; std::getline(in, line);) {
+    ASSERT_TRUE(!line.empty() && line.back() == '\r') << line;
+    line.pop_back();
+    const std::size_t comma = line.rfind(',');
+    ASSERT_NE(comma, std::string::npos) << line;
+    entries.emplace_back(line.substr(0, comma), std::stoul(line.substr(comma + 1)));
+  }
+  ASSERT_EQ(entries.size(), nameAt.size());
+  EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end()));
+  std::set<std::size_t> offsets;
+  for (const auto& [key, offset] : entries) {
+    const auto row = nameAt.find(offset);
+    ASSERT_NE(row, nameAt.end()) << key << " at " << offset << " is no row start";
+    EXPECT_EQ(key, foldForMatching(row->second)) << row->second;
+    offsets.insert(offset);
+  }
+  EXPECT_EQ(offsets.size(), nameAt.size()) << "a row listed twice";
+}
+
+// The delivered catalogue with its STATIONS.CSV replaced (or without STATIONS.IDX): the
+// other files linked.
+void linkCatalogue(const fs::path& to, const std::string* table, bool withIndex) {
+  const fs::path data = fs::path(ZORVAL_SOURCE_DIR) / "data";
+  fs::create_directories(to);
+  for (const auto& entry : fs::directory_iterator(data)) {
+    const std::string name = entry.path().filename().string();
+    if ((name == "STATIONS.CSV" && table != nullptr) || (name == "STATIONS.IDX" && !withIndex)) continue;
+    fs::create_symlink(entry.path(), to / name);
+  }
+  if (table != nullptr) std::ofstream(to / "STATIONS.CSV", std::ios::binary) << *table;
+}
+
+TEST(TidesIndex, ANameIsFoundAsByReadingTheTableAndAStaleIndexIsNotUsed) {
+  testing::WorkDirectory dir;
+  const fs::path scanned = dir.path() / "scanned";
+  linkCatalogue(scanned, nullptr, false);
+  const std::string data = std::string(ZORVAL_SOURCE_DIR) + "/data";
+  const std::vector<std::vector<std::string>> requests = {
+      {"predict", "--station", "Bar Harbor"},     // exact
+      {"predict", "--station", "BAR  harbor."},   // exact once folded
+      {"predict", "--station", "harbor winter"},  // one station holds the words
+      {"predict", "--station", "harbor"},         // several: listed, status 2
+      {"predict", "--station", "Atlantis"},       // none
+      {"search", "harbor", "--format", "csv"},
+      {"search", "st", "--format", "json"},
+      {"search", "Atlantis"},
+  };
+  for (std::vector<std::string> request : requests) {
+    SCOPED_TRACE(request[0] + " " + request[request[0] == "predict" ? 2 : 1]);
+    if (request[0] == "predict") request.insert(request.end(), {"--from", "2026-01-01", "--days", "2", "--format", "csv"});
+    std::vector<std::string> withIndex = request, withoutIndex = request;
+    withIndex.insert(withIndex.begin() + 1, {"--data", data});
+    withoutIndex.insert(withoutIndex.begin() + 1, {"--data", scanned.string()});
+    const ToolRun a = run(kTides, withIndex), b = run(kTides, withoutIndex);
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.err, b.err);
+    EXPECT_FALSE(a.out.empty() && a.err.empty());
+  }
+
+  // A table changed after its index was written, its size kept: the renamed station is found
+  // by its new name, as the table says, and no more by its old one.
+  std::string table = readFile(data + "/STATIONS.CSV");
+  const std::size_t at = table.find(",Winter Harbor,");
+  ASSERT_NE(at, std::string::npos);
+  table.replace(at, 15, ",Winter Hxrbor,");
+  const fs::path stale = dir.path() / "stale";
+  linkCatalogue(stale, &table, true);
+  const ToolRun renamed = run(kTides, {"search", "--data", stale.string(), "hxrbor"});
+  EXPECT_EQ(renamed.status, 0) << renamed.err;
+  EXPECT_NE(renamed.out.find("Winter Hxrbor"), std::string::npos);
+  const ToolRun old = run(kTides, {"predict", "--data", stale.string(), "--station", "Winter Harbor", "--days", "1"});
+  EXPECT_EQ(old.status, 2);
+  EXPECT_NE(old.err.find("no station matches"), std::string::npos) << old.err;
+  // An index that is not one: the table is read.
+  fs::remove(stale / "STATIONS.IDX");
+  std::ofstream(stale / "STATIONS.IDX", std::ios::binary) << "zorval station index 1,garbage\r\nbar harbor,12\r\n";
+  EXPECT_EQ(run(kTides, {"search", "--data", stale.string(), "hxrbor"}).status, 0);
 }
 
 TEST(TidesZones, TheHourClocksGoBackAppearsTwiceWithItsOffsets) {
@@ -451,6 +596,13 @@ TEST(TidesProgram, SearchListsByNameAndByPosition) {
   EXPECT_EQ(lines(byName.out).size(), 1u);
   EXPECT_NE(byName.out.find("Winter Harbor"), std::string::npos);
   EXPECT_NE(byName.out.find("Bar Harbor"), std::string::npos) << "its reference";
+  // The common options also come before the command.
+  const ToolRun before = run(kTides, {"--data", kFixture, "--format", "csv", "search", "HARBOR", "winter"});
+  const ToolRun after = run(kTides, {"search", "HARBOR", "winter", "--data", kFixture, "--format", "csv"});
+  EXPECT_EQ(before.status, 0) << before.err;
+  EXPECT_EQ(before.out, after.out);
+  EXPECT_NE(before.out.find("Winter Harbor"), std::string::npos);
+  EXPECT_EQ(run(kTides, {"--data", "/nonexistent", "predict", "--station", "Apia"}).status, 2);
 
   // The CSV quotes a name with a comma; Python's csv module reads it back.
   const ToolRun list = tides({"search", "barnstable", "--format", "csv", "--output", "list.csv"});

@@ -28,6 +28,7 @@ import { SOURCES, noteText, sourceOf } from "./lib/sources.mjs";
 import { oneEntryPerGauge, MEAN_LEVEL_WARNING_M } from "./lib/gauges.mjs";
 import { readCorrections, readPorts, portStation } from "./lib/places.mjs";
 import { readme } from "./lib/readme.mjs";
+import { stationIndex } from "./lib/stationindex.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const DATABASE_VERSION = JSON.parse(fs.readFileSync(
@@ -482,7 +483,10 @@ function writeCatalogue(out, cat) {
     write(`NOTES.${region}`, keys.map((k) => record([textItem(noteText(k))])).join("") || record([textItem("")]));
   }
   write("HISTORY.DAT", historyRecord(cat));
-  write("STATIONS.CSV", stationsTable(cat));
+  const table = stationsTable(cat);
+  write("STATIONS.CSV", table.text);
+  // The index is ASCII: written as it is, its offsets counted in the table's bytes.
+  fs.writeFileSync(path.join(out, "STATIONS.IDX"), stationIndex(codePage437Bytes(table.text), table.rows), "latin1");
   fs.writeFileSync(path.join(out, "README.md"), readme(cat), "utf8");
 }
 
@@ -505,7 +509,8 @@ function decimalDegrees(v) {
 function csvField(v) { const s = String(v ?? ""); return /[",\r\n]/.test(s) ? `"${s.replace(/"/g, '""')}"` : s; }
 
 // One row per listed station, tracing every entry to its source record, with the sum of the
-// amplitudes its reference's constants file leaves out (constituents without a slot).
+// amplitudes its reference's constants file leaves out (constituents without a slot). Returns
+// the text and each data row's name and byte offset, for the name index.
 function stationsTable(cat) {
   const rows = [["list", "position", "number", "name", "reference_file", "source_id", "source_name", "type", "licence",
     "dropped_amplitude_m", "latitude", "longitude", "zone", "datum", "reference_source_id"]];
@@ -519,7 +524,14 @@ function stationsTable(cat) {
         e.rec.type === "subordinate" ? e.rec.refId : ""]);
     }
   }
-  return rows.map((r) => `${r.map(csvField).join(",")}\r\n`).join("");
+  const lines = rows.map((r) => `${r.map(csvField).join(",")}\r\n`);
+  const named = [];
+  let offset = codePage437Bytes(lines[0]).length;
+  for (let i = 1; i < lines.length; i += 1) {
+    named.push({ name: rows[i][3], offset });
+    offset += codePage437Bytes(lines[i]).length;
+  }
+  return { text: lines.join(""), rows: named };
 }
 
 function main() {

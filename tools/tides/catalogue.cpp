@@ -14,6 +14,10 @@
 #include <cstring>
 #include <string.h>
 #include <map>
+
+#if defined(__x86_64__)
+#include <nmmintrin.h>
+#endif
 #include <string_view>
 
 #include "datafile/items.h"
@@ -382,6 +386,214 @@ class Catalogue::NameMatcher {
   std::vector<std::string_view> words_;
 };
 
+namespace {
+
+constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? (c >> 1) ^ 0x82F63B78u : c >> 1;
+    table[n] = c;
+  }
+  return table;
+}();
+
+std::uint32_t crcByTable(std::uint32_t crc, const unsigned char* p, std::size_t n) {
+  for (; n > 0; --n, ++p) crc = kCrcTable[(crc ^ *p) & 0xFF] ^ (crc >> 8);
+  return crc;
+}
+
+#if defined(__x86_64__)
+// The processor's CRC-32C instruction, eight bytes at a time.
+__attribute__((target("sse4.2"))) std::uint32_t crcByInstruction(std::uint32_t crc, const unsigned char* p,
+                                                                  std::size_t n) {
+  const auto word = [](const unsigned char* at) {
+    std::uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  std::uint64_t c = crc;
+  for (; n >= 64; n -= 64, p += 64) {
+    for (int k = 0; k < 64; k += 8) c = _mm_crc32_u64(c, word(p + k));
+  }
+  for (; n >= 8; n -= 8, p += 8) c = _mm_crc32_u64(c, word(p));
+  auto c32 = static_cast<std::uint32_t>(c);
+  for (; n > 0; --n, ++p) c32 = _mm_crc32_u8(c32, *p);
+  return c32;
+}
+#endif
+
+constexpr std::string_view kIndexMagic = "zorval station index 1";
+
+// A whole number of decimal digits, or nullopt.
+std::optional<std::size_t> decimal(std::string_view text) {
+  std::size_t value = 0;
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || stop != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::uint32_t> hex8(std::string_view text) {
+  std::uint32_t value = 0;
+  if (text.size() != 8) return std::nullopt;
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  if (error != std::errc() || stop != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::uint32_t crc32c(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("sse4.2")) return ~crcByInstruction(0xFFFFFFFFu, p, bytes.size());
+#endif
+  return ~crcByTable(0xFFFFFFFFu, p, bytes.size());
+}
+
+// STATIONS.IDX, mapped: a header naming the table it indexes (its size and checksum) and the
+// checksum of the lines after it; then "folded name,offset" lines sorted by folded name.
+class Catalogue::NameIndex {
+ public:
+  // The index in file when it is the index of table, else null.
+  static std::unique_ptr<NameIndex> open(const fs::path& file, std::string_view table) {
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) return nullptr;
+    auto index = std::unique_ptr<NameIndex>(new NameIndex);
+    try {
+      index->text_ = mapFile(file, index->mapping_);
+    } catch (const Failure&) {
+      return nullptr;
+    }
+    const std::string_view text = index->text_;
+    const std::size_t headerEnd = text.find("\r\n");
+    if (headerEnd == std::string_view::npos) return nullptr;
+    std::vector<std::string_view> fields;
+    for (std::size_t at = 0; at <= headerEnd;) {
+      std::size_t comma = text.find(',', at);
+      if (comma == std::string_view::npos || comma > headerEnd) comma = headerEnd;
+      fields.push_back(text.substr(at, comma - at));
+      at = comma + 1;
+    }
+    if (fields.size() != 5 || fields[0] != kIndexMagic) return nullptr;
+    index->body_ = text.substr(headerEnd + 2);
+    const std::optional<std::size_t> size = decimal(fields[1]), rows = decimal(fields[2]);
+    const std::optional<std::uint32_t> tableCrc = hex8(fields[3]), bodyCrc = hex8(fields[4]);
+    if (!size || !rows || !tableCrc || !bodyCrc || *size != table.size()) return nullptr;
+    if (crc32c(index->body_) != *bodyCrc || crc32c(table) != *tableCrc) return nullptr;
+    index->rows_ = *rows;
+    return index;
+  }
+
+  ~NameIndex() {
+    if (mapping_.first != nullptr) ::munmap(mapping_.first, mapping_.second);
+  }
+
+  // The line that begins at `at` of the body: its key and offset, and where the next begins.
+  // False for a line that is not "key,offset" ending in CR LF.
+  bool line(std::size_t at, std::string_view& key, std::size_t& offset, std::size_t& next) const {
+    const std::size_t end = body_.find('\n', at);
+    if (end == std::string_view::npos || end == at || body_[end - 1] != '\r') return false;
+    const std::string_view whole = body_.substr(at, end - 1 - at);
+    const std::size_t comma = whole.rfind(',');
+    if (comma == std::string_view::npos) return false;
+    const std::optional<std::size_t> value = decimal(whole.substr(comma + 1));
+    if (!value) return false;
+    key = whole.substr(0, comma);
+    offset = *value;
+    next = end + 1;
+    return true;
+  }
+
+  // The offsets of the rows whose key is folded, by a binary search. False for a bad line.
+  bool exact(std::string_view folded, std::vector<std::size_t>& out) const {
+    std::size_t lo = 0, hi = body_.size();  // both at line starts
+    std::string_view key;
+    std::size_t offset = 0, next = 0;
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      std::size_t start = lo;
+      if (mid > lo) {
+        const void* newline = ::memrchr(body_.data() + lo, '\n', mid - lo);
+        if (newline != nullptr) start = static_cast<std::size_t>(static_cast<const char*>(newline) - body_.data()) + 1;
+      }
+      if (!line(start, key, offset, next)) return false;
+      if (key < folded) {
+        lo = next;
+      } else {
+        hi = start;
+      }
+    }
+    for (std::size_t at = lo; at < body_.size(); at = next) {
+      if (!line(at, key, offset, next)) return false;
+      if (key != folded) break;
+      out.push_back(offset);
+    }
+    return true;
+  }
+
+  // The offsets of the rows whose key holds every word. False for a bad line or a row count
+  // that is not the header's.
+  bool matching(const std::vector<std::string_view>& words, std::vector<std::size_t>& out) const {
+    std::string_view key;
+    std::size_t offset = 0, next = 0, rows = 0;
+    for (std::size_t at = 0; at < body_.size(); at = next, ++rows) {
+      if (!line(at, key, offset, next)) return false;
+      if (matchesWords(key, words)) out.push_back(offset);
+    }
+    return rows == rows_;
+  }
+
+ private:
+  NameIndex() = default;
+  std::string_view text_, body_;
+  std::pair<void*, std::size_t> mapping_{nullptr, 0};
+  std::size_t rows_ = 0;
+};
+
+Catalogue::NameIndex* Catalogue::nameIndex() {
+  if (!nameIndexTried_) {
+    nameIndexTried_ = true;
+    nameIndex_ = NameIndex::open(dir_ / "STATIONS.IDX", text_);
+  }
+  return nameIndex_.get();
+}
+
+bool Catalogue::fromIndex(const std::string& folded, const std::vector<std::string_view>& words, bool wantMatching,
+                          std::vector<std::size_t>& exact, std::vector<std::size_t>& matching) {
+  const NameIndex* index = nameIndex();
+  if (index == nullptr) return false;
+  exact.clear();
+  matching.clear();
+  bool usable = wantMatching ? index->matching(words, matching) : index->exact(folded, exact);
+  if (usable && !wantMatching && exact.empty()) {
+    // No exact name: the words, as the scan would give them.
+    usable = index->matching(words, matching);
+  }
+  std::sort(exact.begin(), exact.end());
+  std::sort(matching.begin(), matching.end());
+  // Every row found begins a line of the table and has the name its key says.
+  auto rowsHold = [&](const std::vector<std::size_t>& offsets, auto keyOf) {
+    for (std::size_t offset : offsets) {
+      if (offset < firstRow_ || offset >= text_.size() || text_[offset - 1] != '\n') return false;
+      if (!keyOf(foldForMatching(row(offset)->name))) return false;
+    }
+    return true;
+  };
+  try {
+    usable = usable && rowsHold(exact, [&](const std::string& key) { return key == folded; }) &&
+             rowsHold(matching, [&](const std::string& key) { return matchesWords(key, words); });
+  } catch (const Failure&) {
+    usable = false;
+  }
+  if (!usable) {
+    nameIndex_.reset();
+    exact.clear();
+    matching.clear();
+  }
+  return usable;
+}
+
 const Station* Catalogue::row(std::size_t offset) {
   auto found = parsed_.find(offset);
   if (found != parsed_.end()) return found->second.get();
@@ -415,13 +627,16 @@ const Station* Catalogue::row(std::size_t offset) {
 }
 
 std::vector<const Station*> Catalogue::search(const std::string& text) {
-  const NameMatcher matcher(foldForMatching(text));
+  const std::string folded = foldForMatching(text);
+  const NameMatcher matcher(folded);
   std::vector<const Station*> found;
   if (matcher.empty()) return found;
-  std::vector<std::size_t> offsets;
-  forEachRow([&](std::size_t begin, std::size_t end) {
-    if (matcher.test(*this, begin, end, columns_->name).words) offsets.push_back(begin);
-  });
+  std::vector<std::size_t> exact, offsets;
+  if (!fromIndex(folded, words(folded), true, exact, offsets)) {
+    forEachRow([&](std::size_t begin, std::size_t end) {
+      if (matcher.test(*this, begin, end, columns_->name).words) offsets.push_back(begin);
+    });
+  }
   for (std::size_t offset : offsets) found.push_back(row(offset));
   if (found.size() > 4) indexIds();  // their references are looked up next
   return found;
@@ -429,14 +644,17 @@ std::vector<const Station*> Catalogue::search(const std::string& text) {
 
 const Station* Catalogue::resolve(const std::string& text, std::vector<const Station*>& ambiguous) {
   ambiguous.clear();
-  const NameMatcher matcher(foldForMatching(text));
+  const std::string folded = foldForMatching(text);
+  const NameMatcher matcher(folded);
   if (matcher.empty()) throw Failure("--station needs a name");
   std::vector<std::size_t> exact, matching;
-  forEachRow([&](std::size_t begin, std::size_t end) {
-    const NameMatch match = matcher.test(*this, begin, end, columns_->name);
-    if (match.exact) exact.push_back(begin);
-    if (match.words) matching.push_back(begin);
-  });
+  if (!fromIndex(folded, words(folded), false, exact, matching)) {
+    forEachRow([&](std::size_t begin, std::size_t end) {
+      const NameMatch match = matcher.test(*this, begin, end, columns_->name);
+      if (match.exact) exact.push_back(begin);
+      if (match.words) matching.push_back(begin);
+    });
+  }
   const std::vector<std::size_t>& found = exact.empty() ? matching : exact;
   if (found.size() == 1) return row(found.front());
   if (found.empty()) throw Failure("no station matches \"" + text + "\" (see: zorval-tides search " + text + ")");

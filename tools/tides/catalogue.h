@@ -46,8 +46,10 @@ struct StationDetails {
   std::string note;  // the station's note: source, licence and datum
 };
 
-// STATIONS.CSV is read whole, but a row is parsed only when a request needs it: a name
-// search looks at the name field of each row, a position search at the position fields.
+// STATIONS.CSV is mapped, and a row is parsed only when a request needs it. A name is looked
+// up in STATIONS.IDX, the names folded and sorted with their rows' offsets, when that index is
+// the one of this table (its size and checksum); otherwise the name field of each row is
+// looked at. A position search looks at the position fields of each row.
 class Catalogue {
  public:
   // The catalogue in dir: STATIONS.CSV is read and its header checked. Throws Failure.
@@ -81,6 +83,13 @@ class Catalogue {
  private:
   struct Columns;
   class NameMatcher;
+  class NameIndex;
+  NameIndex* nameIndex();  // null when STATIONS.IDX is missing or not this table's
+  // Offsets of the rows whose folded name is folded (exact) or holds every word of it
+  // (matching; looked for only when wantMatching), in catalogue order, from the name index.
+  // False when the index is not usable, and then the rows are to be scanned.
+  bool fromIndex(const std::string& folded, const std::vector<std::string_view>& words, bool wantMatching,
+                 std::vector<std::size_t>& exact, std::vector<std::size_t>& matching);
   const Station* row(std::size_t offset);  // the row that begins at offset, parsed once
   template <class Visit>
   void forEachRow(Visit visit) const;  // visit(offset of the row, end of its line)
@@ -96,7 +105,12 @@ class Catalogue {
   std::map<std::string, std::vector<std::pair<double, double>>> listPositions_;  // by list, by position
   std::map<std::string_view, std::size_t> ids_;  // row offsets by source id, once indexed
   bool idIndexed_ = false;
+  std::unique_ptr<NameIndex> nameIndex_;
+  bool nameIndexTried_ = false;
 };
+
+// The CRC-32C (Castagnoli) of bytes, as STATIONS.IDX records it.
+std::uint32_t crc32c(std::string_view bytes);
 
 // Where the catalogue is: the given folder; else share/zorval/data beside the installed
 // program (../share/zorval/data from its folder); else ./data.

@@ -1,6 +1,7 @@
 // zorval-tides: tide predictions for scripts, calendars and long ranges, from the station
 // catalogue of the interactive program and with its engine.
 //
+//   zorval-tides [--data DIR] [--format F] [--output FILE] COMMAND ...
 //   zorval-tides search TEXT | --near LAT,LON [--count N]
 //   zorval-tides predict (--station TEXT | --id SOURCE_ID) [--from DATE] [--days N | --to DATE] ...
 //
@@ -326,9 +327,10 @@ int main(int argc, char** argv) {
   predict->add_option("--above", o.above, "Only events above this height");
   predict->add_option("--units", o.units, "ft (default) or m");
 
-  for (CLI::App* command : {search, predict}) {
+  // The options both commands take, also accepted before the command ("--data DIR predict ...").
+  for (CLI::App* command : {&app, search, predict}) {
     command->add_option("--format", o.format, "text (default), csv, json" +
-                                                  std::string(command == predict ? " or ics" : ""));
+                                                  std::string(command == search ? "" : " or ics (predict only)"));
     command->add_option("--data", o.data, "The catalogue folder (default: the installed one, else ./data)");
     command->add_option("--output", o.output, "Write to FILE (whole or not at all) instead of standard output");
   }

@@ -24,6 +24,7 @@ export function readme(cat) {
     "| `REFSTA/<NAME>.xhc` | the harmonic constants of one reference station (mean level, 110 amplitude/phase pairs) |",
     "| `NOTES.1` to `NOTES.5` | the notes of each region: source, licence and datum of the heights |",
     "| `STATIONS.CSV` | every listed station with its list, position, number and source record id |",
+    "| `STATIONS.IDX` | the stations' names folded for matching, sorted, with their rows' offsets in `STATIONS.CSV` |",
     "", "Text files are in code page 437 with CR LF line ends.", "",
     "`STATIONS.CSV` has a header row and these columns: `list`, `position` (the ID # in the list), `number`",
     "(the list's source number), `name` (as listed), `reference_file` (the REFSTA file), `source_id` and",
@@ -32,7 +33,13 @@ export function readme(cat) {
     "degrees, north and east positive, as precise as the source, after any repair of the position), `zone`",
     "(the IANA time zone of the tabulated times, whose standard time the list's time zone gives), `datum`",
     "(the short name of the height datum, as in the notes) and `reference_source_id` (for a subordinate, the",
-    "source record of its reference; empty for a reference).", "");
+    "source record of its reference; empty for a reference).", "",
+    "`STATIONS.IDX` lets `zorval-tides` find a station by name without reading the whole table. Its first",
+    "line is `zorval station index 1,<bytes of STATIONS.CSV>,<rows>,<CRC-32C of STATIONS.CSV>,<CRC-32C of the",
+    "lines after the first>` (checksums in 8 hex digits); then one line a row of `STATIONS.CSV`: the station's",
+    "name folded for matching (lower case, accents and apostrophes dropped, other characters a word break,",
+    "words joined by one blank), a comma and the byte offset of the row, sorted by folded name, then offset.",
+    "A program that finds the index missing or not matching the table reads the table itself.", "");
 
   // Attributions
   p("## Sources and licences", "",

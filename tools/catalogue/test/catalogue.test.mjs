@@ -12,6 +12,7 @@ import { selectForList, LIST_CAPACITY, RULES as LIMIT_RULES } from "../lib/selec
 import { sameGaugeReason, oneEntryPerGauge } from "../lib/gauges.mjs";
 import { portStation, readPorts, readCorrections } from "../lib/places.mjs";
 import { assignSubregion } from "../lib/regions.mjs";
+import { crc32c, foldForMatching, stationIndex, INDEX_MAGIC } from "../lib/stationindex.mjs";
 
 test("pairs carry the sign on the larger unit, or on the smaller one when the larger is 0", () => {
   const cases = [
@@ -312,4 +313,16 @@ test("items are written in the data files' form", () => {
     '4,"4","San Francisco (Golden Gate)",0\r\n');
   assert.throws(() => integerItem(40000));
   assert.throws(() => textItem('a "quoted" name'));
+});
+
+test("the name index holds each row's folded name and offset, sorted, under the table's checksum", () => {
+  assert.equal(crc32c("123456789"), 0xe3069283);  // the published check value (RFC 3720)
+  assert.equal(foldForMatching("Île de Ré"), "ile de re");
+  assert.equal(foldForMatching("St. John's  Harbour (NL)"), "st johns harbour nl");
+  assert.equal(foldForMatching("Ærøskøbing, Straße"), "aeroskobing strasse");
+  const table = "name\r\nB\r\nA\r\nb\r\n";
+  const index = stationIndex(table, [{ name: "B", offset: 6 }, { name: "A", offset: 9 }, { name: "b", offset: 12 }]);
+  const body = "a,9\r\nb,6\r\nb,12\r\n";
+  assert.equal(index, `${INDEX_MAGIC},${table.length},3,${crc32c(table).toString(16).padStart(8, "0")},` +
+    `${crc32c(body).toString(16).padStart(8, "0")}\r\n${body}`);
 });
