@@ -322,6 +322,15 @@ TEST(TidesIndex, ANameIsFoundAsByReadingTheTableAndAStaleIndexIsNotUsed) {
     EXPECT_EQ(a.out, b.out);
     EXPECT_EQ(a.err, b.err);
     EXPECT_FALSE(a.out.empty() && a.err.empty());
+    if (request[1] == "harbor" && request[0] == "search") {
+      // Many stations, their references looked up in one pass: a subordinate names its own.
+      std::istringstream rows(a.out);
+      std::string winter;
+      for (std::string line; std::getline(rows, line);) {
+        if (line.find(",Winter Harbor,") != std::string::npos) winter = line;
+      }
+      EXPECT_NE(winter.find(",subordinate,Bar Harbor,"), std::string::npos) << winter;
+    }
   }
 
   // A table changed after its index was written, its size kept: the renamed station is found

@@ -19,6 +19,7 @@
 #include <nmmintrin.h>
 #endif
 #include <string_view>
+#include <unordered_set>
 
 #include "datafile/items.h"
 #include "stations/substation_list.h"
@@ -185,18 +186,34 @@ namespace {
 
 constexpr std::size_t kNone = std::string::npos;
 
+// The first comma in [p, stop), or stop: eight bytes at a time, the fields being short.
+const char* findComma(const char* p, const char* stop) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+  constexpr std::uint64_t kCommas = kOnes * static_cast<std::uint64_t>(',');
+  while (stop - p >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, sizeof word);
+    const std::uint64_t x = word ^ kCommas;  // a zero byte where the comma is
+    const std::uint64_t zero = (x - kOnes) & ~x & kHighs;
+    if (zero != 0) return p + (__builtin_ctzll(zero) >> 3);  // the lowest byte first (little-endian)
+    p += 8;
+  }
+  while (p < stop && *p != ',') ++p;
+  return p;
+}
+
 // The text of field `column` of the line [begin, end) when no field up to it is quoted.
 std::optional<std::string_view> rawField(std::string_view text, std::size_t begin, std::size_t end, std::size_t column) {
+  const char* const base = text.data();
   std::size_t at = begin;
   for (std::size_t c = 0; c < column; ++c) {
     if (at < end && text[at] == '"') return std::nullopt;
-    while (at < end && text[at] != ',') ++at;  // fields are short: a plain loop is the quickest
+    at = static_cast<std::size_t>(findComma(base + at, base + end) - base);
     if (at == end) return std::nullopt;
     ++at;
   }
   if (at < end && text[at] == '"') return std::nullopt;
-  std::size_t stop = at;
-  while (stop < end && text[stop] != ',') ++stop;
+  std::size_t stop = static_cast<std::size_t>(findComma(base + at, base + end) - base);
   if (stop > at && text[stop - 1] == '\r') --stop;
   return text.substr(at, stop - at);
 }
@@ -215,22 +232,6 @@ std::size_t skipItems(std::string_view content, std::size_t at, int n) {
     if (at < content.size() && (content[at] == ',' || content[at] == '\n')) ++at;
   }
   return at;
-}
-
-// The first comma in [p, stop), or stop: eight bytes at a time, the fields being short.
-const char* findComma(const char* p, const char* stop) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
-  constexpr std::uint64_t kCommas = kOnes * static_cast<std::uint64_t>(',');
-  while (stop - p >= 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, sizeof word);
-    const std::uint64_t x = word ^ kCommas;  // a zero byte where the comma is
-    const std::uint64_t zero = (x - kOnes) & ~x & kHighs;
-    if (zero != 0) return p + (__builtin_ctzll(zero) >> 3);  // the lowest byte first (little-endian)
-    p += 8;
-  }
-  while (p < stop && *p != ',') ++p;
-  return p;
 }
 
 // How foldForMatching treats each ASCII character: the letter or digit it becomes, kDrop, or
@@ -537,9 +538,20 @@ class Catalogue::NameIndex {
   bool matching(const std::vector<std::string_view>& words, std::vector<std::size_t>& out) const {
     std::string_view key;
     std::size_t offset = 0, next = 0, rows = 0;
+    const char* const base = body_.data();
     for (std::size_t at = 0; at < body_.size(); at = next, ++rows) {
-      if (!line(at, key, offset, next)) return false;
-      if (matchesWords(key, words)) out.push_back(offset);
+      // The key alone first (a folded name holds no comma); the line parsed when it matches.
+      const void* comma = std::memchr(base + at, ',', body_.size() - at);
+      if (comma == nullptr) return false;
+      const auto keyEnd = static_cast<std::size_t>(static_cast<const char*>(comma) - base);
+      if (matchesWords(body_.substr(at, keyEnd - at), words)) {
+        if (!line(at, key, offset, next)) return false;
+        out.push_back(offset);
+      } else {
+        const void* newline = std::memchr(base + keyEnd, '\n', body_.size() - keyEnd);
+        if (newline == nullptr) return false;
+        next = static_cast<std::size_t>(static_cast<const char*>(newline) - base) + 1;
+      }
     }
     return rows == rows_;
   }
@@ -638,7 +650,7 @@ std::vector<const Station*> Catalogue::search(const std::string& text) {
     });
   }
   for (std::size_t offset : offsets) found.push_back(row(offset));
-  if (found.size() > 4) indexIds();  // their references are looked up next
+  if (found.size() > 4) findReferences(found);  // their references are looked up next
   return found;
 }
 
@@ -662,24 +674,25 @@ const Station* Catalogue::resolve(const std::string& text, std::vector<const Sta
   throw Failure(std::to_string(found.size()) + " stations match \"" + text + "\"; name one of them exactly or by --id");
 }
 
-void Catalogue::indexIds() {
-  if (idIndexed_) return;
+void Catalogue::findReferences(const std::vector<const Station*>& stations) {
+  std::unordered_set<std::string_view> wanted;
+  for (const Station* s : stations) {
+    if (!s->referenceSourceId.empty() && sought_.count(s->referenceSourceId) == 0) wanted.insert(s->referenceSourceId);
+  }
+  if (wanted.empty()) return;
   forEachRow([&](std::size_t begin, std::size_t end) {
     const std::optional<std::string_view> id = rawField(text_, begin, end, columns_->id);
-    if (id) {
-      ids_.emplace(*id, begin);
-    } else {
-      ids_.emplace(row(begin)->sourceId, begin);  // a quoted id: the parsed row's own text
-    }
+    // A quoted id: the parsed row's own text.
+    const std::string_view value = id ? *id : std::string_view(row(begin)->sourceId);
+    if (wanted.count(value) != 0) ids_.emplace(value, begin);
   });
-  idIndexed_ = true;
+  for (std::string_view id : wanted) sought_.emplace(id);
 }
 
 const Station* Catalogue::byId(const std::string& sourceId) {
-  if (idIndexed_) {
-    const auto it = ids_.find(sourceId);
-    if (it != ids_.end()) return row(it->second);
-  } else if (!sourceId.empty()) {
+  const auto it = ids_.find(sourceId);
+  if (it != ids_.end()) return row(it->second);
+  if (!sourceId.empty() && sought_.count(sourceId) == 0) {
     const std::string_view text = text_;
     for (std::size_t at = firstRow_;;) {
       const void* hit = ::memmem(text.data() + at, text.size() - at, sourceId.data(), sourceId.size());

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -94,7 +95,9 @@ class Catalogue {
   template <class Visit>
   void forEachRow(Visit visit) const;  // visit(offset of the row, end of its line)
   void fillFromList(Station& station);
-  void indexIds();  // for many look-ups by id: one pass over the rows  // position from the list, for a table without it
+  // The rows of the references of stations, found in one pass over the rows, for a list
+  // whose references are looked up next.
+  void findReferences(const std::vector<const Station*>& stations);
 
   std::filesystem::path dir_;
   std::string_view text_;                      // STATIONS.CSV, mapped
@@ -103,8 +106,8 @@ class Catalogue {
   std::size_t firstRow_ = 0;
   std::map<std::size_t, std::unique_ptr<Station>> parsed_;
   std::map<std::string, std::vector<std::pair<double, double>>> listPositions_;  // by list, by position
-  std::map<std::string_view, std::size_t> ids_;  // row offsets by source id, once indexed
-  bool idIndexed_ = false;
+  std::map<std::string_view, std::size_t> ids_;  // row offsets by source id, of the ids sought
+  std::set<std::string, std::less<>> sought_;    // the ids findReferences looked for
   std::unique_ptr<NameIndex> nameIndex_;
   bool nameIndexTried_ = false;
 };
