@@ -1,6 +1,7 @@
 // Prints the tables the program keeps and the catalogue generator keeps too, as JSON, for the
 // cross-check of the two: the constituent slots (number, speed in degrees per hour, name) and
-// the subregion menu lines (10 x region + subregion, text).
+// the subregion menu lines (10 x region + subregion, text); with zorval-tides, how its name
+// matching folds each code page 437 character (the name index's keys are folded alike).
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -8,6 +9,9 @@
 #include "engine/constituents.h"
 #include "stations/selection.h"
 #include "stations/subregions.h"
+#ifdef ZORVAL_TABLES_FOLDING
+#include "tools/tides/text.h"
+#endif
 
 namespace {
 
@@ -37,6 +41,16 @@ int main() {
     std::printf("%s\n  [%d, %s]", first ? "" : ",", index, quoted(text).c_str());
     first = false;
   }
-  std::printf("\n]}\n");
+  std::printf("\n]");
+#ifdef ZORVAL_TABLES_FOLDING
+  // Each character between two letters: a word break shows as "a b", a dropped one as "ab".
+  std::printf(", \"folds\": [");
+  for (int byte = 0x20; byte <= 0xFF; ++byte) {
+    const std::string folded = tides::foldForMatching("a" + tides::cp437ToUtf8(std::string(1, static_cast<char>(byte))) + "b");
+    std::printf("%s\n  [%d, %s]", byte == 0x20 ? "" : ",", byte, quoted(folded).c_str());
+  }
+  std::printf("\n]");
+#endif
+  std::printf("}\n");
   return 0;
 }

@@ -1,13 +1,16 @@
 // The tables kept both in the program and in the catalogue generator, compared: the slots'
 // speeds and names (tools/catalogue/lib/slots.mjs) and the subregions' texts
 // (tools/catalogue/lib/regions.mjs) against the program's own, as the program prints them
-// (the program tables tool, named by ZORVAL_PROGRAM_TABLES).
+// (the program tables tool, named by ZORVAL_PROGRAM_TABLES); and the folding of names for
+// matching (tools/catalogue/lib/stationindex.mjs) against zorval-tides' own.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 
 import { SLOTS } from "../../tools/catalogue/lib/slots.mjs";
 import { SUBREGIONS } from "../../tools/catalogue/lib/regions.mjs";
+import { fromCodePage437Bytes } from "../../tools/catalogue/lib/names.mjs";
+import { foldForMatching } from "../../tools/catalogue/lib/stationindex.mjs";
 
 const tool = process.env.ZORVAL_PROGRAM_TABLES;
 const program = tool ? JSON.parse(execFileSync(tool, { encoding: "utf8" })) : null;
@@ -45,4 +48,16 @@ test("every subregion has the program's text, without its menu number", { skip }
     assert.equal(match[2], menuSpelling, `subregion ${index}: the menu's spelling`);
     assert.equal(text, catalogueSpelling, `subregion ${index}`);
   }
+});
+
+test("every character a name can hold folds as zorval-tides folds it", { skip: skip || (!program.folds && "no folds") }, () => {
+  // The name index's keys are folded by the generator and looked up with the program's fold.
+  let compared = 0;
+  for (const [byte, programFold] of program.folds) {
+    const ch = fromCodePage437Bytes(String.fromCharCode(byte));
+    if (byte >= 0x80 && ch.charCodeAt(0) === byte) continue;  // a byte the generator never writes
+    assert.equal(foldForMatching(`a${ch}b`), programFold, `byte 0x${byte.toString(16)} (${ch})`);
+    compared += 1;
+  }
+  assert.ok(compared > 120, `${compared} characters compared`);
 });
