@@ -34,7 +34,7 @@ export function readme(cat) {
     "(the IANA time zone of the tabulated times, whose standard time the list's time zone gives), `datum`",
     "(the short name of the height datum, as in the notes) and `reference_source_id` (for a subordinate, the",
     "source record of its reference; empty for a reference).", "",
-    "`STATIONS.IDX` lets `zorval-tides` find a station by name without reading the whole table. Its first",
+    "`STATIONS.IDX` lets `zorval-tides` find a station by name without going through every row. Its first",
     "line is `zorval station index 1,<bytes of STATIONS.CSV>,<rows>,<CRC-32C of STATIONS.CSV>,<CRC-32C of the",
     "lines after the first>` (checksums in 8 hex digits); then one line a row of `STATIONS.CSV`: the station's",
     "name folded for matching (lower case, accents and apostrophes dropped, other characters a word break,",

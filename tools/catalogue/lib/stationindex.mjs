@@ -1,6 +1,6 @@
 // STATIONS.IDX: the station names folded for matching, sorted, each with the byte offset of its
 // row in STATIONS.CSV, so that zorval-tides finds a name by a binary search and matches words
-// against the short folded names instead of reading every row of the table.
+// against the short folded names instead of going through every row of the table.
 //
 //   zorval station index 1,<bytes of STATIONS.CSV>,<rows>,<CRC-32C of STATIONS.CSV>,<CRC-32C of the lines below>
 //   <folded name>,<offset of the row>          (one line a row, sorted by folded name, then offset)
