@@ -482,7 +482,6 @@ class Catalogue::NameIndex {
     const std::optional<std::uint32_t> tableCrc = hex8(fields[3]), bodyCrc = hex8(fields[4]);
     if (!size || !rows || !tableCrc || !bodyCrc || *size != table.size()) return nullptr;
     if (crc32c(index->body_) != *bodyCrc || crc32c(table) != *tableCrc) return nullptr;
-    index->rows_ = *rows;
     return index;
   }
 
@@ -533,34 +532,34 @@ class Catalogue::NameIndex {
     return true;
   }
 
-  // The offsets of the rows whose key holds every word. False for a bad line or a row count
-  // that is not the header's.
+  // The offsets of the rows whose key holds every word. Only the lines that hold the longest
+  // word somewhere are looked at. False for a bad line.
   bool matching(const std::vector<std::string_view>& words, std::vector<std::size_t>& out) const {
-    std::string_view key;
-    std::size_t offset = 0, next = 0, rows = 0;
+    const std::string_view longest =
+        *std::max_element(words.begin(), words.end(), [](auto a, auto b) { return a.size() < b.size(); });
     const char* const base = body_.data();
-    for (std::size_t at = 0; at < body_.size(); at = next, ++rows) {
-      // The key alone first (a folded name holds no comma); the line parsed when it matches.
-      const void* comma = std::memchr(base + at, ',', body_.size() - at);
-      if (comma == nullptr) return false;
-      const auto keyEnd = static_cast<std::size_t>(static_cast<const char*>(comma) - base);
-      if (matchesWords(body_.substr(at, keyEnd - at), words)) {
-        if (!line(at, key, offset, next)) return false;
-        out.push_back(offset);
-      } else {
-        const void* newline = std::memchr(base + keyEnd, '\n', body_.size() - keyEnd);
-        if (newline == nullptr) return false;
-        next = static_cast<std::size_t>(static_cast<const char*>(newline) - base) + 1;
+    std::string_view key;
+    std::size_t offset = 0, next = 0;
+    for (std::size_t at = 0; at < body_.size();) {
+      const void* hit = ::memmem(base + at, body_.size() - at, longest.data(), longest.size());
+      if (hit == nullptr) break;
+      const auto found = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+      std::size_t start = at;
+      if (found > at) {
+        const void* newline = ::memrchr(base + at, '\n', found - at);
+        if (newline != nullptr) start = static_cast<std::size_t>(static_cast<const char*>(newline) - base) + 1;
       }
+      if (!line(start, key, offset, next)) return false;
+      if (matchesWords(key, words)) out.push_back(offset);
+      at = next;
     }
-    return rows == rows_;
+    return true;
   }
 
  private:
   NameIndex() = default;
   std::string_view text_, body_;
   std::pair<void*, std::size_t> mapping_{nullptr, 0};
-  std::size_t rows_ = 0;
 };
 
 Catalogue::NameIndex* Catalogue::nameIndex() {
