@@ -1,6 +1,6 @@
 // The cost of zorval-tides' requests inside one process: a year for one station (the
 // catalogue read, the station found by name, twelve windows joined, the CSV written), and a
-// search of the whole catalogue by name. bench/tides-instructions counts whole processes.
+// search of the catalogue by name. bench/tides-instructions counts whole processes.
 #include <benchmark/benchmark.h>
 
 #include <string>

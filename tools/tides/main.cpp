@@ -330,7 +330,9 @@ int main(int argc, char** argv) {
   // The options both commands take, also accepted before the command ("--data DIR predict ...").
   for (CLI::App* command : {&app, search, predict}) {
     command->add_option("--format", o.format, "text (default), csv, json" +
-                                                  std::string(command == search ? "" : " or ics (predict only)"));
+                                                  std::string(command == search    ? ""
+                                                              : command == predict ? " or ics"
+                                                                                   : " or ics (predict only)"));
     command->add_option("--data", o.data, "The catalogue folder (default: the installed one, else ./data)");
     command->add_option("--output", o.output, "Write to FILE (whole or not at all) instead of standard output");
   }
