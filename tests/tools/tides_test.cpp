@@ -353,6 +353,50 @@ TEST(TidesIndex, ANameIsFoundAsByReadingTheTableAndAStaleIndexIsNotUsed) {
   EXPECT_EQ(run(kTides, {"search", "--data", stale.string(), "hxrbor"}).status, 0);
 }
 
+// A constants text: the header, then `pairs` constituent lines.
+std::string constantsLines(int pairs) {
+  std::string text = "3123,0\r\n";
+  for (int k = 1; k <= pairs; ++k) text += std::to_string(10 * k) + "," + std::to_string(k) + "\r\n";
+  return text;
+}
+
+TEST(TidesConstants, AFileThatCannotGiveEveryConstituentWithASpeedIsRefused) {
+  std::string overflow = constantsLines(110);
+  overflow.replace(overflow.find("\n490,49\r"), 9, "\n99999,49");  // line 50
+  const struct {
+    std::string text;
+    const char* problem;  // empty: accepted
+  } cases[] = {
+      {constantsLines(110), ""},
+      {constantsLines(102), ""},  // the slots after 102 have no speed
+      {constantsLines(110) + "7,7\r\n", ""},
+      {"", "its header cannot be read"},
+      {"\r\n", "its header cannot be read"},
+      {"40000,0\r\n", "its header cannot be read"},
+      {"3123,0\r\n", "it ends after 0 constituent lines; a prediction needs 102"},
+      {constantsLines(2), "it ends after 2 constituent lines; a prediction needs 102"},
+      {constantsLines(101), "it ends after 101 constituent lines; a prediction needs 102"},
+      {constantsLines(101) + "33", "it ends after 101 constituent lines; a prediction needs 102"},
+      {overflow, "line 50 holds a value beyond 16 bits"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    EXPECT_EQ(constantsProblem(c.text), c.problem);
+    std::string problem;
+    EXPECT_EQ(Predictor::fromConstantsText(c.text, &problem) != nullptr, *c.problem == '\0');
+    EXPECT_EQ(problem, c.problem);
+  }
+  // Every delivered constants file is accepted.
+  int files = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(std::string(ZORVAL_SOURCE_DIR) + "/data/REFSTA")) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(constantsProblem(text), "") << entry.path();
+    ++files;
+  }
+  EXPECT_GT(files, 1000);
+}
+
 TEST(TidesZones, TheHourClocksGoBackAppearsTwiceWithItsOffsets) {
   // 2026-11-01 in New York: 05:30 and 06:30 UTC are both 01:30 on the clock.
   const long long day = daysFromCivil(2026, 11, 1) * 1440;
@@ -669,12 +713,22 @@ TEST(TidesProgram, ErrorsAreOneLineAndStatusTwo) {
       {{"predict", "--station", "Bar Harbor", "--below", "low"}, "--below"},
       {{"predict", "--station", "Bar Harbor", "--output", "/nonexistent/folder/x.csv"}, "cannot write"},
       {{"predict"}, "--station"},
-      {{"search"}, "TEXT"},
+      {{"predict", "--id", ""}, "--id needs a SOURCE_ID"},
+      {{"predict", "--station", ""}, "--station needs a name"},
+      {{"predict", "--station", "Bar Harbor", "--days", "0x10"}, "--days must be from 1 to 3660, not \"0x10\""},
+      {{"predict", "--station", "Bar Harbor", "--days", "+5"}, "--days must be"},
+      {{"predict", "--station", "Bar Harbor", "--days", "1e2"}, "--days must be"},
+      {{"predict", "--station", "Bar Harbor", "--output", ""}, "--output needs a FILE, or - for standard output"},
+      {{"search", "--output", "", "boston"}, "--output needs a FILE"},
+      {{"search"}, "search needs a TEXT or --near LAT,LON"},
+      {{"search", "boston", "--near", "44,-68"}, "not both"},
+      {{"search", "--near", "44.39", "-68.2"}, "--near must be LAT,LON, one word with a comma, not \"44.39 -68.2\""},
+      {{"search", "--near", "44.39,-68.2", "--count", "0x3"}, "--count must be"},
       {{"frobnicate"}, "subcommand"},
   };
   for (const Case& c : cases) {
     const ToolRun r = tides(c.arguments);
-    SCOPED_TRACE(c.arguments.back());
+    SCOPED_TRACE(c.says);
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
@@ -686,7 +740,22 @@ TEST(TidesProgram, ErrorsAreOneLineAndStatusTwo) {
   EXPECT_TRUE(missing.out.empty());
   EXPECT_NE(missing.err.find("STATIONS.CSV"), std::string::npos) << missing.err;
 
-  // Ambiguous: the message, then the stations it could mean.
+  // A constants file cut short names the file and predicts nothing.
+  {
+    testing::WorkDirectory copy;
+    copy.copyFrom(kFixture);
+    const std::string full = copy.read("REFSTA/BARHARBO.xhc");
+    std::string cut = full.substr(0, full.find('\n', full.find('\n', full.find('\n') + 1) + 1) + 1);
+    ASSERT_EQ(std::count(cut.begin(), cut.end(), '\n'), 3);
+    copy.write("REFSTA/BARHARBO.xhc", cut);
+    const ToolRun r = run(kTides, {"predict", "--data", copy.path().string(), "--station", "Bar Harbor"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find("REFSTA/BARHARBO.xhc: it ends after 2 constituent lines"), std::string::npos) << r.err;
+  }
+
+  // Ambiguous: the message, then every station it could mean.
   const ToolRun ambiguous = tides({"predict", "--station", "harbor"});
   EXPECT_EQ(ambiguous.status, 2);
   EXPECT_TRUE(ambiguous.out.empty());
@@ -705,7 +774,49 @@ TEST(TidesProgram, ErrorsAreOneLineAndStatusTwo) {
   EXPECT_EQ(toFile.status, 0) << toFile.err;
   EXPECT_TRUE(toFile.out.empty());
   EXPECT_EQ(dir.read("apia.txt"), tides({"predict", "--station", "Apia", "--from", "2026-01-01"}).out);
+  // "-" is standard output, before the command or after it.
+  EXPECT_EQ(tides({"predict", "--station", "Apia", "--from", "2026-01-01", "--output", "-"}).out, dir.read("apia.txt"));
+  EXPECT_EQ(run(kTides, {"--output", "-", "predict", "--data", kFixture, "--station", "Apia", "--from", "2026-01-01"}).out,
+            dir.read("apia.txt"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "no temporary left";
+}
+
+// An ambiguous name lists every station it could mean, the exact names first; a search lists
+// the exact name first, then the names that begin with the text, then the others.
+TEST(TidesProgram, AmbiguousNamesListEveryMatchAndSearchPutsTheBestFirst) {
+  const ToolRun ambiguous = tides({"predict", "--station", "charleston"});
+  EXPECT_EQ(ambiguous.status, 2);
+  EXPECT_TRUE(ambiguous.out.empty());
+  const std::vector<std::string> said = lines(ambiguous.err);
+  ASSERT_EQ(said.size(), 5u) << ambiguous.err;
+  EXPECT_NE(said[0].find("4 stations match \"charleston\""), std::string::npos) << said[0];
+  const char* order[] = {"id noaa/9432780", "id ticon/charleston-chst-nzl-ttw", "id noaa/8665530", "id noaa/8664699"};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NE(said[i + 1].find(order[i]), std::string::npos) << said[i + 1];
+  // A single exact name still wins over the names holding its words.
+  Catalogue fixture(kFixture);
+  std::vector<const Station*> none;
+  EXPECT_EQ(fixture.resolve("charleston customhouse wharf", none)->sourceId, "noaa/8665530");
+  EXPECT_EQ(fixture.resolve("North Charleston", none)->sourceId, "noaa/8664699");
+
+  const ToolRun search = tides({"search", "charleston", "--format", "csv"});
+  ASSERT_EQ(search.status, 0) << search.err;
+  std::vector<std::string> ids;
+  for (const std::string& row : lines(search.out)) ids.push_back(split(row).back());
+  EXPECT_EQ(ids, (std::vector<std::string>{"source_id", "noaa/9432780", "ticon/charleston-chst-nzl-ttw",
+                                           "noaa/8665530", "noaa/8664699"}));
+
+  // The same through the delivered catalogue's name index.
+  Catalogue delivered(std::string(ZORVAL_SOURCE_DIR) + "/data");
+  std::vector<const Station*> found;
+  EXPECT_THROW(delivered.resolve("Charleston", found), Failure);
+  ASSERT_GT(found.size(), 3u);
+  EXPECT_EQ(found[0]->name, "Charleston");
+  EXPECT_EQ(found[1]->name, "Charleston");
+  bool customhouse = false;
+  for (const Station* s : found) customhouse = customhouse || s->name == "Charleston (Customhouse Wharf)";
+  EXPECT_TRUE(customhouse);
+  std::set<const Station*> once(found.begin(), found.end());
+  EXPECT_EQ(once.size(), found.size()) << "each station once";
 }
 
 TEST(TidesProgram, OutputReplacesAFileWholeAndWritesThroughAFifoOrALink) {
@@ -771,6 +882,25 @@ TEST(TidesProgram, HelpVersionAndText) {
     if (line.size() > 10 && line[4] == '-' && line[7] == '-') days.push_back(line.substr(0, 10));
   }
   EXPECT_EQ(days, (std::vector<std::string>{"2026-02-27", "2026-02-28", "2026-03-01"}));
+
+  // A moon phase comes after the day's tides, in a column of its own: the tide columns are
+  // those of the same days without --moon.
+  const ToolRun plain = tides({"predict", "--station", "Bar Harbor", "--from", "2026-01-01", "--days", "12"});
+  const ToolRun moon = tides({"predict", "--station", "Bar Harbor", "--from", "2026-01-01", "--days", "12", "--moon"});
+  ASSERT_EQ(moon.status, 0) << moon.err;
+  const std::vector<std::string> without = lines(plain.out), with = lines(moon.out);
+  ASSERT_EQ(with.size(), without.size());
+  int phases = 0;
+  for (std::size_t i = 0; i < with.size(); ++i) {
+    EXPECT_EQ(with[i].substr(0, without[i].size()), without[i]);
+    if (with[i].size() == without[i].size()) continue;
+    ++phases;
+    EXPECT_EQ(with[i].find_first_not_of(' ', without[i].size()), 14u + 4 * 23 + 3) << with[i];
+  }
+  EXPECT_NE(moon.out.find("2026-01-03 Sat"), std::string::npos);
+  EXPECT_NE(moon.out.find("Full moon 05:04-05:00"), std::string::npos);
+  EXPECT_NE(moon.out.find("Third quarter 10:49-05:00"), std::string::npos);
+  EXPECT_EQ(phases, 2);
 }
 
 }  // namespace

@@ -669,8 +669,20 @@ const Station* Catalogue::resolve(const std::string& text, std::vector<const Sta
   const std::vector<std::size_t>& found = exact.empty() ? matching : exact;
   if (found.size() == 1) return row(found.front());
   if (found.empty()) throw Failure("no station matches \"" + text + "\" (see: zorval-tides search " + text + ")");
-  for (std::size_t offset : found) ambiguous.push_back(row(offset));
-  throw Failure(std::to_string(found.size()) + " stations match \"" + text + "\"; name one of them exactly or by --id");
+  // Several: every station the text could mean, the exact names first, then the word matches.
+  if (!exact.empty() && matching.empty()) {
+    std::vector<std::size_t> none;
+    if (!fromIndex(folded, words(folded), true, none, matching)) {
+      forEachRow([&](std::size_t begin, std::size_t end) {
+        if (matcher.test(*this, begin, end, columns_->name).words) matching.push_back(begin);
+      });
+    }
+  }
+  for (std::size_t offset : exact) ambiguous.push_back(row(offset));
+  for (std::size_t offset : matching) {
+    if (std::find(exact.begin(), exact.end(), offset) == exact.end()) ambiguous.push_back(row(offset));
+  }
+  throw Failure(std::to_string(ambiguous.size()) + " stations match \"" + text + "\"; name one of them exactly or by --id");
 }
 
 void Catalogue::findReferences(const std::vector<const Station*>& stations) {

@@ -63,8 +63,9 @@ class Catalogue {
 
   // Stations whose name holds every word of text, in catalogue order.
   std::vector<const Station*> search(const std::string& text);
-  // The one station an exact name or a text names. Throws Failure for none; several are
-  // listed in `ambiguous` and Failure is thrown with a summary.
+  // The one station an exact name or a text names (a single exact name wins over the names
+  // holding its words). Throws Failure for none; for several, every station the text could
+  // mean is listed in `ambiguous`, the exact names first, and Failure is thrown with a summary.
   const Station* resolve(const std::string& text, std::vector<const Station*>& ambiguous);
   // The station of a source id. Throws Failure.
   const Station* byId(const std::string& sourceId);

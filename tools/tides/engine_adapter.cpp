@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "calendar/calendar.h"
+#include "datafile/errors.h"
+#include "datafile/items.h"
+#include "engine/constituents.h"
 #include "engine/prediction.h"
 #include "presentation/moon_phases.h"
 #include "presentation/table.h"
@@ -18,7 +21,30 @@ struct Predictor::State {
 Predictor::Predictor(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Predictor::~Predictor() = default;
 
-std::unique_ptr<Predictor> Predictor::fromConstantsText(std::string text) {
+std::string constantsProblem(const std::string& text) {
+  ItemReader reader(text);
+  for (int item = 0; item < 2 + 2 * kSlotsWithSpeed; ++item) {
+    try {
+      reader.readInteger();
+    } catch (const NumberedError& error) {
+      if (item < 2) return "its header cannot be read";
+      const int pair = (item - 2) / 2;  // the constituent lines complete before it
+      if (error.number() == ErrorNumber::overflow) {
+        return "line " + std::to_string(pair + 2) + " holds a value beyond 16 bits";
+      }
+      return "it ends after " + std::to_string(pair) + " constituent lines; a prediction needs " +
+             std::to_string(kSlotsWithSpeed);
+    }
+  }
+  return {};
+}
+
+std::unique_ptr<Predictor> Predictor::fromConstantsText(std::string text, std::string* problem) {
+  std::string refused = constantsProblem(text);
+  if (!refused.empty()) {
+    if (problem != nullptr) *problem = std::move(refused);
+    return nullptr;
+  }
   std::optional<HarmonicConstants> constants = parseHarmonicConstants(std::move(text));
   if (!constants) return nullptr;
   auto state = std::make_unique<State>();

@@ -42,11 +42,18 @@ struct Window {
   std::vector<WindowEvent> events;   // every event of the window, in time order
 };
 
+// Why a constants file's text cannot be predicted from ("its header cannot be read"), or
+// nothing. Refused: a header that cannot be read, as the interactive program refuses it, and a
+// text that does not give both items of each constituent with a speed (lines 2 to 103): a
+// truncated or damaged file would predict a curve from a part of the constituents, or from
+// none, without a word.
+std::string constantsProblem(const std::string& text);
+
 // A reference station's constants with the engine's tables, ready to predict windows.
 class Predictor {
  public:
-  // Nothing when the two header items of the constants cannot be read.
-  static std::unique_ptr<Predictor> fromConstantsText(std::string text);
+  // Nothing, and the problem in *problem, for a text constantsProblem refuses.
+  static std::unique_ptr<Predictor> fromConstantsText(std::string text, std::string* problem = nullptr);
   ~Predictor();
 
   // The window of dayCount (1 to 31) days from year-month-day.

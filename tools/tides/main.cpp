@@ -70,6 +70,20 @@ std::int64_t today() {
   return daysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
+// A whole number of decimal digits only (no sign, no "0x", no blanks), from low to high.
+int parseWhole(const std::string& text, const char* option, int low, int high) {
+  const std::string bad = std::string(option) + " must be from " + std::to_string(low) + " to " + std::to_string(high) +
+                          ", not \"" + text + "\"";
+  if (text.empty() || text.size() > 9) throw Failure(bad);
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') throw Failure(bad);
+    value = value * 10 + (c - '0');
+  }
+  if (value < low || value > high) throw Failure(bad);
+  return value;
+}
+
 double parseNumber(const std::string& text, const char* what) {
   std::size_t used = 0;
   double value = 0.0;
@@ -103,7 +117,7 @@ void writeAll(int fd, const std::string& content, int& error) {
 // FIFO is written to as it is, never replaced.
 void writeOutput(const std::string& content, const std::string& file) {
   namespace fs = std::filesystem;
-  if (file.empty()) {
+  if (file.empty() || file == "-") {
     if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0) {
       throw Failure(std::string("cannot write the output: ") + std::strerror(errno));
     }
@@ -160,11 +174,9 @@ struct Options {
   std::string data, output, format = "text";
   // search
   std::vector<std::string> text;
-  std::string near;
-  int count = 10;
+  std::string near, count = "10";
   // predict
-  std::string station, id, from, to, time = "station", only, units = "ft", below, above;
-  int days = 0;
+  std::string station, id, from, to, time = "station", only, units = "ft", below, above, days;
   bool moon = false;
 };
 
@@ -174,13 +186,28 @@ std::string runSearch(const Options& o, CLI::App& search) {
   const bool near = search.count("--near") > 0;
   std::string text;
   for (const std::string& word : o.text) text += (text.empty() ? "" : " ") + word;
-  if (near == !text.empty()) throw Failure("search needs a TEXT or --near LAT,LON, not both");
+  if (near && o.near.find(',') == std::string::npos) {
+    // "--near 44.39 -68.2" leaves the longitude as a TEXT.
+    throw Failure("--near must be LAT,LON, one word with a comma, not \"" + o.near + (text.empty() ? "" : " " + text) +
+                  "\"");
+  }
+  if (!near && text.empty()) throw Failure("search needs a TEXT or --near LAT,LON");
+  if (near && !text.empty()) throw Failure("search takes a TEXT or --near LAT,LON, not both");
   Catalogue catalogue(findCatalogue(o.data));
   std::vector<Listed> listed;
   if (!near) {
     const std::vector<const Station*> found = catalogue.search(text);
     if (found.empty()) throw Failure("no station matches \"" + text + "\"");
-    for (const Station* s : found) listed.push_back({s, catalogue.reference(*s), -1.0});
+    // The best matches first: the exact name, then the names that begin with the text, then
+    // the others, each group in catalogue order.
+    const std::string folded = foldForMatching(text);
+    std::vector<std::pair<int, const Station*>> ranked;
+    for (const Station* s : found) {
+      const std::string name = foldForMatching(s->name);
+      ranked.emplace_back(name == folded ? 0 : name.compare(0, folded.size(), folded) == 0 ? 1 : 2, s);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [rank, s] : ranked) listed.push_back({s, catalogue.reference(*s), -1.0});
   } else {
     const std::size_t comma = o.near.find(',');
     if (comma == std::string::npos) throw Failure("--near must be LAT,LON, not \"" + o.near + "\"");
@@ -189,8 +216,8 @@ std::string runSearch(const Options& o, CLI::App& search) {
     if (lat < -90 || lat > 90 || lon < -180 || lon > 180) {
       throw Failure("--near: latitude -90 to 90 and longitude -180 to 180, not " + o.near);
     }
-    if (o.count < 1) throw Failure("--count must be 1 or more");
-    for (const auto& [station, km] : catalogue.nearest(lat, lon, o.count)) {
+    const int count = parseWhole(o.count, "--count", 1, 100000);
+    for (const auto& [station, km] : catalogue.nearest(lat, lon, count)) {
       listed.push_back({station, catalogue.reference(*station), km});
     }
   }
@@ -226,10 +253,7 @@ std::string runPredict(const Options& o, CLI::App& predict) {
     }
     dayCount = static_cast<int>(last - first + 1);
   } else if (predict.count("--days") > 0) {
-    if (o.days < 1 || o.days > kMaxRangeDays) {
-      throw Failure("--days must be from 1 to " + std::to_string(kMaxRangeDays) + ", not " + std::to_string(o.days));
-    }
-    dayCount = o.days;
+    dayCount = parseWhole(o.days, "--days", 1, kMaxRangeDays);
   }
   int lastYear = 0, m = 0, d = 0;
   civilFromDays(first + dayCount - 1, lastYear, m, d);
@@ -237,7 +261,7 @@ std::string runPredict(const Options& o, CLI::App& predict) {
 
   Catalogue catalogue(findCatalogue(o.data));
   const Station* station = nullptr;
-  if (!o.id.empty()) {
+  if (predict.count("--id") > 0) {
     station = catalogue.byId(o.id);
   } else {
     std::vector<const Station*> ambiguous;
@@ -267,8 +291,13 @@ std::string runPredict(const Options& o, CLI::App& predict) {
   out.dayCount = dayCount;
   out.metres = o.units == "m";
   out.time = time;
-  const std::unique_ptr<Predictor> predictor = Predictor::fromConstantsText(catalogue.constantsText(*station));
-  if (!predictor) throw Failure("REFSTA/" + station->referenceFile + ".xhc: its header cannot be read");
+  std::string problem;
+  const std::unique_ptr<Predictor> predictor =
+      Predictor::fromConstantsText(catalogue.constantsText(*station), &problem);
+  if (!predictor) {
+    const std::filesystem::path file = catalogue.dir() / "REFSTA" / (station->referenceFile + ".xhc");
+    throw Failure(file.string() + ": " + (problem.empty() ? std::string("its constants cannot be read") : problem));
+  }
 
   RangeRequest request;
   request.firstDay = first;
@@ -334,7 +363,7 @@ int main(int argc, char** argv) {
                                                               : command == predict ? " or ics"
                                                                                    : " or ics (predict only)"));
     command->add_option("--data", o.data, "The catalogue folder (default: the installed one, else ./data)");
-    command->add_option("--output", o.output, "Write to FILE (whole or not at all) instead of standard output");
+    command->add_option("--output", o.output, "Write to FILE (whole or not at all); - is standard output");
   }
 
   try {
@@ -351,6 +380,8 @@ int main(int argc, char** argv) {
   }
 
   try {
+    const auto given = [&](const char* option) { return app.count(option) + search->count(option) + predict->count(option); };
+    if (given("--output") > 0 && o.output.empty()) throw Failure("--output needs a FILE, or - for standard output");
     std::string content;
     if (search->parsed()) {
       content = runSearch(o, *search);
@@ -358,6 +389,8 @@ int main(int argc, char** argv) {
       if (predict->count("--station") + predict->count("--id") != 1) {
         throw Failure("predict needs --station TEXT or --id SOURCE_ID (one of them)");
       }
+      if (predict->count("--id") > 0 && o.id.empty()) throw Failure("--id needs a SOURCE_ID (see search)");
+      if (predict->count("--station") > 0 && o.station.empty()) throw Failure("--station needs a name");
       if (predict->count("--days") > 0 && predict->count("--to") > 0) throw Failure("give --days or --to, not both");
       content = runPredict(o, *predict);
     }

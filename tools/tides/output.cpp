@@ -147,37 +147,54 @@ std::string text(const PredictionOutput& o) {
   out += "Data:      " + sourceText(o) + "\n";
   out += std::string(kNotice) + "\n\n";
 
+  // One line a day: its high and low waters in columns of four, then its moon phases, so that
+  // a phase never moves a day's tide columns.
   static constexpr const char* kWeekdays[7] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};  // 1970-01-01 a Thursday
+  constexpr std::size_t kTideColumns = 4, kTideWidth = 23;  // "   HH:MM+hh:mm H  +12.3"
   std::int64_t currentDay = 0;
   bool lineOpen = false;
+  std::size_t tides = 0;
+  std::string phases;
+  const auto endLine = [&] {
+    if (!phases.empty()) {
+      out.append(tides < kTideColumns ? (kTideColumns - tides) * kTideWidth : 0, ' ');
+      out += phases;
+    }
+    out += '\n';
+  };
   for (std::size_t i = 0; i < o.events.size(); ++i) {
     const Event& e = o.events[i];
     const int offset = o.offsets[i];
     const std::int64_t day = shownDay(e, offset);
     if (!lineOpen || day != currentDay) {
-      if (lineOpen) out += '\n';
+      if (lineOpen) endLine();
       appendDate(out, day);
       out += ' ';
       out += kWeekdays[((day % 7) + 7) % 7];
       currentDay = day;
       lineOpen = true;
+      tides = 0;
+      phases.clear();
     }
-    out += "   ";
-    appendClock(out, e, offset);
-    out += ' ';
     if (isTide(e.type)) {
-      out += e.type == EventType::high ? "H " : "L ";
+      out += "   ";
+      appendClock(out, e, offset);
+      out += e.type == EventType::high ? " H " : " L ";
       if (e.heightMissing) {
         out += " ---.-";
       } else {
         const std::string h = (e.heightTenths >= 0 ? "+" : "") + heightText(e);
         out += std::string(h.size() < 6 ? 6 - h.size() : 0, ' ') + h;
       }
+      ++tides;
     } else {
-      out += phaseTitle(e.type);
+      phases += "   ";
+      phases += phaseTitle(e.type);
+      phases += ' ';
+      appendClock(phases, e, offset);
     }
   }
-  if (lineOpen) out += '\n';
+  if (lineOpen) endLine();
   if (o.events.empty()) out += "(no events)\n";
   return out;
 }
