@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# cmake --install into a temporary prefix: the programs, the extras library, the man page and
+# cmake --install into a temporary prefix: the programs, the extras library, the man pages and
 # the catalogue are there, and the installed zorval-tides finds its catalogue and its extras
 # from a folder without ./data.
 #   install-check.sh BUILD_DIR
@@ -8,7 +8,7 @@ build="$1"
 prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/zorval bin/zorval-tides lib/zorval/zorval-tides-extras.so share/man/man1/zorval-tides.1 \
+for file in bin/zorval bin/zorval-tides lib/zorval/zorval-tides-extras.so share/man/man1/zorval-tides.1 share/man/man1/zorval.1 \
             share/zorval/data/STATIONS.CSV share/zorval/data/SUBSTA/SUBREG.23 share/zorval/data/NOTES.2; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file" >&2; exit 1; }
 done
@@ -16,4 +16,9 @@ cd "$prefix"
 out="$("$prefix/bin/zorval-tides" predict --station "Bar Harbor" --from 2027-01-01 --days 1 --time local --format ics)"
 grep -q '^BEGIN:VEVENT' <<<"$out" || { echo "the installed program made no calendar" >&2; exit 1; }
 grep -q '^\.TH ZORVAL-TIDES 1' "$prefix/share/man/man1/zorval-tides.1" || { echo "the man page has no title" >&2; exit 1; }
+grep -q '^\.TH ZORVAL 1' "$prefix/share/man/man1/zorval.1" || { echo "zorval's man page has no title" >&2; exit 1; }
+# Every page another names is installed.
+for page in $(sed -n 's/^\.BR \([a-z-]*\) *(1).*/\1/p' "$prefix"/share/man/man1/*.1); do
+  [ -e "$prefix/share/man/man1/$page.1" ] || { echo "a man page names $page(1), which is not installed" >&2; exit 1; }
+done
 echo "installed and run from $prefix"
