@@ -19,7 +19,7 @@ import {
 } from "./lib/names.mjs";
 import { integerItem, textItem, record, roundHalfEven } from "./lib/items.mjs";
 import {
-  degreesMinutes, hoursMinutes, tenthsOfFoot, hundredths, epochAtMeridian, heightDatum, METRES_PER_FOOT,
+  degreesMinutes, hoursMinutes, tenthsOfFoot, hundredths, epochAtMeridian, heightDatum, METRES_PER_FOOT, decimalDegrees,
 } from "./lib/convert.mjs";
 import {
   LIST_CAPACITY, selectForList, distanceKm, byQuality, RULES as LIMIT_RULES,
@@ -148,6 +148,19 @@ function repairReferencePositions(tide, usableReference) {
   return repaired;
 }
 
+// The named zone (not a whole-hour "Etc/" one) of the station nearest to a position.
+function nearestNamedZone(tide, pos) {
+  let best = null, bestKm = Infinity;
+  for (const o of tide) {
+    const zone = zoneOf(o);
+    if (!zone || zone.startsWith("Etc/")) continue;
+    const d = distanceKm(pos, { lat: o.latitude, lon: repairedLongitudeOf.get(o.id) ?? o.longitude });
+    if (d < bestKm) { best = zone; bestKm = d; }
+  }
+  return best;
+}
+const repairedLongitudeOf = new Map();
+
 // Position faults of subordinates: distances to the reference, in km.
 const MIRROR_LIMIT_KM = 900;  // farther than this, and nearer than this with the longitude mirrored
 const FAR_LIMIT_KM = 10000;   // farther than this cannot be right
@@ -198,6 +211,7 @@ function takeStations() {
   }
 
   const repairedLongitude = repairReferencePositions(tide, usableReference);
+  for (const [id, lon] of repairedLongitude) repairedLongitudeOf.set(id, lon);
   const records = [];
   for (const s of tide) {
     let { latitude: lat, longitude: lon } = s;
@@ -219,9 +233,10 @@ function takeStations() {
       id: s.id, station: s, type: s.type, lat, lon, score: s.quality?.score ?? 0, name: stationName(s),
       meanLevel: s.type === "reference" ? meanLevelMetres(s) : null,
       refId: s.type === "reference" ? s.id : s.offsets.reference,
-      // A repaired station's zone in the source came from its wrong position; it takes its
-      // reference's.
-      zone: lon !== s.longitude && s.type === "subordinate" ? zoneOf(usableReference.get(s.offsets.reference)) : zoneOf(s),
+      // A repaired station's zone in the source came from its wrong position; it takes the
+      // zone of the nearest station at its right position (its reference may lie in another
+      // country: Nomuka in Tonga is a subordinate of Apia in Samoa).
+      zone: lon !== s.longitude && s.type === "subordinate" ? nearestNamedZone(tide, { lat, lon }) : zoneOf(s),
       positionRepaired: lon !== s.longitude,
     });
   }
@@ -500,11 +515,6 @@ function historyRecord(cat) {
   throw new Error("the history station is not in the catalogue");
 }
 
-// Degrees as the source writes them, with at least 4 decimals.
-function decimalDegrees(v) {
-  const text = String(v);
-  return /^-?\d+\.\d{4,}$/.test(text) ? text : v.toFixed(4);
-}
 
 function csvField(v) { const s = String(v ?? ""); return /[",\r\n]/.test(s) ? `"${s.replace(/"/g, '""')}"` : s; }
 

@@ -51,3 +51,10 @@ export function heightDatum(s) {
   }
   return s.chart_datum;
 }
+
+// Decimal degrees for the station table: at most 6 decimals (about 0.1 m), without trailing
+// zeros, so that the source's single-precision noise (24.555700302124023) is not passed on.
+export function decimalDegrees(v) {
+  const text = v.toFixed(6).replace(/\.?0+$/, "");
+  return text === "-0" ? "0" : text;
+}
