@@ -2,6 +2,7 @@
 // better copy is kept.
 
 import { distanceKm } from "./geo.mjs";
+import { REGION_CODE_SPELLING } from "./regioncodes.mjs";
 
 export const SAME_GAUGE_KM = 0.2;       // closer than this: the same gauge whatever the names
 export const SAME_NAME_KM = 1.5;        // the same or nearly the same name, closer than this
@@ -145,6 +146,44 @@ export function nearlySameName(a, b) {
   return n >= 6 && editDistance(ja, jb, n >= 12 ? 2 : 1) <= (n >= 12 ? 2 : 1);
 }
 
+// Words that only say what kind of place a gauge is at or who ran it, which one network adds
+// to a name another network gives without them: "Pago Pago Harbor", "Majuro Atoll", "Salvador
+// USCGS", "Acapulco Gro" (a state), "Leava Futuna Island" (the island), "Puerto Limon".
+const GENERIC_AFTER = new Set(["harbor", "harbour", "hbr", "port", "island", "islands", "atoll", "uscgs", "usc gs", "noaa",
+  "tide", "gauge", "gage", "station", ...REGION_CODE_SPELLING.keys()]);
+const GENERIC_BEFORE = new Set(["port", "puerto", "porto", "portus"]);
+
+// One name the other with generic words added: after it, any of the words above, or one name
+// and "Island" or "Atoll" (the island the place is on); before it, a word for port.
+export function sameNameButGenericWords(a, b) {
+  const wa = nameKey(a).split(" ").filter(Boolean), wb = nameKey(b).split(" ").filter(Boolean);
+  if (!wa.length || !wb.length || wa.join(" ") === wb.join(" ")) return false;
+  const [short, long] = wa.length <= wb.length ? [wa, wb] : [wb, wa];
+  for (let start = 0; start + short.length <= long.length; start += 1) {
+    if (long.slice(start, start + short.length).join(" ") !== short.join(" ")) continue;
+    const before = long.slice(0, start), after = long.slice(start + short.length);
+    if (!before.every((w) => GENERIC_BEFORE.has(w))) continue;
+    if (after.every((w) => GENERIC_AFTER.has(w))) return true;
+    if (after.length === 2 && ["island", "atoll"].includes(after[1]) && !DIRECTION_WORDS.has(after[0])) return true;
+  }
+  return false;
+}
+
+// The station number of UHSLC in a TICON id without its letter suffix ("-708b-" 708), or
+// null for another provider's record.
+const UHSLC_NUMBER = /^ticon\/.*-(\d+)[a-z]?-[a-z]+-uhslc_[a-z]+$/;
+const TICON_NUMBER = /^ticon\/.*-(\d+)[a-z]?-[a-z]+-[a-z_0-9]+$/;
+function uhslcNumber(id) { return UHSLC_NUMBER.exec(id)?.[1].replace(/^0+/, "") ?? null; }
+
+// Two TICON records of which one is UHSLC's, with the same station number: one gauge in two
+// series (research quality "708b", fast delivery "708") or UHSLC's copy of another's gauge.
+function sameUhslcNumber(a, b) {
+  const na = uhslcNumber(a.id), nb = uhslcNumber(b.id);
+  if (na === null && nb === null) return false;
+  const ta = TICON_NUMBER.exec(a.id)?.[1].replace(/^0+/, ""), tb = TICON_NUMBER.exec(b.id)?.[1].replace(/^0+/, "");
+  return ta !== undefined && ta !== "" && ta === tb;
+}
+
 // A name reduced and run together, without a state or country at the end.
 const joinedKey = (name) => nameKey(name).replace(TRAILING_PLACE, "").replace(/ /g, "");
 const QUALIFIER = /\s*\([^()]*\)\s*$/;
@@ -188,9 +227,13 @@ export function sameGaugeReason(a, b) {
   const d = distanceKm(a, b);
   if (d < SAME_GAUGE_KM) return `${Math.round(d * 1000)} m apart`;
   if (d < SAME_NAME_KM && nearlySameName(a.name, b.name)) return `same name, ${Math.round(d * 1000)} m apart`;
-  if (network(a.id) === network(b.id) || !sameBaseName(a.name, b.name)) return null;
+  const km = (Math.round(d * 100) / 100).toFixed(2);
+  if (d < OTHER_NETWORK_KM && sameUhslcNumber(a, b)) return `same UHSLC number, ${km} km apart`;
+  if (network(a.id) === network(b.id)) return null;
   const local = networkRank(a.id) === LOCAL_RANK || networkRank(b.id) === LOCAL_RANK;
-  if (d < (local ? SAME_NAME_KM : OTHER_NETWORK_KM)) return `same name, two networks, ${(Math.round(d * 100) / 100).toFixed(2)} km apart`;
+  if (d >= (local ? SAME_NAME_KM : OTHER_NETWORK_KM)) return null;
+  if (sameBaseName(a.name, b.name)) return `same name, two networks, ${km} km apart`;
+  if (sameNameButGenericWords(a.name, b.name)) return `same name but for generic words, two networks, ${km} km apart`;
   return null;
 }
 

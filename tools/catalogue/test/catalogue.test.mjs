@@ -3,7 +3,7 @@
 import test from "node:test";
 import assert from "node:assert/strict";
 
-import { degreesMinutes, hoursMinutes, tenthsOfFoot, epochAtMeridian, heightDatum } from "../lib/convert.mjs";
+import { degreesMinutes, hoursMinutes, tenthsOfFoot, epochAtMeridian, heightDatum, decimalDegrees } from "../lib/convert.mjs";
 import { roundHalfEven, integerItem, textItem, record } from "../lib/items.mjs";
 import { standardOffsetMinutes, zoneHundredths } from "../lib/zones.mjs";
 import { toCodePage437, codePage437Bytes, shortenName, referenceFileName } from "../lib/names.mjs";
@@ -23,6 +23,12 @@ test("pairs carry the sign on the larger unit, or on the smaller one when the la
   const times = [[-80, [-1, 20]], [-20, [0, -20]], [45, [0, 45]], [125, [2, 5]], [-234, [-3, 54]], [0, [0, 0]],
     [Number.NaN, [0, 1111]]];
   for (const [minutes, want] of times) assert.deepEqual(hoursMinutes(minutes), want, `minutes ${minutes}`);
+});
+
+test("table positions carry at most 6 decimals, without trailing zeros or the source's float noise", () => {
+  const cases = [[24.555700302124023, "24.5557"], [-81.80799865722656, "-81.807999"], [-174.79, "-174.79"], [10, "10"],
+    [-0.0000001, "0"], [0.0000006, "0.000001"], [-20.26666666666667, "-20.266667"], [159.0582, "159.0582"]];
+  for (const [v, want] of cases) assert.equal(decimalDegrees(v), want, `${v}`);
 });
 
 test("heights and halves round to the even neighbour", () => {
@@ -255,6 +261,22 @@ test("records of one gauge are found by distance, name or embedded id, not acros
     [at("ticon/singapore-1-sgp-bom", "Singapore (Tanjong Pagar)", 1.26, 103.85), at("ticon/singapore-2-sgp-uhslc_rq", "Singapore (Victoria Dock)", 1.27, 103.85), false, "two qualifiers name two places"],
     [at("noaa/8722557", "North Palm Beach", 26.84, -80.07), at("ticon/s44_t-s44_t-usa-sfwmd", "North Palm Beach", 26.865, -80.07), false, "a local gauge keeps 1.5 km"],
     [at("ticon/amelia-1-usa-usgs", "Amelia Earhart Dam", 42.39, -71.07, { meanLevel: 1.6 }), at("noaa/8443971", "Amelia Earhart Dam", 42.41, -71.07, { meanLevel: 0.1 }), false, "two sides of a dam, two networks"],
+    // Two networks: one name the other with generic words (kind of place, state, agency, island).
+    [at("noaa/1770000", "Pago Pago Harbor", -14.28, -170.69), at("ticon/pago_pago-056-asm-uhslc_fd", "Pago Pago", -14.283, -170.683), true, "a harbour word after the name"],
+    [at("noaa/TPT2721", "Majuro Atoll", 7.1167, 171.3667), at("ticon/majuro-005-mhl-uhslc_fd", "Majuro", 7.107, 171.373), true, "an atoll word after the name"],
+    [at("noaa/9688541", "Puerto Limon", 9.9933, -83.0267), at("ticon/limon-268-cri-uhslc_fd", "Limon", 10, -83.033), true, "a port word before the name"],
+    [at("ticon/leava-501-fra-refmar", "Leava", -14.296, -178.160), at("ticon/leava_futuna_island-453-fra-uhslc_fd", "Leava Futuna Island", -14.292, -178.157), true, "the island after the name"],
+    [at("ticon/progreso-402-mex-unam_hist", "Progreso", 21.3, -89.67), at("ticon/progreso_yuc-721b-mex-uhslc_rq", "Progreso Yuc", 21.31, -89.66), true, "a state code after the name"],
+    [at("ticon/tau-408-asm-uhslc_fd", "Tau", -14.24, -169.51), at("noaa/TPT2865", "Tau Island", -14.2167, -169.5333), true, "3.6 km apart, the island word"],
+    [at("noaa/1", "Saipan Harbor", 15.2, 145.7), at("ticon/saipan-028-usa-uhslc_fd", "Saipan", 15.28, 145.7), false, "generic words but 8.9 km apart"],
+    [at("noaa/1", "Sand Island", 28.2, -177.36), at("ticon/sand-9-usa-uhslc_fd", "Sand Point", 28.21, -177.36), false, "another generic word is another name"],
+    [at("noaa/1", "Papeete Harbor", -17.535, -149.572), at("noaa/2", "Papeete", -17.525, -149.567), false, "generic words, one network"],
+    // UHSLC's station number in two TICON ids, a letter suffix aside: one gauge, even in one network.
+    [at("ticon/salvador-708b-bra-uhslc_rq", "Salvador", -12.973, -38.517), at("ticon/salvador_uscgs-708-bra-uhslc_fd", "Salvador USCGS", -12.967, -38.517), true, "708b and 708"],
+    [at("ticon/acapulco-316-mex-unam_hist", "Acapulco", 16.8383, -99.9033), at("ticon/acapulco_gro-316-mex-uhslc_fd", "Acapulco Gro", 16.84, -99.912), true, "316 of two providers"],
+    [at("ticon/a-316-mex-uhslc_rq", "Alpha", 16.8, -99.9), at("ticon/b-316-mex-uhslc_fd", "Beta", 16.9, -99.9), false, "the same number 11 km apart"],
+    [at("ticon/a-316-mex-uhslc_rq", "Alpha", 16.8, -99.9), at("ticon/b-3160-mex-uhslc_fd", "Beta", 16.81, -99.9), false, "another number"],
+    [at("ticon/a-316-deu-wsv", "Alpha", 54.3, 9.1), at("ticon/b-316-deu-wsv", "Beta", 54.31, 9.1), false, "the same number of another provider"],
     // One network, two ids: two gauges, whatever the names.
     [at("noaa/9410680", "Long Beach", 33.72, -118.27), at("noaa/9410686", "Long Beach (Inside)", 33.73, -118.27), false, "a qualifier, one network"],
     [at("noaa/8720218", "Mayport (Bar Pilot Dock)", 30.4, -81.43), at("noaa/8720220", "Mayport (Ferry Depot)", 30.395, -81.43), false, "two qualifiers, one network"],

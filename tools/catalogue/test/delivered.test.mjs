@@ -65,7 +65,7 @@ test("STATIONS.CSV gives each listed station's position, zone, datum and referen
     assert.equal(entry[1], r[col.name], what);
     assert.equal(entry[2], r[col.reference_file], what);
     for (const [key, at] of [["latitude", 3], ["longitude", 5]]) {
-      assert.match(r[col[key]], /^-?\d+\.\d{4,}$/, what);
+      assert.match(r[col[key]], /^-?\d+(\.\d{0,5}[1-9])?$/, what);  // at most 6 decimals, no trailing zero
       assert.deepEqual(degreesMinutes(Number(r[col[key]])), [Number(entry[at]), Number(entry[at + 1])], `${what} ${key}`);
     }
     assert.equal(zoneHundredths(standardOffsetMinutes(r[col.zone])), Number(entry[15]), `${what} zone`);
