@@ -15,7 +15,7 @@ import { SUBREGIONS, RULES, NEAREST_RULE, NEAREST_LIMIT_KM, assignSubregion } fr
 import { SLOT_COUNT, placeConstituents, slotSpeed } from "./lib/slots.mjs";
 import { standardOffsetMinutes, zoneHundredths } from "./lib/zones.mjs";
 import {
-  NAME_COLUMNS, toCodePage437, codePage437Bytes, shortenName, referenceFileName,
+  NAME_COLUMNS, toCodePage437, codePage437Bytes, shortenName, referenceFileName, writeRegionCodes,
 } from "./lib/names.mjs";
 import { integerItem, textItem, record, roundHalfEven } from "./lib/items.mjs";
 import {
@@ -451,7 +451,7 @@ function build() {
     const used = new Map();  // name key -> the station that has it
     const attributes = (s) => [provider(s), s.locality, s.context, s.region];
     for (const rec of [...kept].sort(byQuality)) {
-      const base = shortenName(toCodePage437(stationName(rec.station)));
+      const base = writeRegionCodes(shortenName(toCodePage437(stationName(rec.station))), rec.station.country_code);
       let name = base;
       // A name already in the list takes, in turn, the gauge's data provider, its locality,
       // its water body or its state, the first in which it differs from the station that has

@@ -2,7 +2,7 @@
 // better copy is kept.
 
 import { distanceKm } from "./geo.mjs";
-import { REGION_CODE_SPELLING } from "./regioncodes.mjs";
+import { REGION_CODE_KEYS } from "./regioncodes.mjs";
 
 export const SAME_GAUGE_KM = 0.2;       // closer than this: the same gauge whatever the names
 export const SAME_NAME_KM = 1.5;        // the same or nearly the same name, closer than this
@@ -150,7 +150,7 @@ export function nearlySameName(a, b) {
 // to a name another network gives without them: "Pago Pago Harbor", "Majuro Atoll", "Salvador
 // USCGS", "Acapulco Gro" (a state), "Leava Futuna Island" (the island), "Puerto Limon".
 const GENERIC_AFTER = new Set(["harbor", "harbour", "hbr", "port", "island", "islands", "atoll", "uscgs", "usc gs", "noaa",
-  "tide", "gauge", "gage", "station", ...REGION_CODE_SPELLING.keys()]);
+  "tide", "gauge", "gage", "station", ...REGION_CODE_KEYS]);
 const GENERIC_BEFORE = new Set(["port", "puerto", "porto", "portus"]);
 
 // One name the other with generic words added: after it, any of the words above, or one name

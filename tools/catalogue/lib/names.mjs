@@ -1,5 +1,7 @@
 // Station names for the lists (code page 437, at most 34 columns) and reference file names.
 
+import { REGION_CODES, ROUTE_DESIGNATORS, codeKey } from "./regioncodes.mjs";
+
 export const NAME_COLUMNS = 34;
 export const REFERENCE_NAME_LENGTH = 8;
 
@@ -118,6 +120,25 @@ export function shortenName(name, width = NAME_COLUMNS) {
   }
   if (text.length > width) text = text.slice(0, width);
   return text;
+}
+
+// State and province codes written as the country writes them, in a name of a station of the
+// United States, Canada or Mexico: the last word of a name ("Columbia River at Vancouver Wa"
+// -> "... WA", "Zihuatanejo Gro" -> "... Gro.") and a state code or route designator before a
+// number ("Us 301" -> "US 301"). Other words are left as they are.
+const ROUTES = new Map(ROUTE_DESIGNATORS.map((c) => [codeKey(c), c]));
+export function writeRegionCodes(name, country) {
+  const codes = REGION_CODES.get(country);
+  if (!codes) return name;
+  const words = name.split(" ");
+  for (let i = 0; i < words.length; i += 1) {
+    const key = codeKey(words[i]);
+    if (i === words.length - 1 && i > 0 && codes.has(key)) words[i] = codes.get(key);
+    else if (i > 0 && /^\d/.test(words[i + 1] ?? "") && (ROUTES.has(key) || (key.length === 2 && codes.has(key)))) {
+      words[i] = ROUTES.get(key) ?? codes.get(key);
+    }
+  }
+  return words.join(" ");
 }
 
 // Names that a DOS file name cannot take.

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { degreesMinutes, hoursMinutes, tenthsOfFoot, epochAtMeridian, heightDatum, decimalDegrees } from "../lib/convert.mjs";
 import { roundHalfEven, integerItem, textItem, record } from "../lib/items.mjs";
 import { standardOffsetMinutes, zoneHundredths } from "../lib/zones.mjs";
-import { toCodePage437, codePage437Bytes, shortenName, referenceFileName } from "../lib/names.mjs";
+import { toCodePage437, codePage437Bytes, shortenName, referenceFileName, writeRegionCodes } from "../lib/names.mjs";
 import { placeConstituents } from "../lib/slots.mjs";
 import { selectForList, LIST_CAPACITY, RULES as LIMIT_RULES } from "../lib/select.mjs";
 import { sameGaugeReason, oneEntryPerGauge } from "../lib/gauges.mjs";
@@ -105,6 +105,27 @@ test("long names are abbreviated, then lose inner clauses and end words, never e
     if (want.length <= 34) assert.equal(short, want, long);
     assert.doesNotMatch(short, /\s(at|nr|of|near|on|in)$/i, long);
   }
+});
+
+test("state and province codes and route designators are written as the country writes them", () => {
+  const cases = [
+    ["Delaware R. at Wilmington de", "US", "Delaware R. at Wilmington DE"],
+    ["Cooper R. at Camden Nj", "US", "Cooper R. at Camden NJ"],
+    ["Alafia R. at Us 301 at Riverview", "US", "Alafia R. at US 301 at Riverview"],
+    ["Roanoke River at Nc 45 nr Westover", "US", "Roanoke River at NC 45 nr Westover"],
+    ["Cow Bayou at Sh 87 nr Bridge City", "US", "Cow Bayou at SH 87 nr Bridge City"],
+    ["La Grande Riviere Pq", "CA", "La Grande Riviere PQ"],
+    ["Zihuatanejo Gro", "MX", "Zihuatanejo Gro."],
+    // Left alone: a word that is no code there, a code not at the end nor before a number,
+    // a name of one word, another country.
+    ["Boy Scout Camp", "US", "Boy Scout Camp"],
+    ["Camp Ellis", "US", "Camp Ellis"],
+    ["Ponce de Leon Inlet", "US", "Ponce de Leon Inlet"],
+    ["Me", "US", "Me"],
+    ["Hafen Wa", "DE", "Hafen Wa"],
+    ["Sacramento R a Walnut Grove", "US", "Sacramento R a Walnut Grove"],
+  ];
+  for (const [name, country, want] of cases) assert.equal(writeRegionCodes(name, country), want, name);
 });
 
 test("reference file names are unique 8-character DOS names", () => {

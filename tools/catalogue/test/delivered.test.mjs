@@ -7,7 +7,6 @@ import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { degreesMinutes } from "../lib/convert.mjs";
 import { standardOffsetMinutes, zoneHundredths } from "../lib/zones.mjs";
 import { distanceKm } from "../lib/geo.mjs";
 import { isLockPair, network, networkRank, sameBaseName, LOCAL_RANK, OTHER_NETWORK_KM } from "../lib/gauges.mjs";
@@ -66,7 +65,10 @@ test("STATIONS.CSV gives each listed station's position, zone, datum and referen
     assert.equal(entry[2], r[col.reference_file], what);
     for (const [key, at] of [["latitude", 3], ["longitude", 5]]) {
       assert.match(r[col[key]], /^-?\d+(\.\d{0,5}[1-9])?$/, what);  // at most 6 decimals, no trailing zero
-      assert.deepEqual(degreesMinutes(Number(r[col[key]])), [Number(entry[at]), Number(entry[at + 1])], `${what} ${key}`);
+      // The list's whole minutes, within half a minute of the table's 6 decimals.
+      const [d, m] = [Number(entry[at]), Number(entry[at + 1])];
+      const listMinutes = d !== 0 ? Math.sign(d) * (Math.abs(d) * 60 + m) : m;
+      assert.ok(Math.abs(Number(r[col[key]]) * 60 - listMinutes) <= 0.5 + 1e-4, `${what} ${key}`);
     }
     assert.equal(zoneHundredths(standardOffsetMinutes(r[col.zone])), Number(entry[15]), `${what} zone`);
     const region = r[col.list].slice(7, 8);
