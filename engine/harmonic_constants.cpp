@@ -13,12 +13,19 @@ namespace {
 // Reads the constituent pairs. A failing read leaves its slot's values as they were and
 // reading goes on with the next pair; an amplitude beyond 16 bits still has its epoch item
 // passed over, so that every later pair stays with its own slot.
-void readConstituentPairs(ItemReader& reader, HarmonicConstants& constants) {
+void readConstituentPairs(ItemReader& reader, HarmonicConstants& constants, ConstantsReadFailure* failure = nullptr) {
+  const auto note = [&](std::size_t slot, bool epoch, const NumberedError& error) {
+    if (failure == nullptr || failure->slot != 0) return;
+    failure->slot = static_cast<int>(slot);
+    failure->epoch = epoch;
+    failure->overflow = error.number() == ErrorNumber::overflow;
+  };
   for (std::size_t k = 1; k <= kConstituentSlots; ++k) {
     std::int16_t amplitude = 0;
     try {
       amplitude = reader.readInteger();
     } catch (const NumberedError& error) {
+      note(k, false, error);
       if (error.number() == ErrorNumber::overflow) {
         try {
           reader.readInteger();
@@ -31,8 +38,8 @@ void readConstituentPairs(ItemReader& reader, HarmonicConstants& constants) {
     constants.amplitude[k] = amplitude;
     try {
       constants.epoch[k] = reader.readInteger();
-    } catch (const NumberedError&) {
-      // The amplitude read before the failure is kept.
+    } catch (const NumberedError& error) {
+      note(k, true, error);  // the amplitude read before the failure is kept
     }
   }
 }
@@ -46,7 +53,7 @@ std::string referenceFileName(std::string_view referenceName) {
   return name;
 }
 
-std::optional<HarmonicConstants> parseHarmonicConstants(std::string content) {
+std::optional<HarmonicConstants> parseHarmonicConstants(std::string content, ConstantsReadFailure* failure) {
   HarmonicConstants constants;
   ItemReader reader(std::move(content));
   try {
@@ -55,7 +62,8 @@ std::optional<HarmonicConstants> parseHarmonicConstants(std::string content) {
   } catch (const NumberedError&) {
     return std::nullopt;
   }
-  readConstituentPairs(reader, constants);
+  if (failure != nullptr) *failure = {};
+  readConstituentPairs(reader, constants, failure);
   return constants;
 }
 

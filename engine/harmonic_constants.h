@@ -38,10 +38,18 @@ struct ActiveConstituentList {
 // The data file name of a reference station: "REFSTA\" + name + ".xhc".
 std::string referenceFileName(std::string_view referenceName);
 
+// The first constituent item that could not be read, for a reader that wants to know.
+struct ConstantsReadFailure {
+  int slot = 0;            // 0: every item of the 110 pairs was read
+  bool epoch = false;      // the pair's second item, else its first
+  bool overflow = false;   // a value beyond 16 bits, else the end of the text
+};
+
 // Reads constants from a file's text. Returns nothing when the two header items cannot be
 // read. A constituent item that cannot be read (end of the text, a value beyond 16 bits)
-// ends its pair; reading goes on with the next pair, and slots not read keep 0.
-std::optional<HarmonicConstants> parseHarmonicConstants(std::string content);
+// ends its pair; reading goes on with the next pair, and slots not read keep 0. The first
+// such item is told in *failure when it is given.
+std::optional<HarmonicConstants> parseHarmonicConstants(std::string content, ConstantsReadFailure* failure = nullptr);
 
 // Reads REFSTA\<referenceName>.xhc under the reference-file trap (opening and header) and
 // the constituents trap (the pairs). Returns nothing when the file cannot be opened or its

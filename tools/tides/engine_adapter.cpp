@@ -4,9 +4,8 @@
 #include <utility>
 
 #include "calendar/calendar.h"
-#include "datafile/errors.h"
-#include "datafile/items.h"
 #include "engine/constituents.h"
+#include "engine/harmonic_constants.h"
 #include "engine/prediction.h"
 #include "presentation/moon_phases.h"
 #include "presentation/table.h"
@@ -21,32 +20,32 @@ struct Predictor::State {
 Predictor::Predictor(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Predictor::~Predictor() = default;
 
+namespace {
+
+std::string problemOf(const std::optional<HarmonicConstants>& constants, const ConstantsReadFailure& failure) {
+  if (!constants) return "its header cannot be read";
+  if (failure.slot == 0 || failure.slot > kSlotsWithSpeed) return {};
+  if (failure.overflow) return "line " + std::to_string(failure.slot + 1) + " holds a value beyond 16 bits";
+  return "it ends after " + std::to_string(failure.slot - 1) + " constituent lines; a prediction needs " +
+         std::to_string(kSlotsWithSpeed);
+}
+
+}  // namespace
+
 std::string constantsProblem(const std::string& text) {
-  ItemReader reader(text);
-  for (int item = 0; item < 2 + 2 * kSlotsWithSpeed; ++item) {
-    try {
-      reader.readInteger();
-    } catch (const NumberedError& error) {
-      if (item < 2) return "its header cannot be read";
-      const int pair = (item - 2) / 2;  // the constituent lines complete before it
-      if (error.number() == ErrorNumber::overflow) {
-        return "line " + std::to_string(pair + 2) + " holds a value beyond 16 bits";
-      }
-      return "it ends after " + std::to_string(pair) + " constituent lines; a prediction needs " +
-             std::to_string(kSlotsWithSpeed);
-    }
-  }
-  return {};
+  ConstantsReadFailure failure;
+  const std::optional<HarmonicConstants> constants = parseHarmonicConstants(text, &failure);
+  return problemOf(constants, failure);
 }
 
 std::unique_ptr<Predictor> Predictor::fromConstantsText(std::string text, std::string* problem) {
-  std::string refused = constantsProblem(text);
+  ConstantsReadFailure failure;
+  std::optional<HarmonicConstants> constants = parseHarmonicConstants(std::move(text), &failure);
+  std::string refused = problemOf(constants, failure);
   if (!refused.empty()) {
     if (problem != nullptr) *problem = std::move(refused);
     return nullptr;
   }
-  std::optional<HarmonicConstants> constants = parseHarmonicConstants(std::move(text));
-  if (!constants) return nullptr;
   auto state = std::make_unique<State>();
   state->tables = makeEngineTables();
   state->constants = *constants;
