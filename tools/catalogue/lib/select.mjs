@@ -1,6 +1,7 @@
 // Choosing at most 299 stations for an over-full list while keeping what users look for.
 
 import { distanceKm } from "./geo.mjs";
+import { networkRank, LOCAL_RANK } from "./gauges.mjs";
 
 export { distanceKm };
 
@@ -19,6 +20,15 @@ export function byQuality(a, b) {
   return b.score - a.score || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
 }
 
+// The order in which the geographic spread fills a list: tide networks' references, then
+// subordinates, then local gauges' references.
+const isLocal = (s) => networkRank(s.id) === LOCAL_RANK;
+const SPREAD_TIERS = [
+  (s) => s.type === "reference" && !isLocal(s),
+  (s) => s.type === "subordinate",
+  (s) => s.type === "reference" && isLocal(s),
+];
+
 const byId = (a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
 
 // Given the stations of one list (each {id, type, refId, lat, lon, m2k1}) and the ids that
@@ -29,7 +39,10 @@ const byId = (a, b) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
 //   c. the stations that must stay are kept, with the references of those that are
 //      subordinates (a list that cannot hold them all is an error);
 //   d. what room is left is filled by geographic spread, the station farthest from every kept
-//      one first, references before subordinates.
+//      one first, in tiers, each only as far as room allows: the references of the tide
+//      networks (NOAA, Kartverket, the national networks, UHSLC), then the subordinates, then
+//      the references of local monitoring gauges (canal structures, marsh and river gauges),
+//      which users look for last.
 // No step drops a station that must stay, nor a reference that a station still in the list
 // uses; a subordinate comes in with its reference.
 export function selectForList(list, mustStay = new Set()) {
@@ -87,7 +100,7 @@ export function selectForList(list, mustStay = new Set()) {
   }
   if (alive.size <= LIST_CAPACITY) return { kept: list.filter((s) => alive.has(s)), dropped, mustKeep: must };
 
-  // c, d. The stations that must stay, then the farthest of the rest, references first. A
+  // c, d. The stations that must stay, then the farthest of the rest, tier by tier. A
   // subordinate whose reference is in the list but not yet kept needs room for both.
   const kept = new Set(must);
   const nearestKm = new Map();
@@ -101,11 +114,11 @@ export function selectForList(list, mustStay = new Set()) {
     kept.add(s);
     for (const c of candidates) if (!kept.has(c)) nearestKm.set(c, Math.min(nearestKm.get(c), distanceKm(c, s)));
   };
-  for (const type of ["reference", "subordinate"]) {
+  for (const inTier of SPREAD_TIERS) {
     for (;;) {
       let best = null;
       for (const c of candidates) {
-        if (kept.has(c) || c.type !== type) continue;
+        if (kept.has(c) || !inTier(c)) continue;
         const ref = referenceOf(c);
         const room = ref && !kept.has(ref) ? 2 : 1;
         if (kept.size + room > LIST_CAPACITY) continue;

@@ -181,8 +181,8 @@ test("subregion rules follow coasts, states and boxes", () => {
   for (const [args, want, what] of cases) assert.equal(at(...args), want, what);
 });
 
-// A list of `n` references spread over a grid of about 11 km steps, none negligible.
-function spreadList(n, prefix = "g") {
+// A list of `n` NOAA references spread over a grid of about 11 km steps, none negligible.
+function spreadList(n, prefix = "noaa/g") {
   return Array.from({ length: n }, (_, i) => ({
     id: `${prefix}${String(i).padStart(3, "0")}`, type: "reference", lat: 20 + Math.floor(i / 20) * 0.1, lon: -90 + (i % 20) * 0.1, m2k1: 0.5,
   }));
@@ -210,7 +210,7 @@ test("the limit's steps come in order, each only as far as needed", () => {
     const list = spreadList(LIST_CAPACITY + over - flat - near);
     for (let i = 0; i < flat; i += 1) list.push({ id: `f${i}`, type: "reference", lat: -40 - i, lon: 10, m2k1: 0.001 * (i + 1) });
     for (let i = 0; i < near; i += 1) {
-      list.push({ id: `n${i}`, type: "subordinate", refId: "g000", lat: 20 + 0.001 * (i + 1), lon: -90, m2k1: 0.5 });
+      list.push({ id: `n${i}`, type: "subordinate", refId: "noaa/g000", lat: 20 + 0.001 * (i + 1), lon: -90, m2k1: 0.5 });
     }
     list.push(...Array.from({ length: flat + near }, (_, i) => ({ id: `x${i}`, type: "reference", lat: 60 + i * 0.5, lon: 0, m2k1: 0.5 })));
     const { kept, dropped } = selectForList(list);
@@ -227,13 +227,13 @@ test("the limit's steps come in order, each only as far as needed", () => {
 test("stations that must stay stay, with their references, and references in use are never dropped", () => {
   // 320 references in a tight cluster that the spread would thin, plus far ones.
   const list = spreadList(300);
-  list.push({ id: "port", type: "subordinate", refId: "g001", lat: 20.0001, lon: -89.9, m2k1: 0.5 });
+  list.push({ id: "port", type: "subordinate", refId: "noaa/g001", lat: 20.0001, lon: -89.9, m2k1: 0.5 });
   list.push({ id: "flatref", type: "reference", lat: 20.0002, lon: -89.8, m2k1: 0.001 });
   list.push({ id: "user", type: "subordinate", refId: "flatref", lat: 20.0003, lon: -89.8, m2k1: 0.5 });
-  const must = new Set(["port", "g150", "user"]);
+  const must = new Set(["port", "noaa/g150", "user"]);
   const { kept } = selectForList(list, must);
   const ids = new Set(kept.map((s) => s.id));
-  for (const id of ["port", "g001", "g150", "user", "flatref"]) assert.ok(ids.has(id), id);
+  for (const id of ["port", "noaa/g001", "noaa/g150", "user", "flatref"]) assert.ok(ids.has(id), id);
   assert.equal(kept.length, LIST_CAPACITY);
   // Every kept subordinate's reference, where it is in the list, is kept too.
   for (const s of kept) if (s.type === "subordinate") assert.ok(ids.has(s.refId), s.id);
@@ -242,16 +242,38 @@ test("stations that must stay stay, with their references, and references in use
   assert.throws(() => selectForList(crowded, new Set(crowded.map((s) => s.id))), /must stay/);
 });
 
-test("the spread fills the room with the farthest stations, references before subordinates", () => {
-  const list = spreadList(298);
-  list.push({ id: "far", type: "reference", lat: -50, lon: 100, m2k1: 0.5 });
-  list.push({ id: "farsub", type: "subordinate", refId: "g000", lat: -60, lon: 120, m2k1: 0.5 });
-  list.push({ id: "close", type: "reference", lat: 20.05, lon: -89.95, m2k1: 0.5 });
-  const { kept, dropped } = selectForList(list);
-  const ids = new Set(kept.map((s) => s.id));
-  assert.ok(ids.has("far"));
-  assert.ok(!ids.has("farsub"), "a subordinate waits for the references");
-  assert.equal(dropped.length, 2);
+test("the spread fills the room tier by tier, the farthest first within a tier", () => {
+  // 297 NOAA references on a grid leave room for 2 of the stations below, all farther away
+  // than the grid's spacing. Each case: [candidates] -> [the 2 taken].
+  const at = (id, type, lat, lon) => ({ id, type, refId: type === "subordinate" ? "noaa/g000" : undefined, lat, lon, m2k1: 0.5 });
+  const localFar = at("ticon/canal_s123-1-usa-sfwmd", "reference", -60, 120);
+  const localNear = at("ticon/port_sulphur_crms-2-usa-crms", "reference", 30, -80);
+  const subFar = at("noaa/8000001", "subordinate", -50, 100);
+  const subNear = at("noaa/8000002", "subordinate", 25, -85);
+  const national = at("ticon/fort_myers-3-usa-usgs", "reference", 26, -82);
+  const uhslc = at("ticon/guam-4-gum-uhslc_fd", "reference", 13, 145);
+  const kartverket = at("kartverket/VAW", "reference", 70, 31);
+  const cases = [
+    [[localFar, subFar, subNear], [subFar, subNear], "a subordinate before a local gauge, however far the gauge"],
+    [[subFar, subNear, national], [national, subFar], "a national network's reference before a subordinate"],
+    [[subFar, uhslc, kartverket, localFar], [uhslc, kartverket], "UHSLC and Kartverket references before subordinates"],
+    [[subNear, subFar, localFar], [subFar, subNear], "within a tier, the farther first"],
+    [[localNear, localFar, subNear], [subNear, localFar], "local gauges fill what is left, the farthest first"],
+  ];
+  for (const [extra, want, what] of cases) {
+    const list = [...spreadList(297), ...extra];
+    const { kept, dropped } = selectForList(list);
+    assert.equal(kept.length, LIST_CAPACITY, what);
+    const taken = kept.filter((s) => extra.includes(s)).map((s) => s.id);
+    assert.deepEqual(taken.sort(), want.map((s) => s.id).sort(), what);
+    assert.ok(dropped.every((d) => d.rule === LIMIT_RULES.spread && extra.includes(d.station)), what);
+  }
+  // The order inside a tier is by distance: with room for one, the farther subordinate wins
+  // over the nearer one whatever their order in the list.
+  for (const order of [[subNear, subFar], [subFar, subNear]]) {
+    const { kept } = selectForList([...spreadList(298), ...order]);
+    assert.ok(kept.includes(subFar) && !kept.includes(subNear));
+  }
 });
 
 test("records of one gauge are found by distance, name or embedded id, not across a lock", () => {
