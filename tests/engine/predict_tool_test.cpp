@@ -1,8 +1,6 @@
 // The batch predictor, run as a program.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -11,6 +9,7 @@
 
 #include "engine/prediction.h"
 #include "files/prediction_file.h"
+#include "tests/support/tool_run.h"
 #include "tests/support/workdir.h"
 
 namespace zorval {
@@ -19,31 +18,10 @@ namespace {
 const std::string kProgram = std::string(ZORVAL_BINARY_DIR) + "/zorval-predict";
 const std::string kHarbour = std::string(ZORVAL_SOURCE_DIR) + "/tests/engine/fixtures/REFSTA/Harbour.xhc";
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string quoted(const std::string& argument) {
-  std::string q = "'";
-  for (char c : argument) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using testing::ToolRun;
 
 // Runs the program in a fresh directory with the arguments, capturing both streams.
-ToolRun runPredict(const std::vector<std::string>& arguments) {
-  testing::WorkDirectory dir;
-  std::string command = quoted(kProgram);
-  for (const std::string& a : arguments) command += " " + quoted(a);
-  command += " >out.txt 2>err.txt";
-  int raw = std::system(command.c_str());
-  ToolRun run;
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = dir.read("out.txt");
-  run.err = dir.read("err.txt");
-  return run;
-}
+ToolRun runPredict(const std::vector<std::string>& arguments) { return testing::runTool(kProgram, arguments); }
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;

@@ -3,7 +3,6 @@
 // library, Python's csv module) and compared with the interactive predictor's windows.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <libical/ical.h>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "files/prediction_file.h"
 #include "presentation/table.h"
 #include "stations/substation_list.h"
+#include "tests/support/tool_run.h"
 #include "tests/support/workdir.h"
 #include "tools/tides/catalogue.h"
 #include "tools/tides/extras_loader.h"
@@ -39,28 +39,11 @@ const std::string kTides = std::string(ZORVAL_BINARY_DIR) + "/zorval-tides";
 const std::string kPredict = std::string(ZORVAL_BINARY_DIR) + "/zorval-predict";
 const std::string kFixture = std::string(ZORVAL_SOURCE_DIR) + "/tests/tools/fixtures/tides";
 
-struct ToolRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string quoted(const std::string& argument) {
-  std::string q = "'";
-  for (char c : argument) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using zorval::testing::ToolRun;
+using zorval::testing::shellQuoted;
 
 ToolRun run(const std::string& program, const std::vector<std::string>& arguments) {
-  testing::WorkDirectory dir;
-  std::string command = quoted(program);
-  for (const std::string& a : arguments) command += " " + quoted(a);
-  command += " >out.txt 2>err.txt";
-  const int raw = std::system(command.c_str());
-  ToolRun r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = dir.read("out.txt");
-  r.err = dir.read("err.txt");
-  return r;
+  return zorval::testing::runTool(program, arguments);
 }
 
 // zorval-tides on the fixture catalogue.
@@ -833,9 +816,9 @@ TEST(TidesProgram, OutputReplacesAFileWholeAndWritesThroughAFifoOrALink) {
   };
   // A FIFO stays a FIFO: its reader gets the output.
   dir.makeFifo("pipe");
-  std::string command = "timeout 10 cat " + quoted((dir.path() / "pipe").string()) + " > " + quoted((dir.path() / "got").string()) + " & " +
-                        quoted(kTides);
-  for (const std::string& a : output("pipe")) command += " " + quoted(a);
+  std::string command = "timeout 10 cat " + shellQuoted((dir.path() / "pipe").string()) + " > " + shellQuoted((dir.path() / "got").string()) + " & " +
+                        shellQuoted(kTides);
+  for (const std::string& a : output("pipe")) command += " " + shellQuoted(a);
   command += "; status=$?; wait; exit $status";
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_TRUE(fs::is_fifo(dir.path() / "pipe"));
