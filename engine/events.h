@@ -1,8 +1,10 @@
-// The event list: the high and low waters of a prediction, in time order.
+// The event list: the high and low waters of a prediction, in time order, and its split
+// into days.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "engine/corrections.h"  // kNotAvailable
 
@@ -25,5 +27,22 @@ struct EventList {
   std::array<TideEvent, kMaxEvents + 1> events{};
   std::int16_t eventCount = 0;
 };
+
+// One day of the event list: events first to last (1-based, inclusive).
+struct DaySpan {
+  int first = 1;
+  int last = 0;
+  int count() const { return last - first + 1; }
+};
+
+// True when only the hour of the event is known.
+inline bool isTimeMissing(const TideEvent& event) { return event.minute == kTimeMissing; }
+// True when the event has no height.
+inline bool isHeightMissing(const TideEvent& event) { return event.height == kHeightMissing; }
+
+// Splits events 1 to eventCount into days: a day ends at its last event, or where the next
+// event's hour is lower than its own. Entry 0 of the result is day 1 (the day before the
+// start date). No events give no days.
+std::vector<DaySpan> splitDays(const EventList& events);
 
 }  // namespace zorval

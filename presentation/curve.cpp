@@ -8,7 +8,6 @@
 #include "calendar/calendar.h"
 #include "console/console.h"
 #include "console/format.h"
-#include "presentation/presentation.h"
 
 namespace zorval {
 

@@ -5,7 +5,7 @@
 // World coordinates: x from 0 (left edge of the plot) to 576 (right edge), 8 units to the
 // hour and 192 to the day; y from -20 (bottom) to 100 (top), upward, 20 units being S
 // height units. They are mapped onto the plot area of the variant and clipped to it.
-// showTideCurve (presentation.h) shows the screen and reads the keys.
+// showTideCurve shows the screen and reads the keys.
 #pragma once
 
 #include <array>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/graphics.h"
 #include "presentation/run.h"
 
@@ -110,5 +111,10 @@ std::array<int, 3> dayLabels(const CurveWindow& window);
 // Draws the whole picture on a cleared screen of the variant's mode.
 void drawCurve(GraphicsScreen& screen, CurveVariant variant, const PredictionRun& run,
                const CurveWindow& window);
+
+// The tide curve, three days at a time. Returns when the user leaves it (or after the
+// refusal for missing data or a graphics mode that cannot be set); the table is then
+// composed again from its first page.
+void showTideCurve(Console& console, PredictionRun& run);
 
 }  // namespace zorval

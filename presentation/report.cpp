@@ -1,13 +1,12 @@
 // The printed report; see report.h.
 #include "presentation/report.h"
-#include "presentation/table.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "calendar/calendar.h"
 #include "console/format.h"
-#include "presentation/presentation.h"
+#include "presentation/event_text.h"
 #include "traps/dialogs.h"
 
 namespace zorval {
@@ -45,8 +44,6 @@ std::string format(std::string_view form, FormatItem item) {
 }
 
 std::string digits(int value) { return std::to_string(std::abs(value)); }
-
-
 
 // The mark of the first phase (lunation by lunation, phase by phase) falling on day d.
 std::string moonMarkOf(const PredictionRun& run, int d) {

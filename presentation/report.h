@@ -3,12 +3,13 @@
 // The text is built first (composeReport, a pure function of the run), then sent through
 // the printer device in the openings the printer expects: one for the header, one for each
 // day with the month headings that follow it, the last one ending with the moon legend.
-// printReport (presentation.h) does the sending and the printer dialog.
+// printReport does the sending and the printer dialog.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "presentation/printer.h"
 #include "presentation/run.h"
 
@@ -39,5 +40,9 @@ std::string longitudeText(std::int16_t degrees, std::int16_t minutes);
 // trap armed), then each day in its own; the job is submitted when the last opening closes.
 // Throws NumberedError from the device.
 void sendReport(LinePrinter& printer, const ReportText& report);
+
+// Prints the whole report through the print spooler. Returns true when the job was
+// submitted; false after the printer dialog (the table is then composed again).
+bool printReport(Console& console, const PredictionRun& run);
 
 }  // namespace zorval

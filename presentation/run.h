@@ -6,25 +6,15 @@
 #include <string>
 #include "engine/corrections.h"
 #include "engine/events.h"
+#include "engine/moon_phases.h"
 #include "files/prediction_file.h"
+#include "presentation/moon_marks.h"
 #include "stations/substation.h"
 
 namespace zorval {
 
-inline constexpr int kLunations = 3;
-inline constexpr int kPhases = 4;     // new moon, first quarter, full moon, third quarter
 inline constexpr int kMaxDays = 35;
 inline constexpr int kEventsPerDay = 12;
-
-// Instants (Julian days) and day numbers (1 = the day before the start date) of twelve
-// phases, indexed [lunation 1..3][phase 1..4]; index 0 holds nothing.
-struct MoonPhaseTable {
-  std::array<std::array<double, kPhases + 1>, kLunations + 1> phaseInstant{};
-  std::array<std::array<std::int16_t, kPhases + 1>, kLunations + 1> phaseDay{};
-};
-
-// The two-character mark of each phase (1..4), code page 437 shade blocks.
-using MoonMarks = std::array<std::string, kPhases + 1>;
 
 // Per day (1..35) the event count and its events (1..12).
 struct DayEvents {

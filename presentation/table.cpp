@@ -10,7 +10,9 @@
 #include "calendar/calendar.h"
 #include "console/console.h"
 #include "console/format.h"
-#include "presentation/presentation.h"
+#include "presentation/curve.h"
+#include "presentation/event_text.h"
+#include "presentation/report.h"
 
 namespace zorval {
 namespace {
@@ -37,8 +39,6 @@ constexpr int kEventsPerLine = 4;
 constexpr std::string_view kUnitLabel = "All heights are in ";
 constexpr std::string_view kHelpLine =
     "Use <PgUp>/<PgDn> keys to scroll, <G> for graphic, <P> to print, <X> to exit.";
-constexpr std::string_view kMissingTime = "--:--";
-constexpr std::string_view kMissingHeight = "---.-";
 
 // Column headings of row 3: text and first column.
 struct Heading {
@@ -49,9 +49,6 @@ constexpr Heading kHeadings[] = {
     {"Day", 2},     {"Moon", 6},    {"Time", 12},   {"Height", 18}, {"Time", 29},
     {"Height", 35}, {"Time", 46},   {"Height", 52}, {"Time", 63},   {"Height", 69},
 };
-
-bool isTimeMissing(const TideEvent& event) { return event.minute == kTimeMissing; }
-bool isHeightMissing(const TideEvent& event) { return event.height == kHeightMissing; }
 
 // Writes into one in-memory page with a cursor, as the console would on a window of the
 // whole screen. Text that would pass column 80 is cut there.
@@ -237,19 +234,6 @@ class HiddenCursor {
 
 }  // namespace
 
-std::vector<DaySpan> splitDays(const EventList& events) {
-  std::vector<DaySpan> days;
-  const int count = std::clamp<int>(events.eventCount, 0, kMaxEvents);
-  int first = 1;
-  for (int c = 1; c <= count; ++c) {
-    if (c == count || events.events[static_cast<std::size_t>(c)].hour > events.events[static_cast<std::size_t>(c + 1)].hour) {
-      days.push_back({first, c});
-      first = c + 1;
-    }
-  }
-  return days;
-}
-
 void fillDayEvents(const EventList& events, DayEvents& days) {
   days = DayEvents{};
   const std::vector<DaySpan> spans = splitDays(events);
@@ -263,22 +247,6 @@ void fillDayEvents(const EventList& events, DayEvents& days) {
           events.events[static_cast<std::size_t>(span.first + k - 1)];
     }
   }
-}
-
-std::string twoDigits(int value) {
-  std::string digits = std::to_string(std::abs(value));
-  if (digits.size() == 1) digits.insert(digits.begin(), '0');
-  return digits;
-}
-
-std::string eventTimeText(const TideEvent& event) {
-  if (isTimeMissing(event)) return std::string(kMissingTime);
-  return formatUsing("\\\\:\\\\", std::vector<FormatItem>{twoDigits(event.hour), twoDigits(event.minute)});
-}
-
-std::string eventHeightText(const TideEvent& event) {
-  if (isHeightMissing(event)) return std::string(kMissingHeight);
-  return formatUsing("+##.#", std::vector<FormatItem>{event.height});
 }
 
 TablePages composeTable(PredictionRun& run) { return TableComposer(run).compose(); }

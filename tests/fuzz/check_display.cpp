@@ -8,8 +8,10 @@
 #include "console/console.h"
 #include "tests/support/scripted.h"
 #include "files/prediction_file.h"
-#include "presentation/presentation.h"
+#include "engine/moon_phases.h"
+#include "presentation/moon_marks.h"
 #include "presentation/run.h"
+#include "presentation/table.h"
 #include "tests/fuzz/checks.h"
 
 namespace zorval::fuzz {

@@ -13,7 +13,6 @@
 #include "console/format.h"
 #include "tests/support/prediction_run.h"
 #include "tests/support/scripted.h"
-#include "presentation/presentation.h"
 
 namespace zorval {
 namespace {

@@ -17,7 +17,6 @@
 #include "console/console.h"
 #include "tests/support/prediction_run.h"
 #include "tests/support/scripted.h"
-#include "presentation/presentation.h"
 #include "presentation/report.h"
 #include "tests/presentation/fake_spooler.h"
 #include "datafile/errors.h"

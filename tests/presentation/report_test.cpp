@@ -9,7 +9,6 @@
 #include "console/console.h"
 #include "tests/support/prediction_run.h"
 #include "tests/support/scripted.h"
-#include "presentation/presentation.h"
 #include "tests/presentation/fake_spooler.h"
 
 namespace zorval {

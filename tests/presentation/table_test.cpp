@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "tests/support/prediction_run.h"
 #include "tests/support/scripted.h"
-#include "presentation/presentation.h"
+#include "presentation/event_text.h"
 
 namespace zorval {
 

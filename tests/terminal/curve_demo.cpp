@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "console/terminal/terminal.h"
 #include "curve_fixture.h"
-#include "presentation/presentation.h"
+#include "presentation/curve.h"
 
 namespace {
 

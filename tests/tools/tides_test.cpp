@@ -19,8 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/events.h"
 #include "files/prediction_file.h"
-#include "presentation/table.h"
 #include "stations/substation_list.h"
 #include "tests/support/tool_run.h"
 #include "tests/support/workdir.h"

@@ -7,8 +7,8 @@
 #include "engine/constituents.h"
 #include "engine/harmonic_constants.h"
 #include "engine/prediction.h"
-#include "presentation/moon_phases.h"
-#include "presentation/table.h"
+#include "engine/events.h"
+#include "engine/moon_phases.h"
 
 namespace zorval::tides {
 
@@ -105,10 +105,7 @@ std::array<double, 12> moonPhaseInstants(double baseJulianDay) {
 }
 
 int moonPhaseDay(double instant, double baseJulianDay, int timeZoneHundredths) {
-  MoonPhaseTable table;
-  table.phaseInstant[1][1] = instant;
-  computePhaseDays(baseJulianDay, static_cast<float>(timeZoneHundredths) / 100.0f, table);
-  return table.phaseDay[1][1];
+  return phaseDayOf(instant, baseJulianDay, static_cast<float>(timeZoneHundredths) / 100.0f);
 }
 
 }  // namespace zorval::tides

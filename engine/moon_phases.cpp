@@ -1,18 +1,11 @@
 // Moon phases: see moon_phases.h.
-#include "presentation/moon_phases.h"
+#include "engine/moon_phases.h"
 
 #include <cmath>
-#include <cstdint>
 #include <limits>
-
-#include "presentation/presentation.h"
 
 namespace zorval {
 namespace {
-
-// Code page 437 shade blocks of the moon marks.
-constexpr char kLightShade = static_cast<char>(176);
-constexpr char kDarkShade = static_cast<char>(178);
 
 // Epoch and lunation constants of the mean phases (Meeus, Astronomical Algorithms, ch. 49).
 constexpr double kJ2000 = 2451545.0;             // Julian day of 2000 January 1.5
@@ -162,13 +155,16 @@ void computePhaseInstants(double baseJulianDay, MoonPhaseTable& table) {
   }
 }
 
-void computePhaseDays(double baseJulianDay, float timeZoneHours, MoonPhaseTable& table) {
+std::int16_t phaseDayOf(double instant, double baseJulianDay, float timeZoneHours) {
   // The offset in days, worked out in single precision like the offset itself.
   const double offsetDays = static_cast<double>(timeZoneHours / 24.0f);
+  return toDayNumber(instant - baseJulianDay + 1.0 - offsetDays);
+}
+
+void computePhaseDays(double baseJulianDay, float timeZoneHours, MoonPhaseTable& table) {
   for (int lunation = 1; lunation <= kLunations; ++lunation) {
     for (int phase = 1; phase <= kPhases; ++phase) {
-      table.phaseDay[lunation][phase] =
-          toDayNumber(table.phaseInstant[lunation][phase] - baseJulianDay + 1.0 - offsetDays);
+      table.phaseDay[lunation][phase] = phaseDayOf(table.phaseInstant[lunation][phase], baseJulianDay, timeZoneHours);
     }
   }
 }
@@ -176,15 +172,6 @@ void computePhaseDays(double baseJulianDay, float timeZoneHours, MoonPhaseTable&
 void computeMoonPhases(double baseJulianDay, float timeZoneHours, MoonPhaseTable& table) {
   computePhaseInstants(baseJulianDay, table);
   computePhaseDays(baseJulianDay, timeZoneHours, table);
-}
-
-MoonMarks makeMoonMarks() {
-  MoonMarks marks;
-  marks[1] = {kDarkShade, kDarkShade};    // new moon
-  marks[2] = {kDarkShade, kLightShade};   // first quarter
-  marks[3] = {kLightShade, kLightShade};  // full moon
-  marks[4] = {kLightShade, kDarkShade};   // third quarter
-  return marks;
 }
 
 }  // namespace zorval

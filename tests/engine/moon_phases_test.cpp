@@ -1,10 +1,9 @@
-#include "presentation/moon_phases.h"
+#include "engine/moon_phases.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "presentation/presentation.h"
 
 namespace zorval {
 namespace {
@@ -125,12 +124,6 @@ TEST(MoonPhases, PhaseDaysOfANonsensicalEpochMatchNoDay) {
       for (int phase = 1; phase <= kPhases; ++phase) EXPECT_LT(table.phaseDay[lunation][phase], 1) << jd0;
     }
   }
-}
-
-TEST(MoonPhases, MarksAreShadeBlocks) {
-  const MoonMarks marks = makeMoonMarks();
-  const std::string expected[] = {"", "\xB2\xB2", "\xB2\xB0", "\xB0\xB0", "\xB0\xB2"};
-  for (int phase = 1; phase <= kPhases; ++phase) EXPECT_EQ(marks[phase], expected[phase]) << phase;
 }
 
 }  // namespace
