@@ -1,6 +1,48 @@
 #include "tests/support/scripted.h"
 
+#include "console/cp437.h"
+
 namespace zorval {
+
+namespace {
+
+// One line of a picture: the characters' glyphs, the blanks at its end left out.
+std::string pictureLine(const std::string& characters) {
+  std::string line;
+  std::size_t kept = 0;  // bytes of line up to its last character that is not a blank
+  for (const char c : characters) {
+    const auto character = static_cast<std::uint8_t>(c);
+    line += character == 0 ? utf8(U'\u2400') : utf8(cp437ToUnicode(character));
+    if (character != ' ') kept = line.size();
+  }
+  line.resize(kept);
+  return line + "\n";
+}
+
+}  // namespace
+
+std::string screenRows(const TextPage& page, int first, int last, int firstColumn, int lastColumn) {
+  std::string picture = "\n";
+  for (int row = first; row <= last; ++row) {
+    picture += pictureLine(page.rowText(row).substr(static_cast<std::size_t>(firstColumn - 1),
+                                                    static_cast<std::size_t>(lastColumn - firstColumn + 1)));
+  }
+  return picture;
+}
+
+std::string screenRows(const GraphicsScreen& screen, int first, int last, int firstColumn, int lastColumn) {
+  if (lastColumn < 0) lastColumn = screen.cellColumns;
+  std::string picture = "\n";
+  for (int row = first; row <= last; ++row) {
+    std::string characters;
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+      const char c = screen.textAt(row, column);
+      characters.push_back(c == 0 ? ' ' : c);
+    }
+    picture += pictureLine(characters);
+  }
+  return picture;
+}
 
 ScriptedFrontEnd::ScriptedFrontEnd(std::vector<std::string> keys) {
   for (std::string& k : keys) key(std::move(k));

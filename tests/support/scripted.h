@@ -1,5 +1,7 @@
 // The scripted front end: keys come from a list; every wait for a key records a snapshot of
-// what the display shows, so tests can check rows and columns exactly.
+// what the display shows, so tests can check rows and columns exactly. A screen is checked
+// as a picture: screenRows() gives the rows it covers as text, to compare whole with a raw
+// string literal of those rows.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +13,17 @@
 #include "console/console.h"
 
 namespace zorval {
+
+// Rows first to last of a text page as a picture: each row one line of UTF-8 (code page 437
+// cells as the glyphs the screen draws), its blanks at the end left out, every line ended
+// by "\n", and one "\n" before the first so that a raw string literal of the rows can open
+// on a line of its own. A cell of code 0 shows as U+2400 (the symbol for NUL), so that it
+// is never taken for a blank. With firstColumn and lastColumn, only those columns.
+std::string screenRows(const TextPage& page, int first, int last, int firstColumn = 1,
+                       int lastColumn = kTextColumns);
+// The text cells of a graphics screen in the same form (a cell with no text is a blank).
+std::string screenRows(const GraphicsScreen& screen, int first, int last, int firstColumn = 1,
+                       int lastColumn = -1);
 
 // The scripted front end has no keys left: the run ends cleanly where it stands.
 struct ScriptExhausted {};
@@ -26,6 +39,12 @@ struct Snapshot {
   std::string row(int r) const { return page.rowText(r); }
   // The text from a column onward of a row, length characters.
   std::string text(int r, int column, std::size_t length) const { return row(r).substr(column - 1, length); }
+  // Rows first to last of the text page as a picture (see screenRows).
+  std::string rows(int first, int last) const { return screenRows(page, first, last); }
+  // The same for columns firstColumn to lastColumn of those rows.
+  std::string rows(int first, int last, int firstColumn, int lastColumn) const {
+    return screenRows(page, first, last, firstColumn, lastColumn);
+  }
 };
 
 class ScriptedFrontEnd : public FrontEnd {

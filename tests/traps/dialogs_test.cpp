@@ -10,24 +10,6 @@
 namespace zorval {
 namespace {
 
-const std::string kTop = "\xC9" + std::string(45, '\xCD') + "\xBB";
-const std::string kBottom = "\xC8" + std::string(45, '\xCD') + "\xBC";
-const std::string kTopB = "\xC9" + std::string(43, '\xCD') + "\xBB";
-const std::string kBottomB = "\xC8" + std::string(43, '\xCD') + "\xBC";
-
-// A six-row frame text row: the frame at columns 17 and 63, the text from column 18.
-std::string sixRowFrameRow(const std::string& text) {
-  std::string inner = text;
-  inner.resize(45, ' ');
-  return "\xBA" + inner + "\xBA";
-}
-
-std::string eightRowFrameRow(const std::string& text, int column = 19) {
-  std::string inner(43, ' ');
-  inner.replace(static_cast<std::size_t>(column - 19), text.size(), text);
-  return "\xBA" + inner + "\xBA";
-}
-
 // Runs a dialog with a stray key before ENTER; returns the first snapshot and checks that the
 // stray key did not end it.
 Snapshot runDialog(const std::function<void(Console&)>& dialog, const std::string& strayKey = "a",
@@ -43,93 +25,154 @@ Snapshot runDialog(const std::function<void(Console&)>& dialog, const std::strin
   return keys.snapshots().front();
 }
 
+// Each picture holds the frame with its texts and the blank rows above and below it.
 TEST(Dialogs, HistoryInTheSixRowFrame) {
   const Snapshot shown = runDialog(showHistoryDialog);
-  EXPECT_EQ(shown.text(8, 17, 47), kTop);
-  EXPECT_EQ(shown.text(9, 17, 47), sixRowFrameRow("      Can't find the file HISTORY.DAT."));
-  EXPECT_EQ(shown.text(10, 17, 47), sixRowFrameRow("     Please verify that the file is in"));
-  EXPECT_EQ(shown.text(11, 17, 47), sixRowFrameRow("     the same directory (or on the same"));
-  EXPECT_EQ(shown.text(12, 17, 47), sixRowFrameRow("       diskette) as the main program."));
-  EXPECT_EQ(shown.text(13, 17, 47), sixRowFrameRow("      Pressing <ENTER> will return you"));
-  EXPECT_EQ(shown.text(14, 17, 47), sixRowFrameRow("               to the system."));
-  EXPECT_EQ(shown.text(15, 17, 47), kBottom);
-  EXPECT_EQ(shown.row(7), std::string(80, ' '));
-  EXPECT_EQ(shown.row(16), std::string(80, ' '));
-  EXPECT_EQ(shown.text(9, 1, 16), std::string(16, ' '));
+  EXPECT_EQ(shown.rows(7, 16), R"(
+
+                ╔═════════════════════════════════════════════╗
+                ║      Can't find the file HISTORY.DAT.       ║
+                ║     Please verify that the file is in       ║
+                ║     the same directory (or on the same      ║
+                ║       diskette) as the main program.        ║
+                ║      Pressing <ENTER> will return you       ║
+                ║               to the system.                ║
+                ╚═════════════════════════════════════════════╝
+
+)");
 }
 
 TEST(Dialogs, NotesNamesTheRegionFile) {
   const Snapshot shown = runDialog([](Console& c) { showNotesDialog(c, 3); });
-  EXPECT_EQ(shown.text(9, 17, 47), sixRowFrameRow("       Can't find the file NOTES.3."));
-  EXPECT_EQ(shown.text(14, 17, 47), sixRowFrameRow("               to the system."));
+  EXPECT_EQ(shown.rows(7, 16), R"(
+
+                ╔═════════════════════════════════════════════╗
+                ║       Can't find the file NOTES.3.          ║
+                ║     Please verify that the file is in       ║
+                ║     the same directory (or on the same      ║
+                ║       diskette) as the main program.        ║
+                ║      Pressing <ENTER> will return you       ║
+                ║               to the system.                ║
+                ╚═════════════════════════════════════════════╝
+
+)");
 }
 
 TEST(Dialogs, PredictionFile) {
   const Snapshot shown = runDialog(showPredictionFileDialog);
-  EXPECT_EQ(shown.text(9, 17, 47), sixRowFrameRow("      Can't find the desired file ."));
-  EXPECT_EQ(shown.text(11, 17, 47), sixRowFrameRow("     and that the path is correct. "));
-  EXPECT_EQ(shown.text(14, 17, 47), sixRowFrameRow("     a filename or for another choice."));
+  EXPECT_EQ(shown.rows(7, 16), R"(
+
+                ╔═════════════════════════════════════════════╗
+                ║      Can't find the desired file .          ║
+                ║     Please verify that the file exists      ║
+                ║     and that the path is correct.           ║
+                ║     Please press <ENTER> to return          ║
+                ║     to the previous menu to reenter         ║
+                ║     a filename or for another choice.       ║
+                ╚═════════════════════════════════════════════╝
+
+)");
 }
 
+// The eight-row frame, its file name from column 35 (SUBREG) or 34 (a reference's .XHC).
 TEST(Dialogs, SubstationListInTheEightRowFrameWithItsSuffix) {
   const Snapshot shown = runDialog([](Console& c) { showSubstationListDialog(c, "27"); });
-  EXPECT_EQ(shown.text(8, 18, 45), kTopB);
-  EXPECT_EQ(shown.text(9, 18, 45), eightRowFrameRow("   Can't find the Subdirectory SUBSTA or  "));
-  EXPECT_EQ(shown.text(10, 18, 45), eightRowFrameRow("            the file SUBREG.27."));
-  EXPECT_EQ(shown.text(14, 18, 45), eightRowFrameRow("SUBREG.27", 35));
-  EXPECT_EQ(shown.text(15, 18, 45), eightRowFrameRow("          is in this subdirectory.         "));
-  EXPECT_EQ(shown.text(16, 18, 45), eightRowFrameRow("     <ENTER> returns you to the system.    "));
-  EXPECT_EQ(shown.text(17, 18, 45), kBottomB);
+  EXPECT_EQ(shown.rows(7, 18), R"(
+
+                 ╔═══════════════════════════════════════════╗
+                 ║   Can't find the Subdirectory SUBSTA or   ║
+                 ║            the file SUBREG.27.            ║
+                 ║   Please ascertain that the subdirectory  ║
+                 ║    is in the same directory as the main   ║
+                 ║        program and that the file          ║
+                 ║                SUBREG.27                  ║
+                 ║          is in this subdirectory.         ║
+                 ║     <ENTER> returns you to the system.    ║
+                 ╚═══════════════════════════════════════════╝
+
+)");
 }
 
 TEST(Dialogs, ReferenceFileInCapitals) {
   const Snapshot shown = runDialog([](Console& c) { showReferenceFileDialog(c, "Seattle"); });
-  EXPECT_EQ(shown.text(10, 18, 45), eightRowFrameRow("   the file SEATTLE.XHC."));
-  EXPECT_EQ(shown.text(14, 18, 45), eightRowFrameRow("SEATTLE.XHC ", 34));
-  EXPECT_EQ(shown.text(15, 18, 45), eightRowFrameRow("          is in this subdirectory          "));
+  EXPECT_EQ(shown.rows(7, 18), R"(
+
+                 ╔═══════════════════════════════════════════╗
+                 ║   Can't find the Subdirectory REFSTA or   ║
+                 ║   the file SEATTLE.XHC.                   ║
+                 ║   Please ascertain that the subdirectory  ║
+                 ║    is in the same directory as the main   ║
+                 ║        program and that the file          ║
+                 ║               SEATTLE.XHC                 ║
+                 ║          is in this subdirectory          ║
+                 ║     <ENTER> returns you to the system.    ║
+                 ╚═══════════════════════════════════════════╝
+
+)");
 }
 
 TEST(Dialogs, PrinterTextsByErrorNumber) {
   struct Case {
     ErrorNumber number;
-    std::vector<std::pair<int, std::string>> rows;  // row and its text from column 1
+    std::string rows;  // rows 1 to 9
   };
-  const std::vector<Case> cases = {
-      {ErrorNumber::outOfPaper,
-       {{4, std::string(24, ' ') + "PLEASE CHECK YOUR PRINTER"},
-        {5, std::string(31, ' ') + "for paper"},
-        {6, ""},
-        {7, std::string(26, ' ') + "Press <R> when ready"}}},
-      {ErrorNumber::deviceFault,
-       {{4, std::string(27, ' ') + "An ERROR occurred."},
-        {5, std::string(24, ' ') + "Please check your printer"},
-        {6, std::string(24, ' ') + "for power and connections"},
-        {7, ""},
-        {8, std::string(26, ' ') + "Press <R> when ready"}}},
-      {ErrorNumber::deviceUnavailable,
-       {{4, std::string(26, ' ') + "AN ERROR OCCURRED 68 "},
-        {5, ""},
-        {6, std::string(26, ' ') + "Press <R> when ready"}}},
+  const Case cases[] = {
+      {ErrorNumber::outOfPaper, R"(
+
+
+
+                        PLEASE CHECK YOUR PRINTER
+                               for paper
+
+                          Press <R> when ready
+
+
+)"},
+      {ErrorNumber::deviceFault, R"(
+
+
+
+                           An ERROR occurred.
+                        Please check your printer
+                        for power and connections
+
+                          Press <R> when ready
+
+)"},
+      {ErrorNumber::deviceUnavailable, R"(
+
+
+
+                          AN ERROR OCCURRED 68
+
+                          Press <R> when ready
+
+
+
+)"},
   };
   for (const Case& c : cases) {
     const Snapshot shown = runDialog([&](Console& console) { showPrinterDialog(console, c.number); }, "\r", "r");
-    for (const auto& [row, text] : c.rows) {
-      std::string expected = text;
-      expected.resize(80, ' ');
-      EXPECT_EQ(shown.row(row), expected) << "error " << static_cast<int>(c.number) << " row " << row;
-    }
+    EXPECT_EQ(shown.rows(1, 9), c.rows) << "error " << static_cast<int>(c.number);
   }
 }
 
 TEST(Dialogs, FileProblemNamesTheFileAndKeepsTheFrame) {
-  const std::string longName(120, 'n');
+  // A long name is cut to fit the frame.
   const Snapshot shown =
-      runDialog([&](Console& c) { showFileProblemDialog(c, "Could not write", longName, "Permission denied"); });
-  EXPECT_EQ(shown.text(8, 17, 47), kTop);
-  EXPECT_EQ(shown.text(15, 17, 47), kBottom);
-  EXPECT_NE(shown.row(10).find("nnnn..."), std::string::npos) << "a long name is cut to fit the frame";
-  EXPECT_EQ(shown.text(10, 63, 1), "\xBA");
-  EXPECT_NE(shown.row(11).find("Permission denied"), std::string::npos);
+      runDialog([](Console& c) { showFileProblemDialog(c, "Could not write", std::string(120, 'n'), "Permission denied"); });
+  EXPECT_EQ(shown.rows(7, 16), R"(
+
+                ╔═════════════════════════════════════════════╗
+                ║ Could not write                             ║
+                ║ nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn... ║
+                ║ Permission denied                           ║
+                ║                                             ║
+                ║      Press <ENTER> to continue.             ║
+                ║                                             ║
+                ╚═════════════════════════════════════════════╝
+
+)");
 }
 
 TEST(Dialogs, FatalErrorEndsOnAnyKey) {
@@ -138,10 +181,18 @@ TEST(Dialogs, FatalErrorEndsOnAnyKey) {
   Console console(keys);
   showFatalErrorDialog(console, "Subscript out of range");
   ASSERT_EQ(keys.snapshots().size(), 1u);
-  const Snapshot& shown = keys.last();
-  EXPECT_NE(shown.row(10).find("Subscript out of range"), std::string::npos);
-  EXPECT_NE(shown.row(12).find("Hit any key to return to system"), std::string::npos);
-  EXPECT_EQ(shown.text(8, 17, 47), kTop);
+  EXPECT_EQ(keys.last().rows(7, 16), R"(
+
+                ╔═════════════════════════════════════════════╗
+                ║                                             ║
+                ║ Subscript out of range                      ║
+                ║                                             ║
+                ║      Hit any key to return to system        ║
+                ║                                             ║
+                ║                                             ║
+                ╚═════════════════════════════════════════════╝
+
+)");
 }
 
 }  // namespace
