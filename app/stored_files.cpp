@@ -18,16 +18,8 @@ HistoryRecord readHistory(Console& console) {
 }
 
 StoredPrediction storedPrediction(const PredictionRequest& request, const EventList& events) {
-  StoredPrediction stored;
-  stored.startMonth = request.startMonth;
-  stored.startDay = request.startDay;
-  stored.startYear = request.startYear;
-  stored.baseJulianDay = request.baseJulianDay;
-  stored.dayCount = request.dayCount;
-  stored.stationName = request.stationName;
-  stored.unitText = request.unitText;
-  stored.events = events;
-  return stored;
+  // The request's header part, and the events.
+  return StoredPrediction{request, events};
 }
 
 bool writePredictionFile(Console& console, const PredictionRequest& request, const EventList& events) {
@@ -46,13 +38,7 @@ bool readPredictionFile(Console& console, PredictionRequest& request, EventList&
     return false;
   }
   const StoredPrediction& stored = reading.prediction;
-  request.startMonth = stored.startMonth;
-  request.startDay = stored.startDay;
-  request.startYear = stored.startYear;
-  request.baseJulianDay = stored.baseJulianDay;
-  request.dayCount = stored.dayCount;
-  request.stationName = stored.stationName;
-  request.unitText = stored.unitText;
+  static_cast<PredictionHeader&>(request) = stored;
   request.unit = unitOfLabel(stored.unitText);
   events = stored.events;
   return true;

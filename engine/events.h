@@ -6,20 +6,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/corrections.h"  // kNotAvailable
+#include "engine/not_available.h"
 
 namespace zorval {
 
 inline constexpr int kMaxEvents = 300;            // events of one prediction
 inline constexpr std::int16_t kTimeMissing = 77;  // minute of an event whose time is not available
-inline constexpr float kHeightMissing = 1111.0f;  // height that is not available
 
 // One high or low water. No date and no high/low mark: a new day begins where an event's
 // hour is lower than the hour of the event before it.
 struct TideEvent {
   std::int16_t hour = 0;    // hour of the day, 0 to 23
   std::int16_t minute = 0;  // 0 to 59, or kTimeMissing
-  float height = 0.0f;      // chosen unit, one decimal; or kHeightMissing
+  float height = 0.0f;      // chosen unit, one decimal; or kNotAvailable
 };
 
 // Events 1 to eventCount (element 0 holds nothing).
@@ -38,7 +37,7 @@ struct DaySpan {
 // True when only the hour of the event is known.
 inline bool isTimeMissing(const TideEvent& event) { return event.minute == kTimeMissing; }
 // True when the event has no height.
-inline bool isHeightMissing(const TideEvent& event) { return event.height == kHeightMissing; }
+inline bool isHeightMissing(const TideEvent& event) { return isNotAvailable(event.height); }
 
 // Splits events 1 to eventCount into days: a day ends at its last event, or where the next
 // event's hour is lower than its own. Entry 0 of the result is day 1 (the day before the

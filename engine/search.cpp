@@ -256,7 +256,7 @@ EventList convertEvents(const RawEventList& raw, HeightUnit unit) {
     // Height: to metres when chosen, then to one decimal (the tenths rounded in 64 bits, so
     // that a value a float holds just below a half rounds down).
     if (event.heightMissing) {
-      result.height = kHeightMissing;
+      result.height = static_cast<float>(kNotAvailable);
     } else {
       float height = event.height;
       if (unit == HeightUnit::metres) height = height * kMetresPerFoot;

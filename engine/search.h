@@ -17,7 +17,7 @@ namespace zorval {
 // One accepted extreme before conversion.
 struct RawEvent {
   float time = 0.0f;           // corrected time, minutes from the epoch
-  float height = 0.0f;         // corrected height, feet, or kHeightMissing
+  float height = 0.0f;         // corrected height, feet, or kNotAvailable
   bool timeMissing = false;    // the time difference of its kind is not available
   bool heightMissing = false;  // the height offset of its kind is not available
   ExtremeKind kind = ExtremeKind::low;

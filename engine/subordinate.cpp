@@ -22,7 +22,7 @@ CorrectedExtreme correctExtreme(ExtremeKind kind, float rawTime, float rawHeight
   }
 
   if (offset == kNotAvailable) {
-    out.height = kHeightMissing;
+    out.height = static_cast<float>(kNotAvailable);
     out.heightMissing = true;
   } else {
     // The ratio multiplies first; every step is a 32-bit float.

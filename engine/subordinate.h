@@ -13,7 +13,7 @@ struct CorrectedExtreme {
   float time = 0.0f;           // minutes from the epoch
   bool timeMissing = false;    // the time difference is not available: time is the raw time
   float height = 0.0f;         // feet
-  bool heightMissing = false;  // the height offset is not available: height is kHeightMissing
+  bool heightMissing = false;  // the height offset is not available: height is kNotAvailable
 };
 
 // Applies the corrections of the extreme's kind: time + difference (or the raw time with the

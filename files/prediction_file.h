@@ -10,16 +10,22 @@
 
 namespace zorval {
 
-// What a prediction file holds: the request fields of its header and its events.
-struct StoredPrediction {
-  std::int16_t startMonth = 0;
-  std::int16_t startDay = 0;
+// The request a prediction answers, as a prediction file's header holds it. The request
+// screens fill it in (PredictionRequest adds what only they need); a stored prediction
+// carries it with its events.
+struct PredictionHeader {
+  std::int16_t startMonth = 0;  // 1 to 12
+  std::int16_t startDay = 0;    // 1 to 31, not compared with the month's length
   std::int16_t startYear = 0;
-  double baseJulianDay = 0.0;  // Julian day of 0 h on the day before the start date
-  std::int16_t dayCount = 0;
-  std::string stationName;
-  std::string unitText;        // "ft" or "mtr", as stored
-  EventList events;            // heights in the unit of unitText
+  double baseJulianDay = 0.0;   // Julian day of 0 h on the day before the start date
+  std::int16_t dayCount = 0;    // days predicted, 1 to 31
+  std::string stationName;      // the chosen station, or the name read from a prediction file
+  std::string unitText;         // the unit's label: "ft" or "mtr", or as a stored file holds it
+};
+
+// What a prediction file holds: its header and its events.
+struct StoredPrediction : PredictionHeader {
+  EventList events;  // heights in the unit of unitText
 };
 
 // The outcome of reading a prediction file's text: the prediction when ok, otherwise what

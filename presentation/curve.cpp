@@ -220,7 +220,7 @@ std::vector<CurvePoint> curvePoints(const DayEvents& days, int firstDay, int sca
     const int count = std::min<int>(days.count[static_cast<std::size_t>(d)], kEventsPerDay);
     for (int k = 1; k <= count; ++k) {
       const TideEvent& event = days.events[static_cast<std::size_t>(d)][static_cast<std::size_t>(k)];
-      if (event.minute == kTimeMissing || event.height == kHeightMissing) continue;
+      if (isTimeMissing(event) || isHeightMissing(event)) continue;
       const float hours = static_cast<float>(event.hour) + static_cast<float>(event.minute) / 60.0f +
                           24.0f * static_cast<float>(d - firstDay - 1);
       points.push_back({kUnitsPerHour * hours, kUnitsPerScale * event.height / static_cast<float>(scale)});

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "datafile/problem.h"
-#include "engine/corrections.h"  // kNotAvailable
+#include "engine/not_available.h"
 #include "stations/substation.h"
 
 namespace zorval {

@@ -88,7 +88,7 @@ TEST(PredictTool, MetresAndCorrections) {
   int highs = 0, lows = 0;
   for (int j = 1; j <= parsed.prediction.events.eventCount; ++j) {
     const TideEvent& e = parsed.prediction.events.events[static_cast<std::size_t>(j)];
-    if (e.height == kHeightMissing) {
+    if (isHeightMissing(e)) {
       ++highs;
       EXPECT_NE(e.minute, kTimeMissing);
     } else {

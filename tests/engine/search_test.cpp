@@ -250,7 +250,7 @@ TEST(Search, MissingTimeAndHeightCorrections) {
         EXPECT_NEAR(e.height, (metres ? -1.5 * 0.3048 : -1.5), 0.051);
       } else {
         EXPECT_EQ((e.hour * 60 + e.minute) % 1440, (rawMinute + 30) % 1440);
-        EXPECT_EQ(e.height, kHeightMissing);  // neither converted nor rounded
+        EXPECT_EQ(e.height, kNotAvailable);  // neither converted nor rounded
       }
     }
   }
@@ -333,7 +333,7 @@ TEST(Corrections, Examples) {
     EXPECT_FLOAT_EQ(out.time, c.time);
     EXPECT_EQ(out.timeMissing, c.timeMissing);
     EXPECT_FLOAT_EQ(out.height, c.height);
-    EXPECT_EQ(out.heightMissing, c.height == kHeightMissing);
+    EXPECT_EQ(out.heightMissing, isNotAvailable(c.height));
   }
 }
 

@@ -92,7 +92,7 @@ StoredPrediction builtPrediction(ByteSource& source) {
     TideEvent& event = p.events.events[static_cast<std::size_t>(n)];
     event.hour = static_cast<std::int16_t>(source.word());
     event.minute = source.byte() % 8 == 0 ? kTimeMissing : static_cast<std::int16_t>(source.word());
-    event.height = source.byte() % 8 == 0 ? kHeightMissing
+    event.height = source.byte() % 8 == 0 ? static_cast<float>(kNotAvailable)
                                           : static_cast<float>(static_cast<std::int16_t>(source.word()) / 10.0);
   }
   return p;

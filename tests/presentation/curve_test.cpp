@@ -149,7 +149,7 @@ TEST(TideCurve, PassesThroughEveryEventWithALevelTangent) {
 
 TEST(TideCurve, PointsOfFiveDaysAroundTheWindow) {
   PredictionRun run = curveRun(1, 15, 1995, 5);
-  run.days.events[4][2] = TideEvent{9, 30, kHeightMissing};  // never computed with
+  run.days.events[4][2] = TideEvent{9, 30, kNotAvailable};  // never computed with
   const std::vector<CurvePoint> points = curvePoints(run.days, 3, 2);
   ASSERT_EQ(points.size(), 19u);  // days 2 to 6, one event left out
   EXPECT_FLOAT_EQ(points.front().x, 8.0f * (3.0f - 48.0f));  // day F - 1 at 03:00

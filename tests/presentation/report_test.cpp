@@ -178,7 +178,7 @@ TEST(PrintedReport, MonthAndYearChanges) {
 }
 
 TEST(PrintedReport, MissingTimesAndHeightsAndLongDays) {
-  const std::vector<TideEvent> missing = {{3, kTimeMissing, 5.6f}, {10, 12, kHeightMissing}};
+  const std::vector<TideEvent> missing = {{3, kTimeMissing, 5.6f}, {10, 12, kNotAvailable}};
   const std::vector<TideEvent> five = {{1, 5, 5.0f}, {6, 10, 1.0f}, {11, 15, 5.5f}, {16, 20, 0.5f}, {21, 25, 4.0f}};
   const std::vector<std::string> lines = printAndCapture(makeRun(5, 10, 1995, 2, {{2, missing}, {3, five}}));
   const std::vector<std::string> expected = {

@@ -45,11 +45,8 @@ struct UsageError : std::runtime_error {
 
 struct Arguments {
   std::string constantsFile;
-  std::int16_t month = 0, day = 0, year = 0;
-  std::string yearText;
-  std::int16_t days = 0;
-  bool metres = false;
-  std::string name = "STATION";
+  PredictionHeader header;  // start date, days, name and unit label; the epoch comes with the prediction
+  HeightUnit unit = HeightUnit::feet;
   StationCorrections corrections;
 };
 
@@ -77,11 +74,14 @@ void parseStart(std::string_view text, Arguments& args) {
   for (std::string_view part : parts) {
     if (part.empty() || part.find_first_not_of("0123456789") != std::string_view::npos) throw UsageError(bad);
   }
-  args.month = wholeNumber(parts[0], "the month");
-  args.day = wholeNumber(parts[1], "the day");
-  args.year = wholeNumber(parts[2], "the year");
-  args.yearText = std::string(parts[2]);
-  if (args.month < 1 || args.month > 12 || args.day < 1 || args.day > 31 || args.year < 1) throw UsageError(bad);
+  PredictionHeader& header = args.header;
+  header.startMonth = wholeNumber(parts[0], "the month");
+  header.startDay = wholeNumber(parts[1], "the day");
+  header.startYear = wholeNumber(parts[2], "the year");
+  if (header.startMonth < 1 || header.startMonth > 12 || header.startDay < 1 || header.startDay > 31 ||
+      header.startYear < 1) {
+    throw UsageError(bad);
+  }
 }
 
 Arguments parseArguments(int argc, char** argv) {
@@ -106,16 +106,19 @@ Arguments parseArguments(int argc, char** argv) {
   args.constantsFile = given["--constants"];
   if (args.constantsFile.empty()) throw UsageError("--constants needs a file name");
   parseStart(given["--start"], args);
-  args.days = wholeNumber(given["--days"], "--days");
-  if (args.days < 1 || args.days > 31) throw UsageError("--days must be from 1 to 31, not " + given["--days"]);
+  args.header.dayCount = wholeNumber(given["--days"], "--days");
+  if (args.header.dayCount < 1 || args.header.dayCount > 31) {
+    throw UsageError("--days must be from 1 to 31, not " + given["--days"]);
+  }
   if (given.count("--unit") != 0) {
     const std::string& unit = given["--unit"];
     if (unit != "ft" && unit != "mtr") throw UsageError("--unit must be ft or mtr, not \"" + unit + "\"");
-    args.metres = unit == "mtr";
+    args.unit = unitOfLabel(unit);
   }
+  args.header.unitText = unitLabel(args.unit);
+  args.header.stationName = given.count("--name") != 0 ? given["--name"] : "STATION";
   if (given.count("--name") != 0) {
-    args.name = given["--name"];
-    for (char c : args.name) {
+    for (char c : args.header.stationName) {
       if (c == '"' || static_cast<unsigned char>(c) < 32 || c == 127) {
         throw UsageError("--name cannot hold a double quote or a control character");
       }
@@ -160,19 +163,13 @@ int main(int argc, char** argv) {
 
     EngineTables tables = makeEngineTables();
     NoProgress quiet;
-    PredictionSpan span{args.month, args.day, args.year, args.days, args.metres ? HeightUnit::metres : HeightUnit::feet};
-    Prediction prediction =
-        predict(tables, span, monthLengthsForStartYear(args.year), constants, args.corrections, quiet);
+    const PredictionHeader& header = args.header;
+    const PredictionSpan span{header.startMonth, header.startDay, header.startYear, header.dayCount, args.unit};
+    const Prediction prediction =
+        predict(tables, span, monthLengthsForStartYear(header.startYear), constants, args.corrections, quiet);
 
-    StoredPrediction stored;
-    stored.startMonth = args.month;
-    stored.startDay = args.day;
-    stored.startYear = args.year;
+    StoredPrediction stored{header, prediction.events};
     stored.baseJulianDay = prediction.baseJulianDay;
-    stored.dayCount = args.days;
-    stored.stationName = args.name;
-    stored.unitText = unitLabel(span.unit);
-    stored.events = prediction.events;
     output = predictionFileText(stored);
   } catch (const UsageError& error) {
     std::fprintf(stderr, "zorval-predict: %s\n", error.what());

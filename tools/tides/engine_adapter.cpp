@@ -82,7 +82,7 @@ Window Predictor::predictWindow(int year, int month, int day, int dayCount, bool
       out.hour = event.hour;
       out.minute = event.minute;
       out.timeMissing = raw.timeMissing;
-      out.heightMissing = event.height == kHeightMissing;
+      out.heightMissing = isHeightMissing(event);
       out.heightTenths = out.heightMissing ? 0 : static_cast<int>(std::lround(event.height * 10.0f));
       out.kind = raw.kind == ExtremeKind::high ? Extreme::high : Extreme::low;
       window.events.push_back(out);
