@@ -29,6 +29,7 @@ import { oneEntryPerGauge, MEAN_LEVEL_WARNING_M } from "./lib/gauges.mjs";
 import { readCorrections, readPorts, portStation } from "./lib/places.mjs";
 import { readme } from "./lib/readme.mjs";
 import { stationIndex } from "./lib/stationindex.mjs";
+import { MANIFEST, UsageError, examineTarget, recoverLeftovers, writeCatalogue } from "./lib/output.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const DATABASE_VERSION = JSON.parse(fs.readFileSync(
@@ -36,30 +37,34 @@ const DATABASE_VERSION = JSON.parse(fs.readFileSync(
 
 // ---------------------------------------------------------------- arguments
 const DATA_DIR = path.resolve(here, "../../data");
-const USAGE = "usage: generate [--out DIR] | generate --include-noncommercial DIR";
+const USAGE = "usage: generate [--force] [--out DIR] | generate [--force] --include-noncommercial DIR";
 function parseArguments(argv) {
   let out = DATA_DIR;
   let nonCommercial = false;
-  const fail = (message) => {
-    console.error(`generate: ${message}\n${USAGE}`);
-    process.exit(2);
-  };
+  let force = false;
   for (let i = 0; i < argv.length; i += 1) {
-    if ((argv[i] === "--out" || argv[i] === "--include-noncommercial") && i + 1 < argv.length) {
+    if (argv[i] === "--out" || argv[i] === "--include-noncommercial") {
+      if (i + 1 >= argv.length) throw new UsageError(`${argv[i]} needs a folder`);
+      if (argv[i + 1] === "") throw new UsageError(`${argv[i]} needs a folder (it was empty)`);
       if (argv[i] === "--include-noncommercial") nonCommercial = true;
       out = path.resolve(argv[++i]);
+    } else if (argv[i] === "--force") {
+      force = true;
     } else if (argv[i] === "--help" || argv[i] === "-h") {
       console.log(USAGE);
       process.exit(0);
     } else {
-      fail(`unknown argument ${argv[i]}`);
+      throw new UsageError(`unknown argument ${argv[i]}`);
     }
   }
+  // A link to a folder: the folder it names is replaced, not the link.
+  try { out = fs.realpathSync(out); } catch { /* not there yet */ }
   // The delivered catalogue holds only stations whose licence allows commercial use.
-  if (nonCommercial && (out === DATA_DIR || out.startsWith(DATA_DIR + path.sep))) {
-    fail("the catalogue with non-commercial stations cannot be written into data/");
+  const dataDir = fs.realpathSync(DATA_DIR);
+  if (nonCommercial && (out === dataDir || out.startsWith(dataDir + path.sep))) {
+    throw new UsageError("the catalogue with non-commercial stations cannot be written into data/");
   }
-  return { out, nonCommercial };
+  return { out, nonCommercial, force };
 }
 let nonCommercial = false;
 const allowed = (s) => s.license?.commercial_use || nonCommercial;
@@ -485,24 +490,35 @@ function build() {
 }
 
 // ---------------------------------------------------------------- writing
-function writeCatalogue(out, cat) {
-  fs.rmSync(path.join(out, "SUBSTA"), { recursive: true, force: true });
-  fs.rmSync(path.join(out, "REFSTA"), { recursive: true, force: true });
-  fs.mkdirSync(path.join(out, "SUBSTA"), { recursive: true });
-  fs.mkdirSync(path.join(out, "REFSTA"), { recursive: true });
-  const write = (name, text) => fs.writeFileSync(path.join(out, name), codePage437Bytes(text), "latin1");
-
-  for (const [n, entries] of cat.files) write(`SUBSTA/SUBREG.${n}`, listFile(entries));
-  for (const [id, c] of cat.constants) write(`REFSTA/${cat.refFile.get(id)}.xhc`, c.text);
+// The catalogue's files: relative path -> bytes.
+function catalogueFiles(cat) {
+  const files = new Map();
+  const put = (name, text) => files.set(name, Buffer.from(codePage437Bytes(text), "latin1"));
+  for (const [n, entries] of cat.files) put(`SUBSTA/SUBREG.${n}`, listFile(entries));
+  for (const [id, c] of cat.constants) put(`REFSTA/${cat.refFile.get(id)}.xhc`, c.text);
   for (const [region, keys] of cat.notes) {
-    write(`NOTES.${region}`, keys.map((k) => record([textItem(noteText(k))])).join("") || record([textItem("")]));
+    put(`NOTES.${region}`, keys.map((k) => record([textItem(noteText(k))])).join("") || record([textItem("")]));
   }
-  write("HISTORY.DAT", historyRecord(cat));
+  put("HISTORY.DAT", historyRecord(cat));
   const table = stationsTable(cat);
-  write("STATIONS.CSV", table.text);
+  put("STATIONS.CSV", table.text);
   // The index is ASCII: written as it is, its offsets counted in the table's bytes.
-  fs.writeFileSync(path.join(out, "STATIONS.IDX"), stationIndex(codePage437Bytes(table.text), table.rows), "latin1");
-  fs.writeFileSync(path.join(out, "README.md"), readme(cat), "utf8");
+  files.set("STATIONS.IDX", Buffer.from(stationIndex(codePage437Bytes(table.text), table.rows), "latin1"));
+  files.set("README.md", Buffer.from(readme(cat), "utf8"));
+  return files;
+}
+
+// Why a target's HISTORY.DAT does not name a station of the new lists, or null when it does:
+// its list is in the catalogue and the entry at its position has its name.
+function historyProblem(bytes, cat) {
+  const m = /^(\d+),"(\d)","([^"]*)",(\d+)\r?\n?$/.exec(bytes.toString("latin1"));
+  if (!m) return "it does not hold the four items";
+  const list = Number(m[1]) * 10 + Number(m[2]);
+  const entries = cat.files.get(list);
+  if (!entries) return `the catalogue has no list SUBREG.${list}`;
+  const e = entries[Number(m[4]) - 1];
+  if (!e || codePage437Bytes(e.name) !== m[3]) return `SUBREG.${list} has no "${m[3]}" at #${Number(m[4])}`;
+  return null;
 }
 
 // The last-used station delivered with the program: a well-known reference of a full list.
@@ -544,28 +560,53 @@ function stationsTable(cat) {
   return { text: lines.join(""), rows: named };
 }
 
-function main() {
+let outFolder = null;  // the target, once known, for the message of a failure
+async function main() {
   const args = parseArguments(process.argv.slice(2));
   const { out } = args;
+  outFolder = out;
   nonCommercial = args.nonCommercial;
+  for (const line of recoverLeftovers(out)) console.error(`generate: ${line}`);
+  const target = examineTarget(out, SUBREGIONS.map(([n]) => n));
+  if (target.kind === "foreign" && !args.force) {
+    throw new UsageError(`${out} holds files but is not a catalogue made by this generator (no ${MANIFEST} or ` +
+      "catalogue README); give --force to write the catalogue into it");
+  }
   const cat = build();
   cat.leftOut = leftOut;
   cat.rules = [...RULES, NEAREST_RULE];
   cat.databaseVersion = DATABASE_VERSION;
   cat.nonCommercial = nonCommercial;
   cat.tzVersion = JSON.parse(fs.readFileSync(path.join(here, "lib/zone-offsets.json"), "utf8")).tz;
-  fs.mkdirSync(out, { recursive: true });
-  writeCatalogue(out, cat);
+  const files = catalogueFiles(cat);
+  // The target's HISTORY.DAT is the user's last choice: it stays where it names a listed station.
+  let history = null;
+  try { history = fs.readFileSync(path.join(out, "HISTORY.DAT")); } catch { /* none */ }
+  if (history !== null) {
+    const problem = historyProblem(history, cat);
+    if (problem === null) files.set("HISTORY.DAT", history);
+    else console.error(`generate: HISTORY.DAT reset to the delivered station: ${problem}`);
+  }
+  const pause = process.env.ZORVAL_GENERATE_PAUSE_AFTER;
+  const told = await writeCatalogue(out, files, target.generated, {
+    pauseAfter: pause ? Number(pause) : null, say: (line) => console.error(`generate: ${line}`),
+  });
+  for (const line of told) console.error(`generate: ${line}`);
   let listed = 0;
   for (const entries of cat.files.values()) listed += entries.length;
   console.error(`catalogue: ${listed} stations in ${cat.files.size} lists, ${cat.constants.size} reference files -> ${out}`);
 }
 
 try {
-  main();
+  await main();
 } catch (e) {
   // A catalogue that breaks a rule (a well-known port without a station, a list that cannot
-  // hold what must stay) is not written; the message names what is wrong.
-  console.error(`generate: ${e.message}`);
+  // hold what must stay) or cannot be written (a full disk) is not written; the target stays
+  // as it was. The message names what is wrong.
+  if (e instanceof UsageError) {
+    console.error(`generate: ${e.message}\n${USAGE}`);
+    process.exit(2);
+  }
+  console.error(`generate: ${e.message}${outFolder ? `; ${outFolder} is unchanged` : ""}`);
   process.exit(1);
 }

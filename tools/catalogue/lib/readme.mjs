@@ -25,6 +25,7 @@ export function readme(cat) {
     "| `NOTES.1` to `NOTES.5` | the notes of each region: source, licence and datum of the heights |",
     "| `STATIONS.CSV` | every listed station with its list, position, number and source record id |",
     "| `STATIONS.IDX` | the stations' names folded for matching, sorted, with their rows' offsets in `STATIONS.CSV` |",
+    "| `MANIFEST.TXT` | the files the generator wrote (a heading line, then one path a line) |",
     "", "Text files are in code page 437 with CR LF line ends.", "",
     "`STATIONS.CSV` has a header row and these columns: `list`, `position` (the ID # in the list), `number`",
     "(the list's source number), `name` (as listed), `reference_file` (the REFSTA file), `source_id` and",
@@ -180,7 +181,11 @@ export function readme(cat) {
     "```sh", "cd tools/catalogue && npm ci          # installs the pinned database", "tools/catalogue/generate --out data   # writes this folder",
     "tools/catalogue/check-reproducible    # rebuilds into a temporary folder and compares",
     "tools/catalogue/generate --include-noncommercial DIR   # a personal-use catalogue with the CC BY-NC stations",
-    "scripts/run DIR                       # the program on that catalogue", "```", "");
+    "scripts/run DIR                       # the program on that catalogue", "```", "",
+    "The generator writes a new catalogue in a folder beside this one and swaps the two with renames at the",
+    "end, so this folder holds the old catalogue or the new one, whole, whatever stops the run. It replaces",
+    "only the files `MANIFEST.TXT` names: files of your own here (a list, a constants file, a folder) are kept,",
+    "and so is a `HISTORY.DAT` that names a station of the new lists.", "");
   return lines.join("\n");
 }
 

@@ -1,0 +1,140 @@
+// The generator run for real (needs `npm ci` in tools/catalogue; scripts/test runs it after the
+// reproducibility check): what it refuses, what it keeps of a target, and a target left whole
+// when the run is stopped or the disk fills.
+
+import { describe, it, before } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { spawn, execFileSync } from "node:child_process";
+import { fileURLToPath } from "node:url";
+
+const generate = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../generate");
+const temporary = () => fs.mkdtempSync(path.join(os.tmpdir(), "catalogue-generate-"));
+
+function snapshot(dir) {
+  const out = {};
+  for (const e of fs.readdirSync(dir, { withFileTypes: true, recursive: true })) {
+    const p = path.relative(dir, path.join(e.parentPath ?? e.path, e.name));
+    out[p] = e.isDirectory() ? "<folder>" : fs.readFileSync(path.join(dir, p), "latin1");
+  }
+  return out;
+}
+const leftovers = (target) => fs.readdirSync(path.dirname(target)).filter((n) => n.startsWith(`.${path.basename(target)}.`));
+
+// Runs the generator; onPause(proc) is called when it says it has paused.
+function run(args, { cwd, env = {}, onPause, prefix = [] } = {}) {
+  return new Promise((resolve) => {
+    const [command, ...rest] = [...prefix, generate, ...args];
+    const proc = spawn(command, rest, { cwd, env: { ...process.env, ...env }, stdio: ["ignore", "ignore", "pipe"] });
+    let err = "";
+    proc.stderr.on("data", (chunk) => {
+      err += chunk;
+      if (onPause && /paused after/.test(err)) { const f = onPause; onPause = null; f(proc); }
+    });
+    proc.on("close", (status, signal) => resolve({ status, signal, err }));
+  });
+}
+
+describe("the generator", { concurrency: true }, () => {
+  let old;  // a catalogue of the generator's, to start from
+  before(async () => {
+    old = path.join(temporary(), "data");
+    const made = await run(["--out", old]);
+    assert.equal(made.status, 0, made.err);
+  });
+  const copyOfOld = () => {
+    const target = path.join(temporary(), "data");
+    fs.cpSync(old, target, { recursive: true });
+    return target;
+  };
+
+  it("refuses an empty or missing --out and a folder it did not make, unless forced", async () => {
+    const cwd = temporary();
+    fs.writeFileSync(path.join(cwd, "README.md"), "# My project\n");
+    for (const args of [["--out", ""], ["--out"], ["--include-noncommercial", ""], ["--out", "."]]) {
+      const r = await run(args, { cwd });
+      assert.equal(r.status, 2, `${args}: ${r.err}`);
+      assert.match(r.err, /^generate: (--out|--include-noncommercial) needs a folder|is not a catalogue made by this generator/);
+      assert.deepEqual(snapshot(cwd), { "README.md": "# My project\n" }, `${args}`);
+    }
+    const forced = await run(["--force", "--out", "."], { cwd });
+    assert.equal(forced.status, 0, forced.err);
+    assert.match(forced.err, /replaced README\.md, which the generator had not made/);
+    assert.ok(fs.existsSync(path.join(cwd, "STATIONS.CSV")));
+  });
+
+  it("keeps the user's files and a HISTORY.DAT that names a listed station, and resets one that does not", async () => {
+    const target = copyOfOld();
+    const boston = fs.readFileSync(path.join(old, "STATIONS.CSV"), "latin1").split("\r\n")
+      .find((l) => l.includes(",noaa/8443970,")).split(",");  // list, position, number, name, ...
+    const history = `2,"${boston[0].slice(-1)}","${boston[3]}",${boston[1]}\r\n`;
+    fs.writeFileSync(path.join(target, "HISTORY.DAT"), history);
+    fs.writeFileSync(path.join(target, "SUBSTA/SUBREG.99"), "my list");
+    fs.writeFileSync(path.join(target, "REFSTA/MYOWN.xhc"), "my constants");
+    fs.mkdirSync(path.join(target, "mine"));
+    fs.writeFileSync(path.join(target, "mine/a.txt"), "mine");
+    const r = await run(["--out", target]);
+    assert.equal(r.status, 0, r.err);
+    assert.match(r.err, /kept 3 entries the generator did not make: REFSTA\/MYOWN\.xhc, SUBSTA\/SUBREG\.99, mine\/a\.txt/);
+    const after = snapshot(target);
+    assert.equal(after["HISTORY.DAT"], history);
+    assert.equal(after["SUBSTA/SUBREG.99"], "my list");
+    assert.equal(after["REFSTA/MYOWN.xhc"], "my constants");
+    assert.equal(after["mine/a.txt"], "mine");
+    const generated = snapshot(old);
+    for (const f of Object.keys(generated)) if (f !== "HISTORY.DAT") assert.equal(after[f], generated[f], f);
+
+    // Boston is not the 5th station of SUBREG.23: the delivered station is offered instead.
+    fs.writeFileSync(path.join(target, "HISTORY.DAT"), '2,"3","Boston",5\r\n');
+    const reset = await run(["--out", target]);
+    assert.equal(reset.status, 0, reset.err);
+    assert.match(reset.err, /^generate: HISTORY\.DAT reset to the delivered station: SUBREG\.23 has no "Boston" at #5$/m);
+    assert.equal(fs.readFileSync(path.join(target, "HISTORY.DAT"), "latin1"), generated["HISTORY.DAT"]);
+  });
+
+  it("leaves the old catalogue whole when stopped by a signal after some of the files", async () => {
+    const target = copyOfOld();
+    const before = snapshot(target);
+    let during = null;
+    const r = await run(["--out", target], {
+      env: { ZORVAL_GENERATE_PAUSE_AFTER: "1500" },
+      onPause: (proc) => { during = leftovers(target); proc.kill("SIGTERM"); },
+    });
+    assert.equal(r.status, 143, r.err);
+    assert.equal(during.length, 1);
+    assert.match(r.err, /stopped by SIGTERM: .* is unchanged/);
+    assert.deepEqual(snapshot(target), before);
+    assert.deepEqual(leftovers(target), []);
+  });
+
+  it("leaves the old catalogue whole when a file exceeds the size limit", async () => {
+    const target = copyOfOld();
+    const before = snapshot(target);
+    // STATIONS.CSV (about 770 kB) is larger than the limit; the constants files written before it are not.
+    const r = await run(["--out", target], { prefix: ["prlimit", "--fsize=500000"] });
+    assert.equal(r.status, 1, r.err);
+    assert.match(r.err, /^generate: EFBIG: file too large.*; .* is unchanged$/m);
+    assert.deepEqual(snapshot(target), before);
+    assert.deepEqual(leftovers(target), []);
+  });
+
+  it("leaves the old catalogue whole when the disk fills (a small tmpfs; needs root)", { skip: process.getuid() !== 0 }, async () => {
+    const mount = temporary();
+    // Room for the old catalogue (about 15 MB of 4 kB pages) and part of the new one.
+    execFileSync("mount", ["-t", "tmpfs", "-o", "size=24m", "tmpfs", mount]);
+    try {
+      const target = path.join(mount, "data");
+      fs.cpSync(old, target, { recursive: true });
+      const before = snapshot(target);
+      const r = await run(["--out", target]);
+      assert.equal(r.status, 1, r.err);
+      assert.match(r.err, /^generate: ENOSPC: no space left on device.*; .* is unchanged$/m);
+      assert.deepEqual(snapshot(target), before);
+      assert.deepEqual(leftovers(target), []);
+    } finally {
+      execFileSync("umount", [mount]);
+    }
+  });
+});
