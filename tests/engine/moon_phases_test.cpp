@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-
+#include <cstdio>
+#include <vector>
 
 namespace zorval {
 namespace {
@@ -23,6 +25,16 @@ double julianDay(int year, int month, int day, int hour, int minute) {
 
 constexpr double kMinute = 1.0 / 1440.0;
 
+// How far a phase instant may lie from a published one, in minutes. The series keeps the
+// eight largest periodic terms of each phase; the terms it leaves out (the rest of Meeus'
+// series, ch. 49, and the planetary arguments) reach about 0.004 day (6 minutes) only if
+// all of them add up in one sense, and partly cancel in practice. It does not tell
+// ephemeris time from universal time (about 1 minute apart around 2000), and the published
+// times are rounded to the minute. The test of 2004 prints the largest difference found.
+constexpr double kToleranceMinutes = 6.0;
+
+enum Phase { kNew = 1, kFirstQuarter = 2, kFull = 3, kLastQuarter = 4 };
+
 TEST(MoonPhases, ReduceDegrees) {
   struct Case { double degrees; double reduced; };
   const Case cases[] = {{370.0, 10.0}, {-10.0, 350.0}, {720.0, 0.0}, {0.0, 0.0},
@@ -41,11 +53,14 @@ TEST(MoonPhases, StartOfJanuary2000) {
   EXPECT_LT(table.phaseInstant[1][1], jd0);
   EXPECT_GT(table.phaseInstant[1][1], jd0 - 29.6);
 
-  // Lunation 2: the phases of January 2000 as this series gives them, to the minute.
-  struct Phase { int phase; int day, hour, minute; std::int16_t dayIndex; };
-  const Phase january[] = {{1, 6, 18, 14, 7}, {2, 14, 13, 37, 15}, {3, 21, 4, 42, 22}, {4, 28, 7, 57, 29}};
-  for (const Phase& p : january) {
-    EXPECT_NEAR(table.phaseInstant[2][p.phase], julianDay(2000, 1, p.day, p.hour, p.minute), 1.0 * kMinute)
+  // Lunation 2: the phases of January 2000, at their published instants (UT: U.S. Naval
+  // Observatory, Phases of the Moon 2000), and the day numbers of the window they fall on.
+  struct Published { int phase; int day, hour, minute; std::int16_t dayIndex; };
+  const Published january[] = {
+      {kNew, 6, 18, 14, 7}, {kFirstQuarter, 14, 13, 34, 15}, {kFull, 21, 4, 40, 22}, {kLastQuarter, 28, 7, 57, 29}};
+  for (const Published& p : january) {
+    EXPECT_NEAR(table.phaseInstant[2][p.phase], julianDay(2000, 1, p.day, p.hour, p.minute),
+                kToleranceMinutes * kMinute)
         << "phase " << p.phase;
     EXPECT_EQ(table.phaseDay[2][p.phase], p.dayIndex) << "phase " << p.phase;
   }
@@ -93,27 +108,79 @@ TEST(MoonPhases, TimeZoneMovesThePhaseToTheLocalDay) {
   }
 }
 
-TEST(MoonPhases, AgreesWithPublishedPhaseTimes) {
-  // Published instants (UT) of phases; the shortened series holds them within a few minutes.
-  struct Case { int year, month, day, hour, minute; int phase; };
-  const Case cases[] = {
-      {2000, 1, 14, 13, 34, 2},  // first quarter
-      {2000, 1, 21, 4, 40, 3},   // full moon (total lunar eclipse)
-      {2017, 8, 21, 18, 30, 1},  // new moon (total solar eclipse)
-      {2023, 8, 31, 1, 36, 3},   // full moon
-      {2024, 4, 8, 18, 21, 1},   // new moon (total solar eclipse)
+// Every principal phase of 2004 as the Osservatorio Astronomico di Capodimonte (INAF, Naples)
+// published them in its ephemerides for that year ("Fasi lunari", Effemeridi 2004,
+// http://dame.na.astro.it/effemeridi/effemeridi04/moon_phase.html), in Central European
+// time (UT + 1 h all year), as printed.
+struct PublishedPhase {
+  int month, day, hour, minute;
+  Phase phase;
+};
+constexpr PublishedPhase kPhases2004[] = {
+    {1, 7, 16, 40, kFull},          {1, 15, 5, 46, kLastQuarter},
+    {1, 21, 22, 5, kNew},           {1, 29, 7, 3, kFirstQuarter},   {2, 6, 9, 47, kFull},   {2, 13, 14, 40, kLastQuarter},
+    {2, 20, 10, 18, kNew},          {2, 28, 4, 24, kFirstQuarter},  {3, 7, 0, 14, kFull},   {3, 13, 22, 1, kLastQuarter},
+    {3, 20, 23, 41, kNew},          {3, 29, 0, 48, kFirstQuarter},  {4, 5, 12, 3, kFull},   {4, 12, 4, 46, kLastQuarter},
+    {4, 19, 14, 21, kNew},          {4, 27, 18, 32, kFirstQuarter}, {5, 4, 21, 33, kFull},  {5, 11, 12, 4, kLastQuarter},
+    {5, 19, 5, 52, kNew},           {5, 27, 8, 57, kFirstQuarter},  {6, 3, 5, 20, kFull},   {6, 9, 21, 2, kLastQuarter},
+    {6, 17, 21, 27, kNew},          {6, 25, 20, 8, kFirstQuarter},  {7, 2, 12, 9, kFull},   {7, 9, 8, 34, kLastQuarter},
+    {7, 17, 12, 24, kNew},          {7, 25, 4, 37, kFirstQuarter},  {7, 31, 19, 5, kFull},  {8, 7, 23, 1, kLastQuarter},
+    {8, 16, 2, 24, kNew},           {8, 23, 11, 12, kFirstQuarter}, {8, 30, 3, 22, kFull},  {9, 6, 16, 11, kLastQuarter},
+    {9, 14, 15, 29, kNew},          {9, 21, 16, 54, kFirstQuarter}, {9, 28, 14, 9, kFull},  {10, 6, 11, 12, kLastQuarter},
+    {10, 14, 3, 48, kNew},          {10, 20, 22, 59, kFirstQuarter}, {10, 28, 4, 7, kFull}, {11, 5, 6, 53, kLastQuarter},
+    {11, 12, 15, 27, kNew},         {11, 19, 6, 50, kFirstQuarter}, {11, 26, 21, 7, kFull}, {12, 5, 1, 53, kLastQuarter},
+    {12, 12, 2, 29, kNew},          {12, 18, 17, 40, kFirstQuarter}, {12, 26, 16, 6, kFull},
+};
+static_assert(std::size(kPhases2004) == 49);
+
+TEST(MoonPhases, EveryPhaseOf2004AsPublished) {
+  constexpr double kCetHours = 1.0;
+  const double first = julianDay(2004, 1, 7, 16, 40) - kCetHours / 24.0;
+  const double last = julianDay(2004, 12, 26, 16, 6) - kCetHours / 24.0;
+
+  // The phases of the tables of a prediction starting on the first of each month, each kept
+  // once, from the first published instant to the last.
+  struct Computed {
+    double instant;
+    int phase;
   };
-  for (const Case& c : cases) {
-    const double published = julianDay(c.year, c.month, c.day, c.hour, c.minute);
+  std::vector<Computed> computed;
+  for (int month = 12; month <= 24; ++month) {
+    const int year = month <= 12 ? 2003 : 2004;
     MoonPhaseTable table;
-    computePhaseInstants(std::floor(published - 0.5) + 0.5 - 10.0, table);  // ten days before
-    double nearest = 1e9;
+    computePhaseInstants(julianDayAtMidnight(year, (month - 1) % 12 + 1, 1), table);
     for (int lunation = 1; lunation <= kLunations; ++lunation) {
-      const double instant = table.phaseInstant[lunation][c.phase];
-      if (std::abs(instant - published) < std::abs(nearest - published)) nearest = instant;
+      for (int phase = 1; phase <= kPhases; ++phase) {
+        const double instant = table.phaseInstant[lunation][phase];
+        if (instant < first - 0.5 || instant > last + 0.5) continue;
+        const bool seen = std::any_of(computed.begin(), computed.end(), [&](const Computed& c) {
+          return c.phase == phase && std::abs(c.instant - instant) < 2.0;
+        });
+        if (!seen) computed.push_back({instant, phase});
+      }
     }
-    EXPECT_NEAR(nearest, published, 5.0 * kMinute) << c.year << "-" << c.month << "-" << c.day;
   }
+  std::sort(computed.begin(), computed.end(), [](const Computed& a, const Computed& b) { return a.instant < b.instant; });
+
+  // One computed phase for each published one, in the same order, within the tolerance.
+  ASSERT_EQ(computed.size(), std::size(kPhases2004));
+  double largestMinutes = 0.0;
+  const PublishedPhase* largestAt = nullptr;
+  for (std::size_t i = 0; i < computed.size(); ++i) {
+    const PublishedPhase& p = kPhases2004[i];
+    const double published = julianDay(2004, p.month, p.day, p.hour, p.minute) - kCetHours / 24.0;
+    const double minutes = (computed[i].instant - published) / kMinute;
+    EXPECT_EQ(computed[i].phase, p.phase) << "entry " << i;
+    EXPECT_LE(std::abs(minutes), kToleranceMinutes) << "2004-" << p.month << "-" << p.day << " phase " << p.phase;
+    if (std::abs(minutes) > std::abs(largestMinutes)) {
+      largestMinutes = minutes;
+      largestAt = &p;
+    }
+  }
+  ASSERT_NE(largestAt, nullptr);
+  std::printf("moon phases of 2004: largest difference from the published instants %+.1f min (2004-%02d-%02d, "
+              "phase %d), tolerance %.0f min\n",
+              largestMinutes, largestAt->month, largestAt->day, static_cast<int>(largestAt->phase), kToleranceMinutes);
 }
 
 TEST(MoonPhases, PhaseDaysOfANonsensicalEpochMatchNoDay) {
