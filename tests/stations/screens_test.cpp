@@ -1,5 +1,5 @@
-// The selection screens on a small made-up catalogue (tests/stations/fixtures): every screen's
-// rows and columns, and the ways from the region question to the details screen.
+// The selection screens on a small made-up catalogue (tests/stations/fixtures): every screen as
+// a picture of its rows, and the ways from the region question to the details screen.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -23,22 +23,6 @@ std::string at(int column, const std::string& text) {
   row.resize(80, ' ');
   return row;
 }
-const std::string kBlank(80, ' ');
-
-// A row of the listing browser.
-std::string listingRow(const std::string& id, const std::string& name, const std::string& reference,
-                       const std::string& position) {
-  std::string row = "  " + id;
-  row.resize(9, ' ');
-  row += name;
-  row.resize(48, ' ');
-  row += reference;
-  row.resize(59, ' ');
-  row += position;
-  row.resize(80, ' ');
-  return row;
-}
-
 enum class Ending { returned, keysRanOut, programEnded };
 
 struct SelectionTest : ::testing::Test {
@@ -100,31 +84,45 @@ TEST_F(SelectionTest, YesYesGoesStraightToTheMethodMenu) {
   keys.keys("Yzy04a");  // z, 0, 4 and a are ignored
   EXPECT_EQ(run(), Ending::keysRanOut);
 
-  const Snapshot& region = keys.snapshots().front();
-  EXPECT_EQ(region.row(1), kBlank);
-  EXPECT_EQ(region.row(2), at(10, "You have five major regions to choose from:"));
-  EXPECT_EQ(region.row(3), kBlank);
-  EXPECT_EQ(region.row(4), at(8, "(1) Europe and West Cost of Africa (incl Mediterranean)"));
-  EXPECT_EQ(region.row(5), at(8, "(2) East Coast, North America (Exc. Florida)"));
-  EXPECT_EQ(region.row(6), at(8, "(3) Florida, Caribbean, East Coast of South America"));
-  EXPECT_EQ(region.row(7), at(8, "(4) West Coast, North and South America (incl coastal Isl. and Hawaii)"));
-  EXPECT_EQ(region.row(8), at(8, "(5) Central and Western Pacific and Indian Ocean"));
-  EXPECT_EQ(region.row(9), kBlank);
-  EXPECT_EQ(region.row(10), at(10, "The last prediction was in Region ( 2 )."));
-  EXPECT_EQ(region.row(11), at(10, "Is this the one to use? (y/n)"));
+  // The region question alone, then the subregion question and the method menu below it.
+  EXPECT_EQ(keys.snapshots().front().rows(1, 25), R"(
 
+         You have five major regions to choose from:
+
+       (1) Europe and West Cost of Africa (incl Mediterranean)
+       (2) East Coast, North America (Exc. Florida)
+       (3) Florida, Caribbean, East Coast of South America
+       (4) West Coast, North and South America (incl coastal Isl. and Hawaii)
+       (5) Central and Western Pacific and Indian Ocean
+
+         The last prediction was in Region ( 2 ).
+         Is this the one to use? (y/n)
+)");
   const Snapshot& menu = keys.last();
-  EXPECT_EQ(menu.row(12), kBlank);
-  EXPECT_EQ(menu.row(13), at(10, "Specifically, (3) Maine - New Hampshire"));
-  EXPECT_EQ(menu.row(14), at(10, "Is this still valid? (y/n)"));
-  EXPECT_EQ(menu.row(15), kBlank);
-  EXPECT_EQ(menu.row(16), at(1, "  How do you want to select the station?"));
-  EXPECT_EQ(menu.row(17), kBlank);
-  EXPECT_EQ(menu.row(18), at(8, "(1) The station last used: PORT ALPHA"));
-  EXPECT_EQ(menu.row(19), at(8, "(2) From a listing"));
-  EXPECT_EQ(menu.row(20), at(8, "(3) Find a station in the vicinity"));
-  EXPECT_EQ(menu.row(21), kBlank);
-  EXPECT_EQ(menu.row(22), at(10, "Your choice? "));
+  EXPECT_EQ(menu.rows(1, 25), R"(
+
+         You have five major regions to choose from:
+
+       (1) Europe and West Cost of Africa (incl Mediterranean)
+       (2) East Coast, North America (Exc. Florida)
+       (3) Florida, Caribbean, East Coast of South America
+       (4) West Coast, North and South America (incl coastal Isl. and Hawaii)
+       (5) Central and Western Pacific and Indian Ocean
+
+         The last prediction was in Region ( 2 ).
+         Is this the one to use? (y/n)
+
+         Specifically, (3) Maine - New Hampshire
+         Is this still valid? (y/n)
+
+  How do you want to select the station?
+
+       (1) The station last used: PORT ALPHA
+       (2) From a listing
+       (3) Find a station in the vicinity
+
+         Your choice?
+)");
   EXPECT_EQ(menu.cursorRow, 23);
   EXPECT_EQ(menu.cursorColumn, 1);
   EXPECT_EQ(keys.snapshots().size(), 9u) << "one wait per key: none of the ignored keys moved on";
@@ -144,14 +142,24 @@ TEST_F(SelectionTest, YesThenNoShowsTheSubregionsOfTheStoredRegion) {
   keys.keys("yN");
   EXPECT_EQ(run(), Ending::keysRanOut);
   const Snapshot& screen = keys.last();
-  EXPECT_EQ(screen.row(3), at(8, "These are the various subregions:"));
-  EXPECT_EQ(screen.row(4), kBlank);
-  EXPECT_EQ(screen.row(5), kBlank);
-  EXPECT_EQ(screen.row(6), at(12, "(1) Greenland - Newfoundland"));
-  EXPECT_EQ(screen.row(9), at(12, "(4) Massachussets-Connecticut"));
-  EXPECT_EQ(screen.row(14), at(12, "(9) South Carolina-Georgia"));
-  EXPECT_EQ(screen.row(15), kBlank);
-  EXPECT_EQ(screen.row(16), at(1, "     Your Choice? "));
+  EXPECT_EQ(screen.rows(1, 25), R"(
+
+
+       These are the various subregions:
+
+
+           (1) Greenland - Newfoundland
+           (2) Canada
+           (3) Maine - New Hampshire
+           (4) Massachussets-Connecticut
+           (5) New York
+           (6) New Jersey-Delaware
+           (7) Chesapeake Bay
+           (8) North Carolina
+           (9) South Carolina-Georgia
+
+     Your Choice?
+)");
   EXPECT_EQ(screen.cursorRow, 16);
   EXPECT_EQ(screen.cursorColumn, 19);
 }
@@ -164,24 +172,43 @@ TEST_F(SelectionTest, NoAsksForTheRegionRefusingAnswersOutsideOneToFive) {
   keys.line("1");
   EXPECT_EQ(run(), Ending::keysRanOut);
 
-  const Snapshot* prompt = showing(13, 1, "               Your Choice? ");
-  ASSERT_NE(prompt, nullptr) << "the prompt follows a blank row below the question";
-  EXPECT_EQ(prompt->row(12), kBlank);
-  EXPECT_NE(showing(15, 1, "               Your Choice? 3"), nullptr) << "7 and 0 were refused and asked again";
+  // The prompt follows a blank row below the question; 7 and 0 were refused and asked again.
+  const Snapshot* answered = showing(15, 1, "               Your Choice? 3");
+  ASSERT_NE(answered, nullptr);
+  EXPECT_EQ(answered->rows(11, 16), R"(
+         Is this the one to use? (y/n)
 
-  const Snapshot* subregions = showing(3, 8, "These are the various subregions:");
-  ASSERT_NE(subregions, nullptr);
-  EXPECT_EQ(subregions->row(5), kBlank);
-  EXPECT_EQ(subregions->row(6), at(12, "(1) Florida"));
-  EXPECT_EQ(subregions->row(10), at(12, "(5) East Coast, South America"));
-  for (int row = 11; row <= 15; ++row) EXPECT_EQ(subregions->row(row), kBlank) << row;
-  EXPECT_EQ(subregions->text(16, 1, 18), "     Your Choice? ");
+               Your Choice? 7
+               Your Choice? 0
+               Your Choice? 3
+)");
+  // The subregions of region 3 on a cleared screen, the method menu below them.
+  EXPECT_EQ(keys.last().rows(1, 25), R"(
 
-  const Snapshot& menu = keys.last();
-  EXPECT_EQ(menu.row(17), kBlank);
-  EXPECT_EQ(menu.row(18), at(1, "  How do you want to select the station?"));
-  EXPECT_EQ(menu.row(20), at(8, "(1) The station last used: PORT ALPHA"));
-  EXPECT_EQ(menu.row(24), at(10, "Your choice? "));
+
+       These are the various subregions:
+
+
+           (1) Florida
+           (2) Gulf Coast (Alabama - Texas)
+           (3) Mexico to Venezuela
+           (4) Caribbean Islands
+           (5) East Coast, South America
+
+
+
+
+
+     Your Choice? 1
+
+  How do you want to select the station?
+
+       (1) The station last used: PORT ALPHA
+       (2) From a listing
+       (3) Find a station in the vicinity
+
+         Your choice?
+)");
 }
 
 // --- Substation list file ---
@@ -191,8 +218,70 @@ TEST_F(SelectionTest, MissingOrUnsafeListFileShowsTheDialogAndEnds) {
   dir.write("SUBSTA/SUBREG.2x/keep", "");
   dir.write("LIST", "1,\"ESCAPED\"\r\n\"R\",1,2,3,4,5\r\n6,7,8,9,10\r\n11,12,13,14\r\n0,\"\"\r\n");
   dir.makeFifo("SUBSTA/SUBREG.20");  // a list that is no regular file is refused unread
-  struct Case { std::string answer; };
-  for (const Case& c : {Case{"9"}, Case{"0"}, Case{"x/../../LIST"}}) {
+  struct Case {
+    std::string answer;
+    std::string dialog;
+  };
+  const Case cases[] = {
+      {"9", R"(
+
+
+
+
+
+
+
+                 ╔═══════════════════════════════════════════╗
+                 ║   Can't find the Subdirectory SUBSTA or   ║
+                 ║            the file SUBREG.29.            ║
+                 ║   Please ascertain that the subdirectory  ║
+                 ║    is in the same directory as the main   ║
+                 ║        program and that the file          ║
+                 ║                SUBREG.29                  ║
+                 ║          is in this subdirectory.         ║
+                 ║     <ENTER> returns you to the system.    ║
+                 ╚═══════════════════════════════════════════╝
+)"},
+      {"0", R"(
+
+
+
+
+
+
+
+                 ╔═══════════════════════════════════════════╗
+                 ║   Can't find the Subdirectory SUBSTA or   ║
+                 ║            the file SUBREG.20.            ║
+                 ║   Please ascertain that the subdirectory  ║
+                 ║    is in the same directory as the main   ║
+                 ║        program and that the file          ║
+                 ║                SUBREG.20                  ║
+                 ║          is in this subdirectory.         ║
+                 ║     <ENTER> returns you to the system.    ║
+                 ╚═══════════════════════════════════════════╝
+)"},
+      {"x/../../LIST", R"(
+
+
+
+
+
+
+
+                 ╔═══════════════════════════════════════════╗
+                 ║   Can't find the Subdirectory SUBSTA or   ║
+                 ║            the file SUBREG.2x/../../LIST. ║
+                 ║   Please ascertain that the subdirectory  ║
+                 ║    is in the same directory as the main   ║
+                 ║        program and that the file          ║
+                 ║                SUBREG.2x/../../LIST       ║
+                 ║          is in this subdirectory.         ║
+                 ║     <ENTER> returns you to the system.    ║
+                 ╚═══════════════════════════════════════════╝
+)"},
+  };
+  for (const Case& c : cases) {
     ScriptedFrontEnd caseKeys;
     Console caseConsole{caseKeys};
     caseKeys.keys("yn");
@@ -208,20 +297,23 @@ TEST_F(SelectionTest, MissingOrUnsafeListFileShowsTheDialogAndEnds) {
       EXPECT_NE(end.status, 0);
     }
     EXPECT_TRUE(ended) << c.answer;
-    EXPECT_EQ(caseKeys.presented().row(10), at(34, "PLEASE WAIT")) << "shown while the list is read";
-    for (int row = 1; row <= 25; ++row) {
-      if (row != 10) {
-        EXPECT_EQ(caseKeys.presented().row(row), kBlank) << row;
-      }
-    }
+    // Shown while the list is read: row 10 of a cleared screen.
+    EXPECT_EQ(caseKeys.presented().rows(1, 25), R"(
+
+
+
+
+
+
+
+
+
+                                 PLEASE WAIT
+)") << c.answer;
     ASSERT_GE(caseKeys.snapshots().size(), 2u);
     const Snapshot& dialog = caseKeys.snapshots()[caseKeys.snapshots().size() - 2];
-    EXPECT_EQ(dialog.page.at(8, 18).character, 201) << c.answer;
-    EXPECT_EQ(dialog.text(9, 19, 42), "   Can't find the Subdirectory SUBSTA or  ") << c.answer;
-    EXPECT_EQ(dialog.text(10, 19, 30 + c.answer.size()), "            the file SUBREG.2" + c.answer + ".")
-        << c.answer;
-    EXPECT_EQ(dialog.text(14, 35, 8 + c.answer.size()), "SUBREG.2" + c.answer) << c.answer;
-    EXPECT_EQ(caseKeys.last().text(9, 19, 42), dialog.text(9, 19, 42)) << "the space was ignored";
+    EXPECT_EQ(dialog.rows(1, 25), c.dialog) << c.answer;
+    EXPECT_EQ(caseKeys.last().page, dialog.page) << "the space was ignored";
     EXPECT_EQ(caseKeys.keysLeft(), 0u);
   }
 }
@@ -231,11 +323,17 @@ TEST_F(SelectionTest, ListThatCannotBeReadNamesTheFileAndStation) {
   keys.keys("yy1\r");
   EXPECT_EQ(run(), Ending::programEnded);
   ASSERT_GE(keys.snapshots().size(), 1u);
-  const Snapshot& dialog = keys.last();
-  std::string text;
-  for (int row = 8; row <= 17; ++row) text += dialog.row(row) + "\n";
-  EXPECT_NE(text.find("SUBREG.28"), std::string::npos) << text;
-  EXPECT_NE(text.find("Station 2"), std::string::npos) << text;
+  EXPECT_EQ(keys.last().rows(7, 16), R"(
+
+                ╔═════════════════════════════════════════════╗
+                ║ The station list cannot be read:            ║
+                ║ SUBSTA\SUBREG.28                            ║
+                ║ Station 2, item 7: not a number             ║
+                ║                                             ║
+                ║      Press <ENTER> to continue.             ║
+                ║                                             ║
+                ╚═════════════════════════════════════════════╝
+)");
 }
 
 // --- Listing browser ---
@@ -251,27 +349,63 @@ TEST_F(SelectionTest, ListingOfEighteenStationsHasItsEndOnPageOne) {
   const auto& shots = keys.snapshots();
   ASSERT_EQ(shots.size(), 8u);
 
+  // A full page has no end line.
   const Snapshot& page0 = shots[3];
-  EXPECT_EQ(page0.row(1), at(28, "Table of Substations"));
-  EXPECT_EQ(page0.row(2), kBlank);
-  std::string heads = at(3, "ID #");
-  heads.replace(13, 10, "Substation");
-  heads.replace(40, 17, "Reference Station");
-  heads.replace(60, 4, "Lat.");
-  heads.replace(69, 5, "Long.");
-  EXPECT_EQ(page0.row(3), heads);
-  EXPECT_EQ(page0.row(4), std::string(79, '_') + " ");
-  EXPECT_EQ(page0.row(24), at(10, "Use PgUp/PgDn keys to scroll, press <S> to select,<X> to exit."));
-  EXPECT_EQ(page0.row(5), listingRow("  1", "STATION 01", "REF25", "+41:01  - 71:01"));
-  EXPECT_EQ(page0.row(22), listingRow(" 18", "STATION 18", "REF25", "+41:18  - 71:18"));
-  EXPECT_EQ(page0.row(23), kBlank) << "no end line on a full page";
+  EXPECT_EQ(page0.rows(1, 25), R"(
+                           Table of Substations
+
+  ID #       Substation                 Reference Station   Lat.     Long.
+_______________________________________________________________________________
+    1    STATION 01                             REF25      +41:01  - 71:01
+    2    STATION 02                             REF25      +41:02  - 71:02
+    3    STATION 03                             REF25      +41:03  - 71:03
+    4    STATION 04                             REF25      +41:04  - 71:04
+    5    STATION 05                             REF25      +41:05  - 71:05
+    6    STATION 06                             REF25      +41:06  - 71:06
+    7    STATION 07                             REF25      +41:07  - 71:07
+    8    STATION 08                             REF25      +41:08  - 71:08
+    9    STATION 09                             REF25      +41:09  - 71:09
+   10    STATION 10                             REF25      +41:10  - 71:10
+   11    STATION 11                             REF25      +41:11  - 71:11
+   12    STATION 12                             REF25      +41:12  - 71:12
+   13    STATION 13                             REF25      +41:13  - 71:13
+   14    STATION 14                             REF25      +41:14  - 71:14
+   15    STATION 15                             REF25      +41:15  - 71:15
+   16    STATION 16                             REF25      +41:16  - 71:16
+   17    STATION 17                             REF25      +41:17  - 71:17
+   18    STATION 18                             REF25      +41:18  - 71:18
+
+         Use PgUp/PgDn keys to scroll, press <S> to select,<X> to exit.
+)");
   EXPECT_EQ(shots[4].page, page0.page) << "PgUp on page 0 changes nothing";
 
   const Snapshot& page1 = shots[5];
-  EXPECT_EQ(page1.row(5), kBlank);
-  EXPECT_EQ(page1.row(6), at(22, "********* End of list *********"));
-  for (int row = 7; row <= 23; ++row) EXPECT_EQ(page1.row(row), kBlank) << row;
-  EXPECT_EQ(page1.row(24), page0.row(24));
+  EXPECT_EQ(page1.rows(1, 25), R"(
+                           Table of Substations
+
+  ID #       Substation                 Reference Station   Lat.     Long.
+_______________________________________________________________________________
+
+                     ********* End of list *********
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+         Use PgUp/PgDn keys to scroll, press <S> to select,<X> to exit.
+)");
   EXPECT_EQ(shots[6].page, page1.page) << "PgDn at the end changes nothing";
   EXPECT_EQ(shots[7].page, page0.page) << "PgUp from page 1 shows page 0";
 }
@@ -284,13 +418,53 @@ TEST_F(SelectionTest, ListingOfTwentyStationsAndBack) {
   EXPECT_EQ(run(), Ending::keysRanOut);
   const auto& shots = keys.snapshots();
   ASSERT_EQ(shots.size(), 6u);
-  const Snapshot& page1 = shots[4];
-  EXPECT_EQ(page1.row(5), listingRow(" 19", "TWENTY 19", "REF26", "+39:19  - 74:19"));
-  EXPECT_EQ(page1.row(6), listingRow(" 20", "TWENTY 20", "REF26", "+39:20  - 74:20"));
-  EXPECT_EQ(page1.row(7), kBlank);
-  EXPECT_EQ(page1.row(8), at(22, "********* End of list *********"));
+  EXPECT_EQ(shots[3].rows(5, 23), R"(
+    1    TWENTY 01                              REF26      +39:01  - 74:01
+    2    TWENTY 02                              REF26      +39:02  - 74:02
+    3    TWENTY 03                              REF26      +39:03  - 74:03
+    4    TWENTY 04                              REF26      +39:04  - 74:04
+    5    TWENTY 05                              REF26      +39:05  - 74:05
+    6    TWENTY 06                              REF26      +39:06  - 74:06
+    7    PORT ALPHA                             REF26      +39:07  - 74:07
+    8    TWENTY 08                              REF26      +39:08  - 74:08
+    9    TWENTY 09                              REF26      +39:09  - 74:09
+   10    TWENTY 10                              REF26      +39:10  - 74:10
+   11    TWENTY 11                              REF26      +39:11  - 74:11
+   12    TWENTY 12                              REF26      +39:12  - 74:12
+   13    TWENTY 13                              REF26      +39:13  - 74:13
+   14    TWENTY 14                              REF26      +39:14  - 74:14
+   15    TWENTY 15                              REF26      +39:15  - 74:15
+   16    TWENTY 16                              REF26      +39:16  - 74:16
+   17    TWENTY 17                              REF26      +39:17  - 74:17
+   18    TWENTY 18                              REF26      +39:18  - 74:18
+)");
+  EXPECT_EQ(shots[4].rows(1, 25), R"(
+                           Table of Substations
+
+  ID #       Substation                 Reference Station   Lat.     Long.
+_______________________________________________________________________________
+   19    TWENTY 19                              REF26      +39:19  - 74:19
+   20    TWENTY 20                              REF26      +39:20  - 74:20
+
+                     ********* End of list *********
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+         Use PgUp/PgDn keys to scroll, press <S> to select,<X> to exit.
+)");
   EXPECT_EQ(shots[5].page, shots[3].page) << "PgUp shows page 0 again";
-  EXPECT_EQ(shots[5].row(11), listingRow("  7", "PORT ALPHA", "REF26", "+39:07  - 74:07"));
 }
 
 TEST_F(SelectionTest, EmptyListShowsOnlyItsEnd) {
@@ -305,8 +479,32 @@ TEST_F(SelectionTest, EmptyListShowsOnlyItsEnd) {
   const auto& shots = keys.snapshots();
   ASSERT_EQ(shots.size(), 7u);
   EXPECT_EQ(shots[6].page, shots[3].page) << "S shows no prompt";
-  EXPECT_EQ(shots[3].row(5), kBlank);
-  EXPECT_EQ(shots[3].row(6), at(22, "********* End of list *********"));
+  EXPECT_EQ(shots[3].rows(1, 25), R"(
+                           Table of Substations
+
+  ID #       Substation                 Reference Station   Lat.     Long.
+_______________________________________________________________________________
+
+                     ********* End of list *********
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+         Use PgUp/PgDn keys to scroll, press <S> to select,<X> to exit.
+)");
   EXPECT_EQ(shots[4].page, shots[3].page);
   EXPECT_EQ(shots[5].page, shots[3].page);
   EXPECT_EQ(dir.read("HISTORY.DAT"), historyBefore);
@@ -324,13 +522,33 @@ TEST_F(SelectionTest, ListingPiecesAndASelectionThatNamesNoStation) {
   keys.line("1");
   EXPECT_EQ(run(), Ending::keysRanOut);
 
-  const Snapshot& page = keys.snapshots()[3];
-  EXPECT_EQ(page.row(5), listingRow("  1", "HARBOR ONE", "REFA", "+44:30  - 68:10"));
-  EXPECT_EQ(page.row(11), listingRow("  7", "ZERO POINT", "REFC", "- 0:30  -  0:30"));
-  EXPECT_EQ(page.row(12), listingRow("  8", "NO POSITION", "REFC", "               "));
-  EXPECT_EQ(page.row(13), listingRow("  9", "SMITH COVE, EAST", "REFB", "+43:15  - 70:05"));
-  EXPECT_EQ(page.row(14), kBlank);
-  EXPECT_EQ(page.row(15), at(22, "********* End of list *********"));
+  // Positions with a zero part and a station without a position.
+  EXPECT_EQ(keys.snapshots()[3].rows(1, 25), R"(
+                           Table of Substations
+
+  ID #       Substation                 Reference Station   Lat.     Long.
+_______________________________________________________________________________
+    1    HARBOR ONE                             REFA       +44:30  - 68:10
+    2    PORT ALPHA                             REFB       +43:05  - 70:15
+    3    DASH POINT                             REFA       +44:00  - 69:00
+    4    LOW DASH                               REFA       +44:10  - 68:50
+    5    NOTE FORTY-TWO                         REFA       +44:20  - 68:40
+    6    NOTE FIFTY                             REFA       +44:20  - 68:40
+    7    ZERO POINT                             REFC       - 0:30  -  0:30
+    8    NO POSITION                            REFC
+    9    SMITH COVE, EAST                       REFB       +43:15  - 70:05
+
+                     ********* End of list *********
+
+
+
+
+
+
+
+
+         Use PgUp/PgDn keys to scroll, press <S> to select,<X> to exit.
+)");
 
   // Every answer is asked for at row 25, column 12, on a cleared row.
   int prompts = 0;
@@ -353,24 +571,28 @@ TEST_F(SelectionTest, NewChoiceFromTheListingIsRecordedAndConfirmed) {
   ASSERT_EQ(run(), Ending::returned);
   ASSERT_TRUE(choice.has_value());
 
-  const Snapshot& details = keys.last();
-  EXPECT_EQ(details.row(1), kBlank);
-  EXPECT_EQ(details.row(2), at(20, "Selected Station: HARBOR ONE"));
-  EXPECT_EQ(details.row(3), kBlank);
-  EXPECT_EQ(details.row(4), at(10, "Latitude:     +44 Deg 30 min     Longitude:    -68 Deg 10 min"));
-  EXPECT_EQ(details.row(6), at(10, "Reference Station:   REFA"));
-  EXPECT_EQ(details.row(8), at(10, "Time diff. hi water:  -1 Hrs +20 min"));
-  EXPECT_EQ(details.row(9), at(10, "Time diff. lo water:  +0 Hrs -20 min"));
-  EXPECT_EQ(details.row(10), kBlank);
-  EXPECT_EQ(details.row(11), at(10, "Difference hi water:  *0.95   +0.3 ft"));
-  EXPECT_EQ(details.row(12), at(10, "Difference lo water:  *1.00   +1.0 ft"));
-  EXPECT_EQ(details.row(14), at(10, "Tabulated Times    :  UTC  -5.0 Hours"));
-  EXPECT_EQ(details.row(15), kBlank);
-  EXPECT_EQ(details.row(16), at(4, "High water times at HARBOR ONE are approximate."));
-  EXPECT_EQ(details.row(17), kBlank);
-  EXPECT_EQ(details.row(18), kBlank);
-  EXPECT_EQ(details.row(19), at(10, "Do you want to continue with this station? (y/n): "));
-  EXPECT_EQ(details.row(20), at(10, "(Press <X> to exit)"));
+  EXPECT_EQ(keys.last().rows(1, 25), R"(
+
+                   Selected Station: HARBOR ONE
+
+         Latitude:     +44 Deg 30 min     Longitude:    -68 Deg 10 min
+
+         Reference Station:   REFA
+
+         Time diff. hi water:  -1 Hrs +20 min
+         Time diff. lo water:  +0 Hrs -20 min
+
+         Difference hi water:  *0.95   +0.3 ft
+         Difference lo water:  *1.00   +1.0 ft
+
+         Tabulated Times    :  UTC  -5.0 Hours
+
+   High water times at HARBOR ONE are approximate.
+
+
+         Do you want to continue with this station? (y/n):
+         (Press <X> to exit)
+)");
 
   EXPECT_EQ(choice->regionNumber, 2);
   EXPECT_EQ(choice->subregionAnswer, "3");
@@ -396,34 +618,139 @@ TEST_F(SelectionTest, DetailsRowsOfEachKindOfStation) {
     const char* what;
     int position;
     bool metres;
-    std::vector<std::pair<int, std::string>> rows;  // row, text from column 1
-    int questionRow;
+    std::string rows;  // the whole screen
     std::int16_t highTime, lowTime, highOffset, lowOffset;
   };
   const Case cases[] = {
-      {"high-water time not available", 3, false,
-       {{8, at(10, "Time diff. hi water:  --     --")},
-        {9, at(10, "Time diff. lo water:  +1 Hrs  +0 min")},
-        {11, at(10, "Difference hi water:  *1.10   +0.2 ft")},
-        {12, at(10, "Difference lo water:  *0.90   -0.1 ft")},
-        {15, kBlank},
-        {16, at(10, "Dashes indicate unreliable, unknown or inapplicable data.")}},
-       19, 1111, 60, 2, -1},
-      {"low-water difference not available", 4, false,
-       {{11, at(10, "Difference hi water:  *1.00   +0.2 ft")},
-        {12, at(10, "Difference lo water:  -----  -----")},
-        {16, at(10, "Dashes indicate unreliable, unknown or inapplicable data.")}},
-       19, 10, 15, 2, 1111},
-      {"note 42 of a file of 50", 5, false, {{15, kBlank}, {16, at(4, "Note forty-two.")}, {17, kBlank}}, 19, 0, 0, 0, 0},
-      {"note 50 lies beyond the notes table", 6, false, {{15, kBlank}, {16, kBlank}}, 17, 0, 0, 0, 0},
-      {"metres", 1, true,
-       {{11, at(10, "Difference hi water:  *0.95   +0.1 mtr")},
-        {12, at(10, "Difference lo water:  *1.00   +0.3 mtr")}},
-       19, -80, -20, 3, 10},
-      {"zero position and zone", 7, false,
-       {{4, at(10, "Latitude:      +0 Deg %-30 min     Longitude:     +0 Deg %-30 min")},
-        {14, at(10, "Tabulated Times    :  UTC  +0.0 Hours")}},
-       17, 0, 0, 0, 0},
+      {"high-water time not available", 3, false, R"(
+
+                   Selected Station: DASH POINT
+
+         Latitude:     +44 Deg  0 min     Longitude:    -69 Deg  0 min
+
+         Reference Station:   REFA
+
+         Time diff. hi water:  --     --
+         Time diff. lo water:  +1 Hrs  +0 min
+
+         Difference hi water:  *1.10   +0.2 ft
+         Difference lo water:  *0.90   -0.1 ft
+
+         Tabulated Times    :  UTC  -5.0 Hours
+
+         Dashes indicate unreliable, unknown or inapplicable data.
+
+
+         Do you want to continue with this station? (y/n):
+         (Press <X> to exit)
+)", 1111, 60, 2, -1},
+      {"low-water difference not available", 4, false, R"(
+
+                   Selected Station: LOW DASH
+
+         Latitude:     +44 Deg 10 min     Longitude:    -68 Deg 50 min
+
+         Reference Station:   REFA
+
+         Time diff. hi water:  +0 Hrs +10 min
+         Time diff. lo water:  +0 Hrs +15 min
+
+         Difference hi water:  *1.00   +0.2 ft
+         Difference lo water:  -----  -----
+
+         Tabulated Times    :  UTC  -5.0 Hours
+
+         Dashes indicate unreliable, unknown or inapplicable data.
+
+
+         Do you want to continue with this station? (y/n):
+         (Press <X> to exit)
+)", 10, 15, 2, 1111},
+      {"note 42 of a file of 50", 5, false, R"(
+
+                   Selected Station: NOTE FORTY-TWO
+
+         Latitude:     +44 Deg 20 min     Longitude:    -68 Deg 40 min
+
+         Reference Station:   REFA
+
+         Time diff. hi water:  +0 Hrs  +0 min
+         Time diff. lo water:  +0 Hrs  +0 min
+
+         Difference hi water:  *1.00   +0.0 ft
+         Difference lo water:  *1.00   +0.0 ft
+
+         Tabulated Times    :  UTC  -5.0 Hours
+
+   Note forty-two.
+
+
+         Do you want to continue with this station? (y/n):
+         (Press <X> to exit)
+)", 0, 0, 0, 0},
+      {"note 50 lies beyond the notes table: no note and the question two rows higher", 6, false,
+       R"(
+
+                   Selected Station: NOTE FIFTY
+
+         Latitude:     +44 Deg 20 min     Longitude:    -68 Deg 40 min
+
+         Reference Station:   REFA
+
+         Time diff. hi water:  +0 Hrs  +0 min
+         Time diff. lo water:  +0 Hrs  +0 min
+
+         Difference hi water:  *1.00   +0.0 ft
+         Difference lo water:  *1.00   +0.0 ft
+
+         Tabulated Times    :  UTC  -5.0 Hours
+
+
+         Do you want to continue with this station? (y/n):
+         (Press <X> to exit)
+)", 0, 0, 0, 0},
+      {"metres", 1, true, R"(
+
+                   Selected Station: HARBOR ONE
+
+         Latitude:     +44 Deg 30 min     Longitude:    -68 Deg 10 min
+
+         Reference Station:   REFA
+
+         Time diff. hi water:  -1 Hrs +20 min
+         Time diff. lo water:  +0 Hrs -20 min
+
+         Difference hi water:  *0.95   +0.1 mtr
+         Difference lo water:  *1.00   +0.3 mtr
+
+         Tabulated Times    :  UTC  -5.0 Hours
+
+   High water times at HARBOR ONE are approximate.
+
+
+         Do you want to continue with this station? (y/n):
+         (Press <X> to exit)
+)", -80, -20, 3, 10},
+      {"zero position and zone", 7, false, R"(
+
+                   Selected Station: ZERO POINT
+
+         Latitude:      +0 Deg %-30 min     Longitude:     +0 Deg %-30 min
+
+         Reference Station:   REFC
+
+         Time diff. hi water:  +0 Hrs  +0 min
+         Time diff. lo water:  +0 Hrs  +0 min
+
+         Difference hi water:  *1.00   +0.0 ft
+         Difference lo water:  *1.00   +0.0 ft
+
+         Tabulated Times    :  UTC  +0.0 Hours
+
+
+         Do you want to continue with this station? (y/n):
+         (Press <X> to exit)
+)", 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -438,10 +765,7 @@ TEST_F(SelectionTest, DetailsRowsOfEachKindOfStation) {
     flow::StationFileDialogs caseDialogs(caseConsole);
     const auto result = selectStation(caseConsole, caseUnit, caseStationName, caseHistory, caseDialogs);
     ASSERT_TRUE(result.has_value());
-    const Snapshot& details = caseKeys.last();
-    for (const auto& [row, text] : c.rows) EXPECT_EQ(details.row(row), text) << "row " << row;
-    EXPECT_EQ(details.row(c.questionRow), at(10, "Do you want to continue with this station? (y/n): "));
-    EXPECT_EQ(details.row(c.questionRow + 1), at(10, "(Press <X> to exit)"));
+    EXPECT_EQ(caseKeys.last().rows(1, 25), c.rows);
     EXPECT_EQ(result->corrections.highWaterTimeDifference, c.highTime);
     EXPECT_EQ(result->corrections.lowWaterTimeDifference, c.lowTime);
     EXPECT_EQ(result->corrections.highWaterOffset, c.highOffset);
@@ -455,12 +779,16 @@ TEST_F(SelectionTest, NoteBeyondTheItemsOfTheNotesFileKeepsItsRows) {
   keys.line("5");
   keys.keys("?y");
   ASSERT_EQ(run(), Ending::returned);
-  const Snapshot& details = keys.last();
-  EXPECT_EQ(details.row(15), kBlank);
-  EXPECT_EQ(details.row(16), kBlank) << "the empty note";
-  EXPECT_EQ(details.row(17), kBlank);
-  EXPECT_EQ(details.row(19), at(10, "Do you want to continue with this station? (y/n): "));
-  EXPECT_EQ(details.row(20), at(10, "(Press <X> to exit)"));
+  // The empty note on row 16; the question where a note would put it.
+  EXPECT_EQ(keys.last().rows(14, 21), R"(
+         Tabulated Times    :  UTC  -5.0 Hours
+
+
+
+
+         Do you want to continue with this station? (y/n):
+         (Press <X> to exit)
+)");
 }
 
 TEST_F(SelectionTest, NotesFileThatIsNoRegularFileEndsTheProgram) {
@@ -471,7 +799,17 @@ TEST_F(SelectionTest, NotesFileThatIsNoRegularFileEndsTheProgram) {
   keys.keys("x\r");
   EXPECT_EQ(run(), Ending::programEnded);
   ASSERT_GE(keys.snapshots().size(), 2u);
-  EXPECT_EQ(keys.snapshots()[keys.snapshots().size() - 2].text(9, 18, 35), "       Can't find the file NOTES.3.");
+  EXPECT_EQ(keys.snapshots()[keys.snapshots().size() - 2].rows(7, 16), R"(
+
+                ╔═════════════════════════════════════════════╗
+                ║       Can't find the file NOTES.3.          ║
+                ║     Please verify that the file is in       ║
+                ║     the same directory (or on the same      ║
+                ║       diskette) as the main program.        ║
+                ║      Pressing <ENTER> will return you       ║
+                ║               to the system.                ║
+                ╚═════════════════════════════════════════════╝
+)");
 }
 
 TEST_F(SelectionTest, NoNoteOpensNoNotesFileAndAMissingOneEndsTheProgram) {
@@ -484,20 +822,55 @@ TEST_F(SelectionTest, NoNoteOpensNoNotesFileAndAMissingOneEndsTheProgram) {
   keys.keys("x\r");
   EXPECT_EQ(run(), Ending::programEnded);
 
+  // No note: the question follows on row 17.
   const Snapshot* unnoted = showing(2, 20, "Selected Station: UNNOTED");
   ASSERT_NE(unnoted, nullptr);
-  EXPECT_EQ(unnoted->row(17), at(10, "Do you want to continue with this station? (y/n): "));
+  EXPECT_EQ(unnoted->rows(1, 25), R"(
+
+                   Selected Station: UNNOTED
+
+         Latitude:     +25 Deg 30 min     Longitude:    -80 Deg 10 min
+
+         Reference Station:   REF31
+
+         Time diff. hi water:  +0 Hrs  +0 min
+         Time diff. lo water:  +0 Hrs  +0 min
+
+         Difference hi water:  *1.00   +0.0 ft
+         Difference lo water:  *1.00   +0.0 ft
+
+         Tabulated Times    :  UTC  -5.0 Hours
+
+
+         Do you want to continue with this station? (y/n):
+         (Press <X> to exit)
+)");
 
   const Snapshot* menu = showing(2, 1, "  How do you want to select the station?");
   ASSERT_NE(menu, nullptr) << "n shows the method menu on a cleared screen";
-  EXPECT_EQ(menu->row(1), kBlank);
-  EXPECT_EQ(menu->row(4), at(8, "(1) The station last used: UNNOTED"));
-  EXPECT_EQ(menu->row(8), at(10, "Your choice? "));
+  EXPECT_EQ(menu->rows(1, 25), R"(
+
+  How do you want to select the station?
+
+       (1) The station last used: UNNOTED
+       (2) From a listing
+       (3) Find a station in the vicinity
+
+         Your choice?
+)");
 
   const Snapshot& dialog = keys.snapshots()[keys.snapshots().size() - 2];
-  EXPECT_EQ(dialog.page.at(8, 17).character, 201);
-  EXPECT_EQ(dialog.text(9, 18, 35), "       Can't find the file NOTES.3.");
-  EXPECT_EQ(dialog.text(10, 18, 38), "     Please verify that the file is in");
+  EXPECT_EQ(dialog.rows(7, 16), R"(
+
+                ╔═════════════════════════════════════════════╗
+                ║       Can't find the file NOTES.3.          ║
+                ║     Please verify that the file is in       ║
+                ║     the same directory (or on the same      ║
+                ║       diskette) as the main program.        ║
+                ║      Pressing <ENTER> will return you       ║
+                ║               to the system.                ║
+                ╚═════════════════════════════════════════════╝
+)");
   EXPECT_EQ(keys.last().page, dialog.page) << "x was ignored by the dialog";
   // The new choice was remembered before its details were shown.
   EXPECT_EQ(dir.read("HISTORY.DAT"), historyText(HistoryRecord{3, "1", "NOTED", 1}));
@@ -509,8 +882,26 @@ TEST_F(SelectionTest, LastUsedStationLeavesTheHistoryAsItWas) {
   keys.keys("yy1y");
   ASSERT_EQ(run(), Ending::returned);
   ASSERT_TRUE(choice.has_value());
-  EXPECT_EQ(keys.last().row(2), at(20, "Selected Station: PORT ALPHA"));
-  EXPECT_EQ(keys.last().row(6), at(10, "Reference Station:   REFB"));
+  EXPECT_EQ(keys.last().rows(1, 25), R"(
+
+                   Selected Station: PORT ALPHA
+
+         Latitude:     +43 Deg  5 min     Longitude:    -70 Deg 15 min
+
+         Reference Station:   REFB
+
+         Time diff. hi water:  +0 Hrs +30 min
+         Time diff. lo water:  +0 Hrs +45 min
+
+         Difference hi water:  *1.00   +0.0 ft
+         Difference lo water:  *1.00   +0.0 ft
+
+         Tabulated Times    :  UTC  -4.0 Hours
+
+
+         Do you want to continue with this station? (y/n):
+         (Press <X> to exit)
+)");
   EXPECT_EQ(choice->selectedPosition, 2);
   EXPECT_EQ(choice->station.name, "PORT ALPHA");
   EXPECT_EQ(choice->corrections.lowWaterTimeDifference, 45);
@@ -568,24 +959,88 @@ struct VicinityCase {
   const char* what;
   const char* latitude;
   const char* longitude;
-  std::vector<std::string> listed;  // names in listed order
-  const char* message;              // the line after the list, or nullptr when none was found
+  bool found;          // false: none was found, and ENTER opens the listing
+  std::string result;  // rows 6 to 25 before the answer that follows the list
 };
 
 TEST_F(SelectionTest, VicinitySearchBoxes) {
-  const std::string narrow = "  The stations listed are within appr. 30 miles.";
-  const std::string wide = "       The stations listed are within appr. 60 miles.";
   const VicinityCase cases[] = {
-      {"on a station", "40.00", "-70.00", {"ON SPOT"}, narrow.c_str()},
-      {"0.5 away is outside the narrow box; 0.6 only in the wide one", "20.00", "-50.00",
-       {"HALF AWAY", "SIX TENTHS"}, wide.c_str()},
+      {"on a station", "40.00", "-70.00", true, R"(
+                             Latitude    (+/-dd.mm): 40.00
+                             Longitude  (+/-ddd.mm): -70.00
+
+    1    ON SPOT                       +40 Deg   0 min    -70 Deg   0 min
+
+  The stations listed are within appr. 30 miles.
+
+       Enter the ID # of your selection:
+)"},
+      {"0.5 away is outside the narrow box; 0.6 only in the wide one", "20.00", "-50.00", true, R"(
+                             Latitude    (+/-dd.mm): 20.00
+                             Longitude  (+/-ddd.mm): -50.00
+
+    2    HALF AWAY                     +20 Deg  30 min    -50 Deg   0 min
+    3    SIX TENTHS                    +20 Deg  36 min    -50 Deg   0 min
+
+       The stations listed are within appr. 60 miles.
+
+       Enter the ID # of your selection:
+)"},
       {"at 60 degrees the narrow box is two degrees of longitude wide, and the wide box is not searched", "60.00",
-       "10.00", {"SIXTY EAST"}, narrow.c_str()},
-      {"across the date line from the east", "10.00", "179.48", {"DATELINE WEST"}, narrow.c_str()},
-      {"across the date line from the west", "-10.00", "-179.48", {"DATELINE EAST"}, narrow.c_str()},
-      {"40.3 is 40 degrees 30 minutes", "40.3", "30.00", {"NORTH OF ENTRY"}, narrow.c_str()},
-      {"nothing near", "-80.00", "0.00", {}, nullptr},
-      {"unfilled positions are not stations", "0.00", "0.00", {}, nullptr},
+       "10.00", true, R"(
+                             Latitude    (+/-dd.mm): 60.00
+                             Longitude  (+/-ddd.mm): 10.00
+
+    4    SIXTY EAST                    +60 Deg   0 min    +10 Deg  54 min
+
+  The stations listed are within appr. 30 miles.
+
+       Enter the ID # of your selection:
+)"},
+      {"across the date line from the east", "10.00", "179.48", true, R"(
+                             Latitude    (+/-dd.mm): 10.00
+                             Longitude  (+/-ddd.mm): 179.48
+
+    6    DATELINE WEST                 +10 Deg   0 min   -179 Deg  54 min
+
+  The stations listed are within appr. 30 miles.
+
+       Enter the ID # of your selection:
+)"},
+      {"across the date line from the west", "-10.00", "-179.48", true, R"(
+                             Latitude    (+/-dd.mm): -10.00
+                             Longitude  (+/-ddd.mm): -179.48
+
+    7    DATELINE EAST                 -10 Deg   0 min   +179 Deg  54 min
+
+  The stations listed are within appr. 30 miles.
+
+       Enter the ID # of your selection:
+)"},
+      {"40.3 is 40 degrees 30 minutes", "40.3", "30.00", true, R"(
+                             Latitude    (+/-dd.mm): 40.3
+                             Longitude  (+/-ddd.mm): 30.00
+
+    8    NORTH OF ENTRY                +40 Deg  48 min    +30 Deg   0 min
+
+  The stations listed are within appr. 30 miles.
+
+       Enter the ID # of your selection:
+)"},
+      {"nothing near", "-80.00", "0.00", false, R"(
+                             Latitude    (+/-dd.mm): -80.00
+                             Longitude  (+/-ddd.mm): 0.00
+
+         No stations found within appr. 60 miles.
+         Press <ENTER> for a listing of possible stations
+)"},
+      {"unfilled positions are not stations", "0.00", "0.00", false, R"(
+                             Latitude    (+/-dd.mm): 0.00
+                             Longitude  (+/-ddd.mm): 0.00
+
+         No stations found within appr. 60 miles.
+         Press <ENTER> for a listing of possible stations
+)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -596,7 +1051,7 @@ TEST_F(SelectionTest, VicinitySearchBoxes) {
     caseKeys.keys("yy3");
     caseKeys.line(c.latitude);
     caseKeys.line(c.longitude);
-    if (!c.message) caseKeys.line("");
+    if (!c.found) caseKeys.line("");
     try {
       flow::StationFileDialogs caseDialogs(caseConsole);
       selectStation(caseConsole, unit, caseStationName, caseHistory, caseDialogs);
@@ -604,32 +1059,26 @@ TEST_F(SelectionTest, VicinitySearchBoxes) {
     } catch (const ScriptExhausted&) {
     }
     const auto& shots = caseKeys.snapshots();
-    const Snapshot& entry = shots[3];
-    EXPECT_EQ(entry.row(3), at(10, "Observe the special input format for Latitude & Longitude."));
-    EXPECT_EQ(entry.row(4), kBlank);
-    EXPECT_EQ(entry.row(5), at(10, "Enter your present position:"));
-    EXPECT_EQ(entry.row(6), at(1, "                             Latitude    (+/-dd.mm): "));
+    EXPECT_EQ(shots[3].rows(1, 7), R"(
 
-    // The screen before the answer that follows the list.
-    const Snapshot& result = c.message ? caseKeys.last() : shots[shots.size() - 2];
-    EXPECT_EQ(result.row(6), at(1, std::string("                             Latitude    (+/-dd.mm): ") + c.latitude));
-    EXPECT_EQ(result.row(7), at(1, std::string("                             Longitude  (+/-ddd.mm): ") + c.longitude));
-    EXPECT_EQ(result.row(8), kBlank);
-    int row = 9;
-    for (const auto& name : c.listed) {
-      EXPECT_EQ(result.text(row, 10, name.size()), name) << "row " << row;
-      ++row;
-    }
-    if (c.message) {
-      EXPECT_EQ(result.row(row), kBlank);
-      EXPECT_EQ(result.row(row + 1), at(1, c.message));
-      EXPECT_EQ(result.row(row + 2), kBlank);
-      EXPECT_EQ(result.row(row + 3), at(1, "       Enter the ID # of your selection: "));
-    } else {
-      EXPECT_EQ(result.row(9), at(10, "No stations found within appr. 60 miles. "));
-      EXPECT_EQ(result.row(10), at(10, "Press <ENTER> for a listing of possible stations"));
-      EXPECT_EQ(caseKeys.last().row(1), at(28, "Table of Substations")) << "the listing follows at page 0";
-      EXPECT_EQ(caseKeys.last().row(5), listingRow("  1", "ON SPOT", "REFV", "+40:00  - 70:00"));
+
+         Observe the special input format for Latitude & Longitude.
+
+         Enter your present position:
+                             Latitude    (+/-dd.mm):
+)");
+    const Snapshot& result = c.found ? caseKeys.last() : shots[shots.size() - 2];
+    EXPECT_EQ(result.rows(1, 5), shots[3].rows(1, 5));
+    EXPECT_EQ(result.rows(6, 25), c.result);
+    if (!c.found) {
+      EXPECT_EQ(caseKeys.last().rows(1, 6), R"(
+                           Table of Substations
+
+  ID #       Substation                 Reference Station   Lat.     Long.
+_______________________________________________________________________________
+    1    ON SPOT                                REFV       +40:00  - 70:00
+    2    HALF AWAY                              REFV       +20:30  - 50:00
+)") << "the listing follows at page 0";
     }
   }
 }
@@ -645,14 +1094,26 @@ TEST_F(SelectionTest, VicinityLineFormatAndSelection) {
   keys.key("y");
   ASSERT_EQ(run(), Ending::returned);
   ASSERT_TRUE(choice.has_value());
-  const Snapshot* list = showing(9, 1, "    7 ");
-  ASSERT_NE(list, nullptr);
-  std::string line = at(4, " 7 ");
-  line.replace(9, 13, "DATELINE EAST");
-  line.replace(39, 34, "-10 Deg   0 min   +179 Deg  54 min");
-  EXPECT_EQ(list->row(9), line);
-  EXPECT_NE(showing(14, 1, "       Enter the ID # of your selection: 42"), nullptr) << "0 was asked again";
-  EXPECT_NE(showing(15, 1, "       Enter the ID # of your selection: 7"), nullptr) << "42 was asked again";
+  // 0 and 42 were asked again on the next row.
+  const Snapshot* answered = showing(15, 1, "       Enter the ID # of your selection: 7");
+  ASSERT_NE(answered, nullptr);
+  EXPECT_EQ(answered->rows(1, 25), R"(
+
+
+         Observe the special input format for Latitude & Longitude.
+
+         Enter your present position:
+                             Latitude    (+/-dd.mm): -10.00
+                             Longitude  (+/-ddd.mm): -179.48
+
+    7    DATELINE EAST                 -10 Deg   0 min   +179 Deg  54 min
+
+  The stations listed are within appr. 30 miles.
+
+       Enter the ID # of your selection: 0
+       Enter the ID # of your selection: 42
+       Enter the ID # of your selection: 7
+)");
   EXPECT_EQ(choice->selectedPosition, 7);
   EXPECT_EQ(choice->station.name, "DATELINE EAST");
   EXPECT_EQ(dir.read("HISTORY.DAT"), historyText(HistoryRecord{2, "4", "DATELINE EAST", 7}));

@@ -19,6 +19,12 @@ std::string pictureLine(const std::string& characters) {
   return line + "\n";
 }
 
+// A picture ends with its last line that is not empty.
+std::string withoutBlankRowsAtTheEnd(std::string picture) {
+  while (picture.size() >= 2 && picture.ends_with("\n\n")) picture.pop_back();
+  return picture;
+}
+
 }  // namespace
 
 std::string screenRows(const TextPage& page, int first, int last, int firstColumn, int lastColumn) {
@@ -27,7 +33,7 @@ std::string screenRows(const TextPage& page, int first, int last, int firstColum
     picture += pictureLine(page.rowText(row).substr(static_cast<std::size_t>(firstColumn - 1),
                                                     static_cast<std::size_t>(lastColumn - firstColumn + 1)));
   }
-  return picture;
+  return withoutBlankRowsAtTheEnd(picture);
 }
 
 std::string screenRows(const GraphicsScreen& screen, int first, int last, int firstColumn, int lastColumn) {
@@ -41,7 +47,7 @@ std::string screenRows(const GraphicsScreen& screen, int first, int last, int fi
     }
     picture += pictureLine(characters);
   }
-  return picture;
+  return withoutBlankRowsAtTheEnd(picture);
 }
 
 ScriptedFrontEnd::ScriptedFrontEnd(std::vector<std::string> keys) {

@@ -17,8 +17,10 @@ namespace zorval {
 // Rows first to last of a text page as a picture: each row one line of UTF-8 (code page 437
 // cells as the glyphs the screen draws), its blanks at the end left out, every line ended
 // by "\n", and one "\n" before the first so that a raw string literal of the rows can open
-// on a line of its own. A cell of code 0 shows as U+2400 (the symbol for NUL), so that it
-// is never taken for a blank. With firstColumn and lastColumn, only those columns.
+// on a line of its own. Blank rows at the end are left out as well: the picture ends with
+// the last row that shows something (a range of blank rows gives "\n"). A cell of code 0
+// shows as U+2400 (the symbol for NUL), so that it is never taken for a blank. With
+// firstColumn and lastColumn, only those columns.
 std::string screenRows(const TextPage& page, int first, int last, int firstColumn = 1,
                        int lastColumn = kTextColumns);
 // The text cells of a graphics screen in the same form (a cell with no text is a blank).

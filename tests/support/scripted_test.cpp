@@ -13,8 +13,11 @@ TEST(ScreenRows, CellsAsTheirGlyphsWithoutTrailingBlanks) {
   page.at(2, 80).character = 0xB0;  // the last column
   page.at(3, 2).character = 0;      // code 0 is no blank
   page.at(3, 3).character = 0xFF;   // the no-break space is no blank either
-  EXPECT_EQ(screenRows(page, 1, 4), "\n\n\u2554 A" + std::string(76, ' ') + "\u2591\n \u2400\u00A0\n\n");
+  // Blank rows before the first that shows something keep their lines; those at the end go.
+  EXPECT_EQ(screenRows(page, 1, 25), "\n\n\u2554 A" + std::string(76, ' ') + "\u2591\n \u2400\u00A0\n");
   EXPECT_EQ(screenRows(page, 2, 3, 3, 79), "\nA\n\u00A0\n");
+  EXPECT_EQ(screenRows(page, 4, 25), "\n");
+  EXPECT_EQ(screenRows(page, 1, 1), "\n");
 }
 
 TEST(ScreenRows, TextCellsOfAGraphicsScreen) {
@@ -24,6 +27,7 @@ TEST(ScreenRows, TextCellsOfAGraphicsScreen) {
   screen.putText(1, 2, "ft");
   EXPECT_EQ(screenRows(screen, 1, 1), "\n ft\n");
   EXPECT_EQ(screenRows(screen, 24, 25), "\n\n" + std::string(78, ' ') + "\u2588\n");
+  EXPECT_EQ(screenRows(screen, 2, 24), "\n");
 }
 
 }  // namespace

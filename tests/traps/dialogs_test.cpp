@@ -38,7 +38,6 @@ TEST(Dialogs, HistoryInTheSixRowFrame) {
                 ║      Pressing <ENTER> will return you       ║
                 ║               to the system.                ║
                 ╚═════════════════════════════════════════════╝
-
 )");
 }
 
@@ -54,7 +53,6 @@ TEST(Dialogs, NotesNamesTheRegionFile) {
                 ║      Pressing <ENTER> will return you       ║
                 ║               to the system.                ║
                 ╚═════════════════════════════════════════════╝
-
 )");
 }
 
@@ -70,7 +68,6 @@ TEST(Dialogs, PredictionFile) {
                 ║     to the previous menu to reenter         ║
                 ║     a filename or for another choice.       ║
                 ╚═════════════════════════════════════════════╝
-
 )");
 }
 
@@ -89,7 +86,6 @@ TEST(Dialogs, SubstationListInTheEightRowFrameWithItsSuffix) {
                  ║          is in this subdirectory.         ║
                  ║     <ENTER> returns you to the system.    ║
                  ╚═══════════════════════════════════════════╝
-
 )");
 }
 
@@ -107,7 +103,6 @@ TEST(Dialogs, ReferenceFileInCapitals) {
                  ║          is in this subdirectory          ║
                  ║     <ENTER> returns you to the system.    ║
                  ╚═══════════════════════════════════════════╝
-
 )");
 }
 
@@ -125,8 +120,6 @@ TEST(Dialogs, PrinterTextsByErrorNumber) {
                                for paper
 
                           Press <R> when ready
-
-
 )"},
       {ErrorNumber::deviceFault, R"(
 
@@ -137,7 +130,6 @@ TEST(Dialogs, PrinterTextsByErrorNumber) {
                         for power and connections
 
                           Press <R> when ready
-
 )"},
       {ErrorNumber::deviceUnavailable, R"(
 
@@ -146,9 +138,6 @@ TEST(Dialogs, PrinterTextsByErrorNumber) {
                           AN ERROR OCCURRED 68
 
                           Press <R> when ready
-
-
-
 )"},
   };
   for (const Case& c : cases) {
@@ -171,7 +160,6 @@ TEST(Dialogs, FileProblemNamesTheFileAndKeepsTheFrame) {
                 ║      Press <ENTER> to continue.             ║
                 ║                                             ║
                 ╚═════════════════════════════════════════════╝
-
 )");
 }
 
@@ -191,7 +179,6 @@ TEST(Dialogs, FatalErrorEndsOnAnyKey) {
                 ║                                             ║
                 ║                                             ║
                 ╚═════════════════════════════════════════════╝
-
 )");
 }
 
