@@ -392,7 +392,8 @@ function main() {
     return lists.get(row.list)[Number(row.position) - 1];
   };
   const results = [];
-  for (const row of chooseStations(rows)) {
+  // The listed stations (the model's other stations have no list entry to predict from).
+  for (const row of chooseStations(rows.filter((r) => r.list !== ""))) {
     const entry = entryOf(row);
     const station = stationsById.get(row.source_id);
     const program = runProgram(opts.predict, opts.data, entry);

@@ -28,8 +28,9 @@ import { SOURCES, noteText, sourceOf } from "./lib/sources.mjs";
 import { oneEntryPerGauge, MEAN_LEVEL_WARNING_M } from "./lib/gauges.mjs";
 import { readCorrections, readPorts, portStation } from "./lib/places.mjs";
 import { readme } from "./lib/readme.mjs";
-import { stationIndex } from "./lib/stationindex.mjs";
+import { stationIndex, foldForMatching } from "./lib/stationindex.mjs";
 import { MANIFEST, UsageError, examineTarget, recoverLeftovers, writeCatalogue } from "./lib/output.mjs";
+import { modelStations, modelFilePath, unlistedRows, modelReadme } from "./lib/export.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const DATABASE_VERSION = JSON.parse(fs.readFileSync(
@@ -485,7 +486,10 @@ function build() {
     files.set(n, named);
   }
 
-  return { records, selection, files, constants, refFile, notes, ruleCounts, usableReference, sameGauge, steps, ports,
+  // The model's station files: every usable tide record, listed or not, and the current stations.
+  const model = modelStations({ tide: records, database: stations, allowed });
+
+  return { records, selection, files, constants, refFile, notes, ruleCounts, usableReference, sameGauge, steps, ports, model,
     meanLevelMetres, usableNoaaReferences: [...usableReference.keys()].filter((id) => id.startsWith("noaa/")).length };
 }
 
@@ -504,7 +508,11 @@ function catalogueFiles(cat) {
   put("STATIONS.CSV", table.text);
   // The index is ASCII: written as it is, its offsets counted in the table's bytes.
   files.set("STATIONS.IDX", Buffer.from(stationIndex(codePage437Bytes(table.text), table.rows), "latin1"));
-  files.set("README.md", Buffer.from(readme(cat), "utf8"));
+  for (const f of cat.model.files) files.set(f.path, Buffer.from(f.text, "utf8"));
+  files.set("README.md", Buffer.from(readme(cat) + modelReadme({
+    model: cat.model, leftOut: cat.leftOut, database: stations, nonCommercial: cat.nonCommercial,
+    listed: new Set([...cat.files.values()].flatMap((entries) => entries.map((e) => e.rec.id))),
+  }), "utf8"));
   return files;
 }
 
@@ -539,7 +547,7 @@ function csvField(v) { const s = String(v ?? ""); return /[",\r\n]/.test(s) ? `"
 // the text and each data row's name and byte offset, for the name index.
 function stationsTable(cat) {
   const rows = [["list", "position", "number", "name", "reference_file", "source_id", "source_name", "type", "licence",
-    "dropped_amplitude_m", "latitude", "longitude", "zone", "datum", "reference_source_id"]];
+    "dropped_amplitude_m", "latitude", "longitude", "zone", "datum", "reference_source_id", "file"]];
   for (const [n, entries] of cat.files) {
     for (const e of entries) {
       const s = e.rec.station;
@@ -547,9 +555,16 @@ function stationsTable(cat) {
       const ref = cat.usableReference.get(e.rec.refId);
       rows.push([`SUBREG.${n}`, e.position, e.number, e.name, e.entry.refFile, s.id, toCodePage437(s.name), s.type, s.license.type,
         dropped.toFixed(4), decimalDegrees(e.rec.lat), decimalDegrees(e.rec.lon), e.entry.zoneName, heightDatum(ref),
-        e.rec.type === "subordinate" ? e.rec.refId : ""]);
+        e.rec.type === "subordinate" ? e.rec.refId : "", modelFilePath(s.id)]);
     }
   }
+  // The model's stations that no list holds, found by search and --near like the others.
+  const extra = unlistedRows({
+    tide: cat.records, current: cat.model.current, listed: new Set(rows.slice(1).map((r) => r[5])),
+    listedNames: rows.slice(1).map((r) => r[3]), fold: foldForMatching, toTable: toCodePage437,
+    network: provider, datumOf: (rec) => heightDatum(cat.usableReference.get(rec.refId)),
+  });
+  for (const r of extra) rows.push(rows[0].map((column) => r[column]));
   const lines = rows.map((r) => `${r.map(csvField).join(",")}\r\n`);
   const named = [];
   let offset = codePage437Bytes(lines[0]).length;

@@ -622,7 +622,8 @@ const Station* Catalogue::row(std::size_t offset) {
   auto station = std::make_unique<Station>();
   Station& s = *station;
   s.list = fields[c.list];
-  s.position = wholeNumber(fields[c.position], "the position", lineNumber);
+  // A station no list holds (one of the model's) has no list and no position.
+  s.position = fields[c.position].empty() ? 0 : wholeNumber(fields[c.position], "the position", lineNumber);
   s.name = cp437ToUtf8(fields[c.name]);
   s.referenceFile = fields[c.reference];
   s.sourceId = fields[c.id];

@@ -13,6 +13,8 @@ import { isLockPair, network, networkRank, sameBaseName, LOCAL_RANK, OTHER_NETWO
 import { fromCodePage437Bytes } from "../lib/names.mjs";
 import { DATUMS } from "../lib/sources.mjs";
 import { readPorts, namesPort, PORT_SEARCH_KM } from "../lib/places.mjs";
+import { MODEL_FOLDER, MODEL_KEYS, modelFilePath } from "../lib/export.mjs";
+import { stationsById } from "@neaps/tide-database";
 
 const data = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../../data");
 
@@ -49,9 +51,10 @@ function readList(file) {
 }
 
 test("STATIONS.CSV gives each listed station's position, zone, datum and reference as its list has them", () => {
-  const [header, ...rows] = readCsv(fs.readFileSync(path.join(data, "STATIONS.CSV"), "latin1"));
-  assert.deepEqual(header.slice(-5), ["latitude", "longitude", "zone", "datum", "reference_source_id"]);
+  const [header, ...all] = readCsv(fs.readFileSync(path.join(data, "STATIONS.CSV"), "latin1"));
+  for (const column of ["latitude", "longitude", "zone", "datum", "reference_source_id"]) assert.ok(header.includes(column), column);
   const col = Object.fromEntries(header.map((h, i) => [h, i]));
+  const rows = all.filter((r) => r[col.list] !== "");  // the stations of the model alone have no list
   const lists = new Map();
   const notes = new Map();
   const fileOfSource = new Map(rows.map((r) => [r[col.source_id], r[col.reference_file]]));
@@ -88,12 +91,13 @@ test("STATIONS.CSV gives each listed station's position, zone, datum and referen
   }
   assert.ok(rows.length > 4000 && subordinates > 1000, `${rows.length} rows, ${subordinates} subordinates`);
   // The delivered catalogue holds no station restricted to non-commercial use.
-  assert.deepEqual(rows.filter((r) => /-nc\b/i.test(r[col.licence])).map((r) => r[col.source_id]), []);
+  assert.deepEqual(all.filter((r) => /-nc\b/i.test(r[col.licence])).map((r) => r[col.source_id]), []);
 });
 
 test("the lists hold every well-known port, their references, and one entry per gauge", () => {
-  const [header, ...rows] = readCsv(fs.readFileSync(path.join(data, "STATIONS.CSV"), "latin1"));
+  const [header, ...table] = readCsv(fs.readFileSync(path.join(data, "STATIONS.CSV"), "latin1"));
   const col = Object.fromEntries(header.map((h, i) => [h, i]));
+  const rows = table.filter((r) => r[col.list] !== "");
   const byList = new Map();
   for (const r of rows) {
     if (!byList.has(r[col.list])) byList.set(r[col.list], []);
@@ -151,4 +155,65 @@ test("the lists hold every well-known port, their references, and one entry per 
       }
     }
   }
+});
+
+test("every row has its model file, each file is its database record, and each subordinate's reference has one", () => {
+  const [header, ...rows] = readCsv(fs.readFileSync(path.join(data, "STATIONS.CSV"), "latin1"));
+  const col = Object.fromEntries(header.map((h, i) => [h, i]));
+  const files = new Map();  // path -> parsed
+  const walk = (dir) => {
+    for (const e of fs.readdirSync(path.join(data, dir), { withFileTypes: true })) {
+      const rel = `${dir}/${e.name}`;
+      if (e.isDirectory()) walk(rel);
+      else files.set(rel, JSON.parse(fs.readFileSync(path.join(data, rel), "utf8")));
+    }
+  };
+  walk(MODEL_FOLDER);
+  const withRow = new Set();
+  const zones = [];
+  for (const r of rows) {
+    const what = `${r[col.list]} ${r[col.source_id]}`;
+    assert.equal(r[col.file], modelFilePath(r[col.source_id]), what);
+    const station = files.get(r[col.file]);
+    assert.ok(station, `${what}: no ${r[col.file]}`);
+    assert.equal(station.id, r[col.source_id], what);
+    assert.equal(station.type, r[col.type], what);
+    // The table's 6 decimals of the file's position.
+    assert.ok(Math.abs(Number(r[col.latitude]) - station.latitude) <= 5e-7 + 1e-9 &&
+      Math.abs(Number(r[col.longitude]) - station.longitude) <= 5e-7 + 1e-9, `${what} position`);
+    assert.equal(r[col.reference_source_id], station.offsets?.reference ?? station.current?.offsets?.reference ?? "", what);
+    zones.push([r, station]);
+    withRow.add(station.id);
+  }
+  // The zone of a listed subordinate's tabulated times may be its reference's (across the date line).
+  for (const [r, station] of zones) {
+    const reference = files.get(modelFilePath(r[col.reference_source_id] || r[col.source_id]));
+    assert.ok(r[col.zone] === station.timezone || (r[col.list] !== "" && r[col.zone] === reference.timezone), `${r[col.source_id]} zone`);
+  }
+  assert.equal(new Set(rows.map((r) => r[col.source_id])).size, rows.length, "a station in two rows");
+
+  // Against the database itself: every field a file keeps is the record's, but for the
+  // catalogue's repairs of names, positions and zones.
+  const kinds = { tide: 0, current: 0 };
+  for (const [file, station] of files) {
+    const record = stationsById.get(station.id);
+    assert.ok(record, `${file}: ${station.id} is no station of the database`);
+    assert.equal(file, modelFilePath(record.id));
+    assert.ok(record.license.commercial_use, `${file}: licence ${record.license.type}`);
+    for (const key of MODEL_KEYS) {
+      if (["name", "latitude", "longitude", "timezone"].includes(key)) continue;
+      assert.deepEqual(station[key], record[key], `${file}: ${key}`);
+    }
+    assert.deepEqual(Object.keys(station), Object.keys(record).filter((k) => MODEL_KEYS.includes(k) && record[k] !== undefined), file);
+    const reference = station.offsets?.reference ?? station.current?.offsets?.reference;
+    if (station.type === "subordinate") {
+      assert.ok(files.get(modelFilePath(reference))?.harmonic_constituents.length, `${file}: reference ${reference}`);
+    } else {
+      assert.ok(station.harmonic_constituents.length > 0, file);
+    }
+    // Without a row: only a bin held beside its station's own record.
+    if (!withRow.has(station.id)) assert.ok(stationsById.has(station.id.replace(/@[^@]*$/, "")) && station.id.includes("@"), `${file} has no row`);
+    kinds[station.kind] += 1;
+  }
+  assert.ok(kinds.tide > 5800 && kinds.current > 2500, JSON.stringify(kinds));
 });
