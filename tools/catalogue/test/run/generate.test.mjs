@@ -122,8 +122,11 @@ describe("the generator", { concurrency: true }, () => {
 
   it("leaves the old catalogue whole when the disk fills (a small tmpfs; needs root)", { skip: process.getuid() !== 0 }, async () => {
     const mount = temporary();
-    // Room for the old catalogue (about 15 MB of 4 kB pages) and part of the new one.
-    execFileSync("mount", ["-t", "tmpfs", "-o", "size=24m", "tmpfs", mount]);
+    // Room for the old catalogue (its files in 4 kB pages) and part of the new one.
+    const pages = (dir) => fs.readdirSync(dir, { withFileTypes: true }).reduce((sum, e) =>
+      sum + (e.isDirectory() ? pages(path.join(dir, e.name)) : Math.ceil(fs.statSync(path.join(dir, e.name)).size / 4096)), 0);
+    const room = Math.ceil((pages(old) * 4096 + 8e6) / 1e6);
+    execFileSync("mount", ["-t", "tmpfs", "-o", `size=${room}m`, "tmpfs", mount]);
     try {
       const target = path.join(mount, "data");
       fs.cpSync(old, target, { recursive: true });
