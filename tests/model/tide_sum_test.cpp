@@ -1,0 +1,87 @@
+// The harmonic sum against a plain evaluation with node factors at the instant itself.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "model/astronomy.h"
+#include "model/constituents.h"
+#include "model/tide_sum.h"
+
+namespace zorval::model {
+namespace {
+
+Harmonics sampleHarmonics() {
+  // Seattle's largest constants (NOAA 9447130, metres, degrees) and two fast compounds.
+  Harmonics h;
+  auto add = [&h](const char* name, double amplitude, double phase) {
+    h.terms.push_back({findConstituent(name).value(), amplitude, phase});
+  };
+  add("M2", 1.066, 10.8);
+  add("K1", 0.829, 255.0);
+  add("O1", 0.458, 232.6);
+  add("S2", 0.259, 38.7);
+  add("N2", 0.206, 345.9);
+  add("P1", 0.254, 252.3);
+  add("Mf", 0.02, 10.0);
+  add("M4", 0.01, 100.0);
+  add("M1", 0.02, 200.0);
+  add("L2", 0.03, 20.0);
+  h.meanLevel = 2.011;
+  return h;
+}
+
+// The textbook sum: f and V + u from the arguments of the instant itself.
+double plainHeight(const Harmonics& h, double t) {
+  const Astronomy a = astronomyAt(t);
+  const RuleValues r = ruleValues(a);
+  double height = h.meanLevel;
+  for (const HarmonicTerm& term : h.terms) {
+    const NodeCorrection n = nodeCorrection(term.constituent, r);
+    const double angle = equilibriumArgument(term.constituent, a) + n.u - term.phaseDegrees;
+    height += n.f * term.amplitude * std::cos(reduceDegrees(angle) * std::numbers::pi / 180.0);
+  }
+  return height;
+}
+
+TEST(TideSum, AgreesWithThePlainSumAtAnyInstant) {
+  const Harmonics h = sampleHarmonics();
+  double worst = 0.0;
+  for (int k = 0; k < 2000; ++k) {
+    const double t = 1798761600.0 + k * 15937.3;  // 2027 onwards, odd instants
+    const double model = levelAt(h, t).height;
+    worst = std::max(worst, std::fabs(model - plainHeight(h, t)));
+  }
+  // f and u run linearly through each day: the difference is their curvature over half a day.
+  EXPECT_LT(worst, 1e-4);
+  std::printf("largest difference from the plain sum: %.2e m\n", worst);
+}
+
+TEST(TideSum, RateAndAccelerationAreTheDerivatives) {
+  const Harmonics h = sampleHarmonics();
+  for (double t : {1798761600.0 + 3600.0 * 7.3, 1798761600.0 + 86400.0 * 200.5}) {
+    const double dt = 1.0;  // seconds
+    const Level l = levelAt(h, t);
+    const double rate = (levelAt(h, t + dt).height - levelAt(h, t - dt).height) / (2 * dt) * 3600.0;
+    const double acc = (levelAt(h, t + dt).rate - levelAt(h, t - dt).rate) / (2 * dt) * 3600.0;
+    EXPECT_NEAR(l.rate, rate, 1e-5);
+    EXPECT_NEAR(l.acceleration, acc, 1e-4);
+  }
+}
+
+// The sum is continuous across 0 h, where one day's terms give way to the next.
+TEST(TideSum, ContinuousAtMidnight) {
+  const Harmonics h = sampleHarmonics();
+  for (std::int64_t day = 20819; day < 20819 + 400; day += 37) {
+    const DayTerms before = dayTerms(h, day - 1);
+    const DayTerms after = dayTerms(h, day);
+    const Level end = evaluate(before, 24.0);
+    const Level start = evaluate(after, 0.0);
+    EXPECT_NEAR(end.height, start.height, 1e-9) << day;
+    EXPECT_NEAR(end.rate, start.rate, 1e-6) << day;
+  }
+}
+
+}  // namespace
+}  // namespace zorval::model
