@@ -186,22 +186,69 @@ TEST(TideCurve, ScaleAndHeightLabels) {
 
 TEST(TideCurve, TextLayoutOfBothVariants) {
   const PredictionRun run = curveRun(1, 30, 1995, 31);
-  struct Case {
-    CurveVariant variant;
-    int station, year, month, unit, help;
-  };
-  for (const Case& c : {Case{CurveVariant::high, 4, 5, 6, 8, 30}, Case{CurveVariant::low, 1, 2, 3, 5, 25}}) {
-    const GraphicsScreen screen = drawn(c.variant, run, startWindow(run.prediction));
-    EXPECT_EQ(textOf(screen, c.station, 30, 8), "SEATTLE ");
-    EXPECT_EQ(textOf(screen, c.year, 2, 6), " 1995 ");
-    EXPECT_EQ(textOf(screen, c.month, 2, 8), "January ");
-    EXPECT_EQ(textOf(screen, c.month, 17, 2), "30");
-    EXPECT_EQ(textOf(screen, c.month, 41, 2), "31");
-    EXPECT_EQ(textOf(screen, c.month, 65, 2), " 1");
-    EXPECT_EQ(textOf(screen, c.unit, 3, 3), "ft ");
-    EXPECT_EQ(textOf(screen, c.help, 1, 80),
-              "  Use cursor keys to scroll, SHIFT/PRTSCR to print screen. Press <R> to return. ");
-  }
+  // The texts of the whole screen: station, year, month and day labels, unit and height
+  // labels, and the help line at the bottom.
+  const GraphicsScreen high = drawn(CurveVariant::high, run, startWindow(run.prediction));
+  EXPECT_EQ(screenRows(high, 1, 30), R"(
+
+
+
+                             SEATTLE
+  1995
+ January        30                      31                       1
+
+  ft
+
+   4
+
+
+
+
+
+
+   2
+
+
+
+
+
+   0
+
+
+
+
+
+
+  Use cursor keys to scroll, SHIFT/PRTSCR to print screen. Press <R> to return.
+)");
+  const GraphicsScreen low = drawn(CurveVariant::low, run, startWindow(run.prediction));
+  EXPECT_EQ(screenRows(low, 1, 25), R"(
+                             SEATTLE
+  1995
+ January        30                      31                       1
+
+  ft
+
+   4
+
+
+
+
+
+   2
+
+
+
+
+
+   0
+
+
+
+
+
+  Use cursor keys to scroll, SHIFT/PRTSCR to print screen. Press <R> to return.
+)");
 }
 
 TEST(TideCurve, WindowStepsAndLimits) {
@@ -282,10 +329,13 @@ TEST(TideCurve, RefusalWhenTheTableShowedMissingData) {
   ASSERT_EQ(frontEnd.snapshots().size(), 3u);
   const Snapshot& shown = frontEnd.last();
   EXPECT_EQ(shown.mode, ScreenMode::text);
-  EXPECT_EQ(shown.row(4).substr(0, 9), std::string(9, ' '));
-  EXPECT_EQ(shown.text(4, 10, 63), "A graphic display is not possible because of insufficient data.");
-  EXPECT_EQ(shown.text(5, 10, 52), "        Press <ENTER> to return to previous display.");
-  EXPECT_EQ(shown.row(1), std::string(80, ' '));
+  EXPECT_EQ(shown.rows(1, 25), R"(
+
+
+
+         A graphic display is not possible because of insufficient data.
+                 Press <ENTER> to return to previous display.
+)");
 }
 
 TEST(TideCurve, EachShowingTriesTheHighModeFirst) {

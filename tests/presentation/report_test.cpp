@@ -70,33 +70,32 @@ std::vector<std::string> printAndCapture(const PredictionRun& run) {
   return lines;
 }
 
-const std::string kHeadings =
-    " Day Moon  Time  Height      Time  Height      Time  Height      Time  Height";
-const std::string kLegend = "  New Moon= ▓▓     First Quarter= ░▓     Full Moon= ░░     Third Quarter= ▓░";
-
-std::string usualLine(const std::string& dayOfMonth, const std::string& mark = "  ") {
-  return " " + dayOfMonth + "  " + mark + "  03:47   +5.6      10:12   -0.4      16:30   +6.1      22:55   +1.2";
+// Lines of the report as a picture: each line ended by "\n", one "\n" before the first, so
+// that a raw string literal of them can open on a line of its own.
+std::string pictureOf(const std::vector<std::string>& lines, std::size_t first = 0) {
+  std::string picture = "\n";
+  for (std::size_t n = first; n < lines.size(); ++n) picture += lines[n] + "\n";
+  return picture;
 }
 
 TEST(PrintedReport, WholeReportOfTwoDaysWithAMoonMark) {
   PredictionRun run = makeRun(1, 15, 1995, 2);
   run.moonPhases.phaseDay[2][3] = 3;  // full moon on the second requested day
   run.moonPhases.phaseDay[3][1] = 3;  // a later phase on the same day does not replace it
-  const std::vector<std::string> expected = {
-      "         Puget Sound: SEATTLE",
-      "         Latitude:   +47 deg 36 min           Long:    -122 deg 20 min",
-      "         Referencestation:        SEATTLE",
-      "",
-      " January 1995          Times are UTC -8 hours     All heights are in ft",
-      "",
-      kHeadings,
-      "",
-      usualLine(" 15"),
-      usualLine(" 16", "░░"),
-      "",
-      kLegend,
-  };
-  EXPECT_EQ(printAndCapture(run), expected);
+  EXPECT_EQ(pictureOf(printAndCapture(run)), R"(
+         Puget Sound: SEATTLE
+         Latitude:   +47 deg 36 min           Long:    -122 deg 20 min
+         Referencestation:        SEATTLE
+
+ January 1995          Times are UTC -8 hours     All heights are in ft
+
+ Day Moon  Time  Height      Time  Height      Time  Height      Time  Height
+
+  15      03:47   +5.6      10:12   -0.4      16:30   +6.1      22:55   +1.2
+  16  ░░  03:47   +5.6      10:12   -0.4      16:30   +6.1      22:55   +1.2
+
+  New Moon= ▓▓     First Quarter= ░▓     Full Moon= ░░     Third Quarter= ▓░
+)");
 }
 
 TEST(PrintedReport, PositionTexts) {
@@ -125,51 +124,82 @@ TEST(PrintedReport, StoredFileRunPrintsBlankPositionAndNoReference) {
   run.station = SubstationEntry{};
   run.corrections = StationCorrections{};
   run.subregionText = "Strait of Georgia";
-  const std::vector<std::string> lines = printAndCapture(run);
-  ASSERT_GE(lines.size(), 5u);
-  EXPECT_EQ(lines[0], "         Strait of Georgia: SEATTLE");
-  EXPECT_EQ(lines[1], "         Latitude:       deg    min           Long:         deg    min");
-  EXPECT_EQ(lines[2], "         Referencestation:");
-  EXPECT_EQ(lines[4].substr(23, 22), "Times are UTC +0 hours");
+  EXPECT_EQ(pictureOf(printAndCapture(run)), R"(
+         Strait of Georgia: SEATTLE
+         Latitude:       deg    min           Long:         deg    min
+         Referencestation:
+
+ March 1995            Times are UTC +0 hours     All heights are in ft
+
+ Day Moon  Time  Height      Time  Height      Time  Height      Time  Height
+
+   1      03:47   +5.6      10:12   -0.4      16:30   +6.1      22:55   +1.2
+
+  New Moon= ▓▓     First Quarter= ░▓     Full Moon= ░░     Third Quarter= ▓░
+)");
 }
 
 TEST(PrintedReport, TimeBasisIsTheNegatedTimeZone) {
+  // The fifth line of the report.
   const std::pair<float, const char*> cases[] = {
-      {5.0f, "Times are UTC -5 hours"},
-      {-10.0f, "Times are UTC+10 hours"},
-      {0.0f, "Times are UTC +0 hours"},
+      {5.0f, " July 1995             Times are UTC -5 hours     All heights are in ft"},
+      {-10.0f, " July 1995             Times are UTC+10 hours     All heights are in ft"},
+      {0.0f, " July 1995             Times are UTC +0 hours     All heights are in ft"},
   };
   for (const auto& [zone, text] : cases) {
     PredictionRun run = makeRun(7, 4, 1995, 1);
     run.corrections.timeZoneHours = zone;
     const std::vector<std::string> lines = printAndCapture(run);
     ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[4].substr(1, 9), "July 1995");
-    EXPECT_EQ(lines[4].substr(23, 22), text) << zone;
-    EXPECT_EQ(lines[4].substr(50), "All heights are in ft");
+    EXPECT_EQ(lines[4], text) << zone;
   }
 }
 
-// The day lines and headings after the header, the legend included.
-std::vector<std::string> bodyOf(const std::vector<std::string>& lines) {
-  return lines.size() > 8 ? std::vector<std::string>(lines.begin() + 8, lines.end()) : std::vector<std::string>{};
-}
+// The lines after the header and the headings (the day lines and the legend) as a picture.
+std::string bodyOf(const std::vector<std::string>& lines) { return pictureOf(lines, 8); }
 
 TEST(PrintedReport, MonthAndYearChanges) {
   struct Case {
     const char* what;
     int month, day, year, days;
-    std::vector<std::string> body;
+    std::string body;
   };
   const Case cases[] = {
-      {"end of December", 12, 30, 1995, 4,
-       {usualLine(" 30"), usualLine(" 31"), "", "  1996", "", " January", usualLine("  1"),
-        usualLine("  2"), "", kLegend}},
-      {"leap February", 2, 28, 1996, 3,
-       {usualLine(" 28"), usualLine(" 29"), "", " March", usualLine("  1"), "", kLegend}},
-      {"common February", 2, 28, 1995, 3,
-       {usualLine(" 28"), "", " March", usualLine("  1"), usualLine("  2"), "", kLegend}},
-      {"one requested day", 6, 30, 1995, 1, {usualLine(" 30"), "", kLegend}},
+      {"end of December", 12, 30, 1995, 4, R"(
+  30      03:47   +5.6      10:12   -0.4      16:30   +6.1      22:55   +1.2
+  31      03:47   +5.6      10:12   -0.4      16:30   +6.1      22:55   +1.2
+
+  1996
+
+ January
+   1      03:47   +5.6      10:12   -0.4      16:30   +6.1      22:55   +1.2
+   2      03:47   +5.6      10:12   -0.4      16:30   +6.1      22:55   +1.2
+
+  New Moon= ▓▓     First Quarter= ░▓     Full Moon= ░░     Third Quarter= ▓░
+)"},
+      {"leap February", 2, 28, 1996, 3, R"(
+  28      03:47   +5.6      10:12   -0.4      16:30   +6.1      22:55   +1.2
+  29      03:47   +5.6      10:12   -0.4      16:30   +6.1      22:55   +1.2
+
+ March
+   1      03:47   +5.6      10:12   -0.4      16:30   +6.1      22:55   +1.2
+
+  New Moon= ▓▓     First Quarter= ░▓     Full Moon= ░░     Third Quarter= ▓░
+)"},
+      {"common February", 2, 28, 1995, 3, R"(
+  28      03:47   +5.6      10:12   -0.4      16:30   +6.1      22:55   +1.2
+
+ March
+   1      03:47   +5.6      10:12   -0.4      16:30   +6.1      22:55   +1.2
+   2      03:47   +5.6      10:12   -0.4      16:30   +6.1      22:55   +1.2
+
+  New Moon= ▓▓     First Quarter= ░▓     Full Moon= ░░     Third Quarter= ▓░
+)"},
+      {"one requested day", 6, 30, 1995, 1, R"(
+  30      03:47   +5.6      10:12   -0.4      16:30   +6.1      22:55   +1.2
+
+  New Moon= ▓▓     First Quarter= ░▓     Full Moon= ░░     Third Quarter= ▓░
+)"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> lines = printAndCapture(makeRun(c.month, c.day, c.year, c.days));
@@ -181,14 +211,13 @@ TEST(PrintedReport, MissingTimesAndHeightsAndLongDays) {
   const std::vector<TideEvent> missing = {{3, kTimeMissing, 5.6f}, {10, 12, kNotAvailable}};
   const std::vector<TideEvent> five = {{1, 5, 5.0f}, {6, 10, 1.0f}, {11, 15, 5.5f}, {16, 20, 0.5f}, {21, 25, 4.0f}};
   const std::vector<std::string> lines = printAndCapture(makeRun(5, 10, 1995, 2, {{2, missing}, {3, five}}));
-  const std::vector<std::string> expected = {
-      "  10      --:--   +5.6      10:12  ---.-",
-      "  11      01:05   +5.0      06:10   +1.0      11:15   +5.5      16:20   +0.5",
-      "          21:25   +4.0",
-      "",
-      kLegend,
-  };
-  EXPECT_EQ(bodyOf(lines), expected);
+  EXPECT_EQ(bodyOf(lines), R"(
+  10      --:--   +5.6      10:12  ---.-
+  11      01:05   +5.0      06:10   +1.0      11:15   +5.5      16:20   +0.5
+          21:25   +4.0
+
+  New Moon= ▓▓     First Quarter= ░▓     Full Moon= ░░     Third Quarter= ▓░
+)");
 }
 
 // A stored prediction file can hold fewer days than it asks for: the report still ends
@@ -196,10 +225,17 @@ TEST(PrintedReport, MissingTimesAndHeightsAndLongDays) {
 TEST(PrintedReport, FewerDaysThanRequestedStillEndWithTheLegend) {
   PredictionRun shortRun = makeRun(4, 1, 1995, 5);
   shortRun.prediction.events.eventCount = 8;  // day 1 and the first requested day only
-  EXPECT_EQ(bodyOf(printAndCapture(shortRun)), (std::vector<std::string>{usualLine("  1"), "", kLegend}));
+  EXPECT_EQ(bodyOf(printAndCapture(shortRun)), R"(
+   1      03:47   +5.6      10:12   -0.4      16:30   +6.1      22:55   +1.2
+
+  New Moon= ▓▓     First Quarter= ░▓     Full Moon= ░░     Third Quarter= ▓░
+)");
   PredictionRun empty = makeRun(4, 1, 1995, 5);
   empty.prediction.events.eventCount = 0;
-  EXPECT_EQ(bodyOf(printAndCapture(empty)), (std::vector<std::string>{"", kLegend}));
+  EXPECT_EQ(bodyOf(printAndCapture(empty)), R"(
+
+  New Moon= ▓▓     First Quarter= ░▓     Full Moon= ░░     Third Quarter= ▓░
+)");
 }
 
 TEST(PrintedReport, StationNameNeverReachesTheCommandLine) {

@@ -85,16 +85,11 @@ std::string rowOf(std::initializer_list<std::pair<int, std::string>> parts) {
   return row;
 }
 
-const std::string kBlankRow(kTextColumns, ' ');
-
 // The day line of ordinaryDay() with a day of month (and a mark).
 std::string ordinaryLine(const std::string& dayOfMonth, const std::string& mark = "  ") {
   return rowOf({{3, dayOfMonth}, {7, mark}, {11, "03:47"}, {18, " +5.6"}, {28, "09:58"}, {35, " -0.4"},
                 {45, "16:05"}, {52, " +6.1"}, {62, "22:20"}, {69, " +0.3"}});
 }
-
-// The month-and-year text at column 2 of row 1.
-std::string titleOf(const TextPage& page) { return page.rowText(1).substr(1, 18); }
 
 TEST(DaySplit, DaysEndWhereTheHourFalls) {
   struct Case {
@@ -153,18 +148,32 @@ TEST(TableLayout, OneRequestedDay) {
   ASSERT_EQ(table.pages.size(), 1u);
   EXPECT_EQ(table.lastPage, 0);
   const TextPage& page = table.pages[0];
-  EXPECT_EQ(page.rowText(1), rowOf({{2, "January 1995"}, {20, "PORT A"}, {55, "All heights are in ft"}}));
-  EXPECT_EQ(page.rowText(2), kBlankRow);
-  EXPECT_EQ(page.rowText(3), rowOf({{2, "Day"}, {6, "Moon"}, {12, "Time"}, {18, "Height"}, {29, "Time"},
-                                    {35, "Height"}, {46, "Time"}, {52, "Height"}, {63, "Time"}, {69, "Height"}}));
-  EXPECT_EQ(page.rowText(4), kBlankRow);
-  EXPECT_EQ(page.rowText(5), ordinaryLine("15"));
-  for (int row = 6; row <= 22; ++row) EXPECT_EQ(page.rowText(row), kBlankRow) << row;
-  EXPECT_EQ(page.rowText(23), rowOf({{3, "New Moon= \xB2\xB2     First Quarter= \xB2\xB0     Full Moon= \xB0\xB0"
-                                         "     Third Quarter= \xB0\xB2"}}));
-  EXPECT_EQ(page.rowText(24),
-            rowOf({{3, "Use <PgUp>/<PgDn> keys to scroll, <G> for graphic, <P> to print, <X> to exit."}}));
-  EXPECT_EQ(page.rowText(25), kBlankRow);
+  EXPECT_EQ(screenRows(page, 1, 25), R"(
+ January 1995      PORT A                             All heights are in ft
+
+ Day Moon  Time  Height     Time  Height     Time  Height     Time  Height
+
+  15      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+  New Moon= ▓▓     First Quarter= ▓░     Full Moon= ░░     Third Quarter= ░▓
+  Use <PgUp>/<PgDn> keys to scroll, <G> for graphic, <P> to print, <X> to exit.
+)");
   for (const Cell& cell : page.cells) {
     EXPECT_EQ(cell.foreground, 15);
     EXPECT_EQ(cell.background, 0);
@@ -173,6 +182,8 @@ TEST(TableLayout, OneRequestedDay) {
   EXPECT_FLOAT_EQ(run.maxShownHeight, 6.1f);
   EXPECT_FALSE(run.missingDataShown);
 }
+
+// The day lines of the pictures below start at row 5, below the headings of OneRequestedDay.
 
 TEST(TableLayout, FiveEventsTakeTwoLinesAndTwelveThree) {
   Day five = ordinaryDay();
@@ -184,25 +195,28 @@ TEST(TableLayout, FiveEventsTakeTwoLinesAndTwelveThree) {
   fourteen.push_back(event(23, 30, 31.0f));
   PredictionRun run = runOf(3, 1, 2001, 4, {five, twelve, fourteen, ordinaryDay()});
   const TextPage page = composeTable(run).pages[0];
-
-  EXPECT_EQ(page.rowText(5), ordinaryLine(" 1"));
-  EXPECT_EQ(page.rowText(6), rowOf({{11, "23:59"}, {18, " +4.4"}}));
-  EXPECT_EQ(page.rowText(7), rowOf({{3, " 2"}, {11, "00:05"}, {18, " +1.0"}, {28, "02:05"}, {35, " +2.0"},
-                                    {45, "04:05"}, {52, " +3.0"}, {62, "06:05"}, {69, " +4.0"}}));
-  EXPECT_EQ(page.rowText(9), rowOf({{11, "16:05"}, {18, " +9.0"}, {28, "18:05"}, {35, "+10.0"},
-                                    {45, "20:05"}, {52, "+11.0"}, {62, "22:05"}, {69, "+12.0"}}));
   // A day of more than twelve events shows its first twelve; the next day follows at once.
-  EXPECT_EQ(page.rowText(12), rowOf({{11, "16:05"}, {18, " +9.0"}, {28, "18:05"}, {35, "+10.0"},
-                                     {45, "20:05"}, {52, "+11.0"}, {62, "22:05"}, {69, "+12.0"}}));
-  EXPECT_EQ(page.rowText(13), ordinaryLine(" 4"));
+  EXPECT_EQ(screenRows(page, 5, 22), R"(
+   1      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+          23:59   +4.4
+   2      00:05   +1.0     02:05   +2.0     04:05   +3.0     06:05   +4.0
+          08:05   +5.0     10:05   +6.0     12:05   +7.0     14:05   +8.0
+          16:05   +9.0     18:05  +10.0     20:05  +11.0     22:05  +12.0
+   3      00:05   +1.0     02:05   +2.0     04:05   +3.0     06:05   +4.0
+          08:05   +5.0     10:05   +6.0     12:05   +7.0     14:05   +8.0
+          16:05   +9.0     18:05  +10.0     20:05  +11.0     22:05  +12.0
+   4      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+)");
   EXPECT_FLOAT_EQ(run.maxShownHeight, 12.0f);
 }
 
 TEST(TableLayout, MissingTimeAndHeightShowAsDashes) {
   PredictionRun run = runOf(7, 4, 1996, 2, {{event(3, 47, 5.6f), event(9, 12, 1111.0f), event(14, 77, 4.2f)}});
   const TextPage page = composeTable(run).pages[0];
-  EXPECT_EQ(page.rowText(5), rowOf({{3, " 4"}, {11, "03:47"}, {18, " +5.6"}, {28, "09:12"}, {35, "---.-"},
-                                    {45, "--:--"}, {52, " +4.2"}}));
+  EXPECT_EQ(screenRows(page, 5, 22), R"(
+   4      03:47   +5.6     09:12  ---.-     --:--   +4.2
+   5      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+)");
   EXPECT_TRUE(run.missingDataShown);
   EXPECT_FLOAT_EQ(run.maxShownHeight, 6.1f);  // 1111 is no height
 
@@ -222,29 +236,56 @@ TEST(TableLayout, MoonMarkOfTheFirstPhaseOnTheDay) {
   run.moonPhases.phaseDay[1][4] = 4;  // third quarter on the third
   run.moonPhases.phaseDay[1][1] = 1;  // the day before the start date is never shown
   const TextPage page = composeTable(run).pages[0];
-  EXPECT_EQ(page.rowText(5), ordinaryLine(" 1"));
-  EXPECT_EQ(page.rowText(6), ordinaryLine(" 2", "\xB0\xB0"));
-  EXPECT_EQ(page.rowText(7), ordinaryLine(" 3", "\xB0\xB2"));
+  EXPECT_EQ(screenRows(page, 5, 22), R"(
+   1      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   2  ░░  03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   3  ░▓  03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+)");
 }
 
 TEST(TableLayout, EndOfFebruary) {
   struct Case {
     std::int16_t year;
-    std::vector<std::string> rows;  // rows 5 onward
+    std::string rows;  // rows 1 to 22
   };
   const Case cases[] = {
-      {2000, {ordinaryLine("28"), ordinaryLine("29"), kBlankRow, rowOf({{2, "March"}}), ordinaryLine(" 1")}},
-      {1999, {ordinaryLine("28"), kBlankRow, rowOf({{2, "March"}}), ordinaryLine(" 1"), ordinaryLine(" 2")}},
-      {1900, {ordinaryLine("28"), kBlankRow, rowOf({{2, "March"}}), ordinaryLine(" 1"), ordinaryLine(" 2")}},
+      {2000, R"(
+ February 2000     PORT A                             All heights are in ft
+
+ Day Moon  Time  Height     Time  Height     Time  Height     Time  Height
+
+  28      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  29      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+
+ March
+   1      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+)"},
+      {1999, R"(
+ February 1999     PORT A                             All heights are in ft
+
+ Day Moon  Time  Height     Time  Height     Time  Height     Time  Height
+
+  28      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+
+ March
+   1      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   2      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+)"},
+      {1900, R"(
+ February 1900     PORT A                             All heights are in ft
+
+ Day Moon  Time  Height     Time  Height     Time  Height     Time  Height
+
+  28      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+
+ March
+   1      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   2      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+)"},
   };
   for (const Case& c : cases) {
     PredictionRun run = runOf(2, 28, c.year, 3);
-    const TextPage page = composeTable(run).pages[0];
-    EXPECT_EQ(titleOf(page), rowOf({{1, "February " + std::to_string(c.year)}}).substr(0, 18));
-    for (std::size_t k = 0; k < c.rows.size(); ++k) {
-      EXPECT_EQ(page.rowText(static_cast<int>(5 + k)), c.rows[k]) << c.year << " row " << 5 + k;
-    }
-    EXPECT_EQ(page.rowText(static_cast<int>(5 + c.rows.size())), kBlankRow) << c.year;
+    EXPECT_EQ(screenRows(composeTable(run).pages[0], 1, 22), c.rows) << c.year;
   }
 }
 
@@ -256,60 +297,150 @@ TEST(TableLayout, AcrossTheEndOfDecember) {
   ASSERT_EQ(table.pages.size(), 3u);
   EXPECT_EQ(table.lastPage, 2);
   const TextPage& first = table.pages[0];
-  EXPECT_EQ(titleOf(first), rowOf({{1, "December 1999"}}).substr(0, 18));
-  for (int day = 20; day <= 31; ++day) EXPECT_EQ(first.rowText(day - 15), ordinaryLine(std::to_string(day)));
-  EXPECT_EQ(first.rowText(17), kBlankRow);
-  EXPECT_EQ(first.rowText(18), rowOf({{2, "January 2000"}}));
-  EXPECT_EQ(first.rowText(19), ordinaryLine(" 1"));
-  EXPECT_EQ(first.rowText(20), ordinaryLine(" 2"));
-  EXPECT_EQ(first.rowText(21), kBlankRow);
+  EXPECT_EQ(screenRows(first, 1, 22), R"(
+ December 1999     PORT A                             All heights are in ft
 
+ Day Moon  Time  Height     Time  Height     Time  Height     Time  Height
+
+  20      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  21      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  22      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  23      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  24      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  25      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  26      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  27      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  28      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  29      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  30      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  31      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+
+ January 2000
+   1      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   2      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+)");
   const TextPage& second = table.pages[1];
-  EXPECT_EQ(titleOf(second), rowOf({{1, "January 2000"}}).substr(0, 18));
-  EXPECT_EQ(second.rowText(1).substr(19), rowOf({{20, "PORT A"}, {55, "All heights are in ft"}}).substr(19));
-  EXPECT_EQ(second.rowText(5), ordinaryLine(" 3"));
-  EXPECT_EQ(second.rowText(20), ordinaryLine("18"));
-  EXPECT_EQ(second.rowText(23), first.rowText(23));  // every page has the legend
-  EXPECT_EQ(second.rowText(24), first.rowText(24));
+  EXPECT_EQ(screenRows(second, 1, 22), R"(
+ January 2000      PORT A                             All heights are in ft
 
-  EXPECT_EQ(table.pages[2].rowText(5), ordinaryLine("19"));
-  EXPECT_EQ(table.pages[2].rowText(6), kBlankRow);
+ Day Moon  Time  Height     Time  Height     Time  Height     Time  Height
+
+   3      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   4      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   5      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   6      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   7      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   8      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   9      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  10      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  11      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  12      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  13      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  14      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  15      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  16      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  17      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  18      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+)");
+  EXPECT_EQ(screenRows(table.pages[2], 1, 22), R"(
+ January 2000      PORT A                             All heights are in ft
+
+ Day Moon  Time  Height     Time  Height     Time  Height     Time  Height
+
+  19      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+)");
+  for (const TextPage& page : table.pages) {
+    EXPECT_EQ(screenRows(page, 23, 25), screenRows(first, 23, 25)) << "every page has the legend";
+  }
 }
 
 TEST(TableLayout, MonthHeadingOnRow21OrLowerMovesToTheNextPage) {
   struct Case {
     std::int16_t month, day, dayCount;
-    int lastRowOfMonth;        // the row of the month's last day on page 0
-    bool headingMoves;         // the heading is row 5 of page 1
-    std::string heading;       // as written
-    std::string nextTitle;     // row 1 of page 1
+    std::string firstEnd;     // rows 17 to 22 of page 0
+    std::string nextStart;    // rows 1 to 7 of page 1
   };
   const Case cases[] = {
-      {1, 16, 20, 20, true, "February", "February 2001"},   // last day on row 20
-      {1, 17, 20, 19, true, "February", "February 2001"},   // blank row 20; the heading would be on 21
-      {1, 18, 20, 18, false, "February", "February 2001"},  // the heading fits on row 20
-      {12, 16, 20, 20, true, "January 2002", "January 2002"},
-      {12, 17, 20, 19, true, "January 2002", "January 2002"},
+      // The last day on row 20: the heading moves.
+      {1, 16, 20, R"(
+  28      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  29      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  30      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  31      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+)", R"(
+ February 2001     PORT A                             All heights are in ft
+
+ Day Moon  Time  Height     Time  Height     Time  Height     Time  Height
+
+ February
+   1      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   2      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+)"},
+      // A blank row 20; the heading would be on 21 and moves.
+      {1, 17, 20, R"(
+  29      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  30      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  31      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+)", R"(
+ February 2001     PORT A                             All heights are in ft
+
+ Day Moon  Time  Height     Time  Height     Time  Height     Time  Height
+
+ February
+   1      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   2      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+)"},
+      // The heading fits on row 20.
+      {1, 18, 20, R"(
+  30      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  31      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+
+ February
+)", R"(
+ February 2001     PORT A                             All heights are in ft
+
+ Day Moon  Time  Height     Time  Height     Time  Height     Time  Height
+
+   1      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   2      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   3      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+)"},
+      // The heading of a new year.
+      {12, 16, 20, R"(
+  28      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  29      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  30      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  31      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+)", R"(
+ January 2002      PORT A                             All heights are in ft
+
+ Day Moon  Time  Height     Time  Height     Time  Height     Time  Height
+
+ January 2002
+   1      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   2      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+)"},
+      {12, 17, 20, R"(
+  29      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  30      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+  31      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+)", R"(
+ January 2002      PORT A                             All heights are in ft
+
+ Day Moon  Time  Height     Time  Height     Time  Height     Time  Height
+
+ January 2002
+   1      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   2      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+)"},
   };
   for (const Case& c : cases) {
     PredictionRun run = runOf(c.month, c.day, 2001, c.dayCount);
     const TablePages table = composeTable(run);
     ASSERT_GE(table.pages.size(), 2u);
-    const TextPage& first = table.pages[0];
-    const TextPage& second = table.pages[1];
     const std::string where = std::to_string(c.month) + "/" + std::to_string(c.day);
-    EXPECT_EQ(first.rowText(c.lastRowOfMonth).substr(0, 15), ordinaryLine("31").substr(0, 15))
-        << where;
-    EXPECT_EQ(titleOf(second), rowOf({{1, c.nextTitle}}).substr(0, 18)) << where;
-    if (c.headingMoves) {
-      for (int row = c.lastRowOfMonth + 1; row <= 22; ++row) EXPECT_EQ(first.rowText(row), kBlankRow) << where << row;
-      EXPECT_EQ(second.rowText(5), rowOf({{2, c.heading}})) << where;
-      EXPECT_EQ(second.rowText(6), ordinaryLine(" 1")) << where;
-    } else {
-      EXPECT_EQ(first.rowText(19), kBlankRow) << where;
-      EXPECT_EQ(first.rowText(20), rowOf({{2, c.heading}})) << where;
-      EXPECT_EQ(second.rowText(5), ordinaryLine(" 1")) << where;
-    }
+    EXPECT_EQ(screenRows(table.pages[0], 17, 22), c.firstEnd) << where;
+    EXPECT_EQ(screenRows(table.pages[1], 1, 7), c.nextStart) << where;
   }
 }
 
@@ -319,16 +450,25 @@ TEST(TableLayout, DaysRunningOutEndTheTableWithItsLegend) {
   shortRun.prediction.dayCount = 10;
   const TablePages shortTable = composeTable(shortRun);
   ASSERT_EQ(shortTable.pages.size(), 1u);
-  EXPECT_EQ(shortTable.pages[0].rowText(9).substr(0, 15), "   5      03:47");  // the two days after the request
-  EXPECT_EQ(shortTable.pages[0].rowText(10), kBlankRow);
-  EXPECT_NE(shortTable.pages[0].rowText(23), kBlankRow);
+  // The three requested days and the two after them, then the legend as on every page.
+  EXPECT_EQ(screenRows(shortTable.pages[0], 5, 22), R"(
+   1      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   2      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   3      03:47   +5.6     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   4      03:47   +9.8     09:58   -0.4     16:05   +6.1     22:20   +0.3
+   5      03:47   +9.7     09:58   -0.4     16:05   +6.1     22:20   +0.3
+)");
+  EXPECT_EQ(screenRows(shortTable.pages[0], 23, 25), R"(
+  New Moon= ▓▓     First Quarter= ▓░     Full Moon= ░░     Third Quarter= ░▓
+  Use <PgUp>/<PgDn> keys to scroll, <G> for graphic, <P> to print, <X> to exit.
+)");
 
   PredictionRun empty = runOf(5, 1, 1997, 3);
   empty.prediction.events = EventList{};
   const TablePages emptyTable = composeTable(empty);
   ASSERT_EQ(emptyTable.pages.size(), 1u);
-  EXPECT_EQ(emptyTable.pages[0].rowText(5), kBlankRow);
-  EXPECT_EQ(emptyTable.pages[0].rowText(23), shortTable.pages[0].rowText(23));
+  EXPECT_EQ(screenRows(emptyTable.pages[0], 5, 22), "\n") << "no day lines";
+  EXPECT_EQ(screenRows(emptyTable.pages[0], 23, 25), screenRows(shortTable.pages[0], 23, 25));
   EXPECT_FLOAT_EQ(empty.maxShownHeight, 0.0f);
 }
 
@@ -403,7 +543,7 @@ TEST_F(TableKeys, XClearsTheScreenAndLeaves) {
   console.setWindow(5, 23);
   console.setColour(7, 0);
   run(prediction, {pageDown, "x"});
-  for (int row = 1; row <= kTextRows; ++row) EXPECT_EQ(console.page(console.visiblePage()).rowText(row), kBlankRow);
+  EXPECT_EQ(screenRows(console.page(console.visiblePage()), 1, 25), "\n") << "a blank screen";
   EXPECT_EQ(console.windowTop(), 1);
   EXPECT_EQ(console.windowBottom(), 25);
   EXPECT_EQ(console.foreground(), 15);
