@@ -664,6 +664,12 @@ TEST(TidesProgram, SearchListsByNameAndByPosition) {
   EXPECT_TRUE(alcan["station"]["reference"]["name"].is_null());
   EXPECT_EQ(alcan["station"]["reference"]["source_id"], "noaa/9460150");
 
+  // A name a listed station shares with one no list holds (here a current station) is the listed one's.
+  const ToolRun eastport = run(kTides, {"predict", "--data", std::string(ZORVAL_SOURCE_DIR) + "/data", "--station", "Eastport",
+                                        "--days", "1", "--format", "json"});
+  ASSERT_EQ(eastport.status, 0) << eastport.err;
+  EXPECT_EQ(json::parse(eastport.out)["station"]["source_id"], "noaa/8410140");
+
   const ToolRun near = tides({"search", "--near", "44.0,-68.5", "--count", "3", "--format", "json"});
   ASSERT_EQ(near.status, 0) << near.err;
   const json found = json::parse(near.out)["stations"];

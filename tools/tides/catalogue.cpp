@@ -669,6 +669,19 @@ const Station* Catalogue::resolve(const std::string& text, std::vector<const Sta
   }
   const std::vector<std::size_t>& found = exact.empty() ? matching : exact;
   if (found.size() == 1) return row(found.front());
+  // A name a listed station shares with stations no list holds (a current station, another
+  // network's record of the gauge) is the listed station's.
+  if (exact.size() > 1) {
+    const Station* listed = nullptr;
+    int count = 0;
+    for (std::size_t offset : exact) {
+      if (isListName(row(offset)->list)) {
+        listed = row(offset);
+        ++count;
+      }
+    }
+    if (count == 1) return listed;
+  }
   if (found.empty()) throw Failure("no station matches \"" + text + "\" (see: zorval-tides search " + text + ")");
   // Several: every station the text could mean, the exact names first, then the word matches.
   if (!exact.empty() && matching.empty()) {
