@@ -2,7 +2,7 @@
 // speeds and names (tools/catalogue/lib/slots.mjs) and the subregions' texts
 // (tools/catalogue/lib/regions.mjs) against the program's own, as the program prints them
 // (the program tables tool, named by ZORVAL_PROGRAM_TABLES); and the folding of names for
-// matching (tools/catalogue/lib/stationindex.mjs) against zorval-tides' own.
+// matching (tools/catalogue/lib/names.mjs) against zorval-tides' own.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -10,7 +10,7 @@ import { execFileSync } from "node:child_process";
 import { SLOTS } from "../../tools/catalogue/lib/slots.mjs";
 import { SUBREGIONS } from "../../tools/catalogue/lib/regions.mjs";
 import { fromCodePage437Bytes } from "../../tools/catalogue/lib/names.mjs";
-import { foldForMatching } from "../../tools/catalogue/lib/stationindex.mjs";
+import { foldForMatching } from "../../tools/catalogue/lib/names.mjs";
 
 const tool = process.env.ZORVAL_PROGRAM_TABLES;
 const program = tool ? JSON.parse(execFileSync(tool, { encoding: "utf8" })) : null;
@@ -51,7 +51,8 @@ test("every subregion has the program's text, without its menu number", { skip }
 });
 
 test("every character a name can hold folds as zorval-tides folds it", { skip: skip || (!program.folds && "no folds") }, () => {
-  // The name index's keys are folded by the generator and looked up with the program's fold.
+  // The generator folds a station's other names to leave out those that are its name; the program
+  // folds what it is asked.
   let compared = 0;
   for (const [byte, programFold] of program.folds) {
     const ch = fromCodePage437Bytes(String.fromCharCode(byte));

@@ -15,7 +15,8 @@ import { SUBREGIONS, RULES, NEAREST_RULE, NEAREST_LIMIT_KM, assignSubregion } fr
 import { SLOT_COUNT, placeConstituents, slotSpeed } from "./lib/slots.mjs";
 import { standardOffsetMinutes, zoneHundredths } from "./lib/zones.mjs";
 import {
-  NAME_COLUMNS, toCodePage437, codePage437Bytes, shortenName, referenceFileName, writeRegionCodes,
+  NAME_COLUMNS, toCodePage437, codePage437Bytes, shortenName, referenceFileName, writeRegionCodes, joinDutchIJ,
+  stationAliases, foldForMatching,
 } from "./lib/names.mjs";
 import { integerItem, textItem, record, roundHalfEven } from "./lib/items.mjs";
 import {
@@ -26,9 +27,8 @@ import {
 } from "./lib/select.mjs";
 import { SOURCES, noteText, sourceOf } from "./lib/sources.mjs";
 import { oneEntryPerGauge, MEAN_LEVEL_WARNING_M } from "./lib/gauges.mjs";
-import { readCorrections, readPorts, portStation } from "./lib/places.mjs";
+import { readCorrections, readPorts, readEnglishNames, portStation } from "./lib/places.mjs";
 import { readme } from "./lib/readme.mjs";
-import { stationIndex, foldForMatching } from "./lib/stationindex.mjs";
 import { MANIFEST, UsageError, examineTarget, recoverLeftovers, writeCatalogue } from "./lib/output.mjs";
 import { modelStations, modelFilePath, unlistedRows, modelReadme } from "./lib/export.mjs";
 
@@ -71,9 +71,11 @@ let nonCommercial = false;
 const allowed = (s) => s.license?.commercial_use || nonCommercial;
 const NONCOMMERCIAL_REASON = "licence forbids commercial use (CC BY-NC)";
 
-// Names restored by hand, keyed by source id, and the ports every catalogue holds.
+// Names restored by hand, keyed by source id, the ports every catalogue holds, and English
+// names of foreign ports.
 const corrections = readCorrections(path.join(here, "name-corrections.tsv"));
 const wellKnownPorts = readPorts(path.join(here, "well-known-ports.tsv"));
+const englishNames = readEnglishNames(path.join(here, "english-names.tsv"));
 
 // ---------------------------------------------------------------- stations taken
 // Reasons a station is left out, counted for the README.
@@ -176,13 +178,21 @@ const FAR_LIMIT_KM = 10000;   // farther than this cannot be right
 // positions give, so their names are made from the ids.
 // The marsh gauges of Louisiana's Coastwide Reference Monitoring System are named after the
 // nearest town, many alike; their gauge number goes with the name.
+const CCO_ID = /^ticon\/([a-z_]+)-[a-z0-9]+-gbr-cco$/;
 function stationName(s) {
   if (corrections.has(s.id)) return corrections.get(s.id).name;
-  const cco = /^ticon\/([a-z_]+)-[a-z0-9]+-gbr-cco$/.exec(s.id);
+  const cco = CCO_ID.exec(s.id);
   if (cco) return cco[1].split("_").map((w) => w.charAt(0).toUpperCase() + w.slice(1)).join(" ");
   const crms = /^ticon\/crms(\d+)-crms\d+-usa-crms$/.exec(s.id);
   if (crms) return `${s.name} CRMS${crms[1]}`;
-  return s.name;
+  return joinDutchIJ(s.name, s.country_code);
+}
+
+// The other names a listed station answers to: its full name where the list shortens it or
+// tells it apart, the database's aliases (not for the Channel Coastal Observatory's gauges,
+// whose names in the database belong to other gauges), and English names of foreign ports.
+function aliasesOf(s, listed) {
+  return stationAliases(listed, [stationName(s), ...(CCO_ID.test(s.id) ? [] : s.aliases ?? [])], englishNames);
 }
 
 // The agency that ran a gauge: NOAA, Kartverket, or TICON's provider code at the end of its id
@@ -504,10 +514,7 @@ function catalogueFiles(cat) {
     put(`NOTES.${region}`, keys.map((k) => record([textItem(noteText(k))])).join("") || record([textItem("")]));
   }
   put("HISTORY.DAT", historyRecord(cat));
-  const table = stationsTable(cat);
-  put("STATIONS.CSV", table.text);
-  // The index is ASCII: written as it is, its offsets counted in the table's bytes.
-  files.set("STATIONS.IDX", Buffer.from(stationIndex(codePage437Bytes(table.text), table.rows), "latin1"));
+  put("STATIONS.CSV", stationsTable(cat));
   for (const f of cat.model.files) files.set(f.path, Buffer.from(f.text, "utf8"));
   files.set("README.md", Buffer.from(readme(cat) + modelReadme({
     model: cat.model, leftOut: cat.leftOut, database: stations, nonCommercial: cat.nonCommercial,
@@ -543,11 +550,15 @@ function historyRecord(cat) {
 function csvField(v) { const s = String(v ?? ""); return /[",\r\n]/.test(s) ? `"${s.replace(/"/g, '""')}"` : s; }
 
 // One row per listed station, tracing every entry to its source record, with the sum of the
-// amplitudes its reference's constants file leaves out (constituents without a slot). Returns
-// the text and each data row's name and byte offset, for the name index.
+// amplitudes its reference's constants file leaves out (constituents without a slot), and what
+// a search needs: its kind, country, region and other names.
+const SEARCH_COLUMNS = ["kind", "country", "country_name", "region", "aliases"];
+const searchFields = (s, name) => [s.kind, s.country_code ?? "", toCodePage437(s.country ?? ""), toCodePage437(s.region ?? ""),
+  aliasesOf(s, name).join(";")];
 function stationsTable(cat) {
   const rows = [["list", "position", "number", "name", "reference_file", "source_id", "source_name", "type", "licence",
-    "dropped_amplitude_m", "latitude", "longitude", "zone", "datum", "reference_source_id", "file"]];
+    "dropped_amplitude_m", "latitude", "longitude", "zone", "datum", "reference_source_id",
+    "kind", "country", "country_name", "region", "aliases", "file"]];
   for (const [n, entries] of cat.files) {
     for (const e of entries) {
       const s = e.rec.station;
@@ -555,7 +566,7 @@ function stationsTable(cat) {
       const ref = cat.usableReference.get(e.rec.refId);
       rows.push([`SUBREG.${n}`, e.position, e.number, e.name, e.entry.refFile, s.id, toCodePage437(s.name), s.type, s.license.type,
         dropped.toFixed(4), decimalDegrees(e.rec.lat), decimalDegrees(e.rec.lon), e.entry.zoneName, heightDatum(ref),
-        e.rec.type === "subordinate" ? e.rec.refId : "", modelFilePath(s.id)]);
+        e.rec.type === "subordinate" ? e.rec.refId : "", ...searchFields(s, e.name), modelFilePath(s.id)]);
     }
   }
   // The model's stations that no list holds, found by search and --near like the others.
@@ -563,16 +574,10 @@ function stationsTable(cat) {
     tide: cat.records, current: cat.model.current, listed: new Set(rows.slice(1).map((r) => r[5])),
     listedNames: rows.slice(1).map((r) => r[3]), fold: foldForMatching, toTable: toCodePage437,
     network: provider, datumOf: (rec) => heightDatum(cat.usableReference.get(rec.refId)),
+    describe: (s, name) => Object.fromEntries(SEARCH_COLUMNS.map((c, i) => [c, searchFields(s, name)[i]])),
   });
   for (const r of extra) rows.push(rows[0].map((column) => r[column]));
-  const lines = rows.map((r) => `${r.map(csvField).join(",")}\r\n`);
-  const named = [];
-  let offset = codePage437Bytes(lines[0]).length;
-  for (let i = 1; i < lines.length; i += 1) {
-    named.push({ name: rows[i][3], offset });
-    offset += codePage437Bytes(lines[i]).length;
-  }
-  return { text: lines.join(""), rows: named };
+  return rows.map((r) => `${r.map(csvField).join(",")}\r\n`).join("");
 }
 
 let outFolder = null;  // the target, once known, for the message of a failure

@@ -117,15 +117,17 @@ function uniqueName(name, hints, holds, fold) {
 
 // STATIONS.CSV rows (objects by column name) of the model's stations that no list holds: the
 // tide records not listed, and the current stations but the bins that are not a station's
-// default. `listedNames` are the names the table already holds; `fold` folds a name as the
-// name index does; `toTable` writes a name in the table's characters; `network` names a
-// station's network ("NOAA", "UHSLC", ...); `datumOf` the short name of a tide station's datum.
-export function unlistedRows({ tide, current, listed, listedNames, fold, toTable, network, datumOf }) {
+// default. `listedNames` are the names the table already holds; `fold` folds a name for
+// matching; `toTable` writes a name in the table's characters; `network` names a
+// station's network ("NOAA", "UHSLC", ...); `datumOf` the short name of a tide station's datum;
+// `describe(station, name)` gives the row's search columns (kind, country, region, aliases).
+export function unlistedRows({ tide, current, listed, listedNames, fold, toTable, network, datumOf, describe = () => ({}) }) {
   const holds = new Set(listedNames.map(fold));
   const rows = [];
   const row = (s, fields) => ({
     list: "", position: "", number: "", reference_file: "", source_id: s.id, source_name: toTable(s.name), type: s.type,
     licence: s.license?.type ?? "", dropped_amplitude_m: "", file: modelFilePath(s.id), ...fields,
+    ...describe(s, fields.name),
   });
   // NOAA's station number ("NOAA 8722979", "NOAA ACT0091"); other networks' ids are long.
   const numbered = (s) => (s.id.startsWith("noaa/") ? `NOAA ${s.source?.id ?? s.id.slice(5)}` : null);

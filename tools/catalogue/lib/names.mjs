@@ -1,4 +1,5 @@
-// Station names for the lists (code page 437, at most 34 columns) and reference file names.
+// Station names for the lists (code page 437, at most 34 columns), their other names for
+// searching, and reference file names.
 
 import { REGION_CODES, ROUTE_DESIGNATORS, codeKey } from "./regioncodes.mjs";
 
@@ -158,4 +159,79 @@ export function referenceFileName(stationName, taken) {
     const candidate = stem.slice(0, REFERENCE_NAME_LENGTH - suffix.length) + suffix;
     if (!taken.has(candidate)) return candidate;
   }
+}
+
+// A name folded for matching, as zorval-tides folds what it is asked (tools/tides/text.cpp):
+// letters without accents and in lower case, digits kept, apostrophes dropped, any other
+// character a word break, words joined by one blank.
+// Base letters of U+00C0 to U+017F, lower case; "\0" for a character that is no letter.
+const LATIN1 =
+  "aaaaaaaceeeeiiiidnooooo\0ouuuuyts" + // U+00C0 to U+00DF (U+00D7 is the multiplication sign)
+  "aaaaaaaceeeeiiiidnooooo\0ouuuuyty"; // U+00E0 to U+00FF
+const LATIN_EXTENDED_A =
+  "aaaaaaccccccccddddeeeeeeeeeegggggggghhhhiiiiiiiiiiiijjkkklllllllllln" +
+  "nnnnnnnnoooooooorrrrrrssssssssttttttuuuuuuuuuuuuwwyyyzzzzzzs";
+
+export function foldForMatching(text) {
+  let out = "";
+  let pendingBreak = false;
+  const letter = (c) => {
+    if (pendingBreak && out.length > 0) out += " ";
+    pendingBreak = false;
+    out += c;
+  };
+  for (const ch of text) {
+    const cp = ch.codePointAt(0);
+    if (cp >= 0x41 && cp <= 0x5a) letter(String.fromCharCode(cp + 32));
+    else if ((cp >= 0x61 && cp <= 0x7a) || (cp >= 0x30 && cp <= 0x39)) letter(ch);
+    else if (cp === 0x27 || cp === 0x2019 || cp === 0x2018 || cp === 0x60) {
+      // "John's" and "Johns" are one word
+    } else if (cp >= 0xc0 && cp < 0x100 && LATIN1[cp - 0xc0] !== "\0") {
+      letter(LATIN1[cp - 0xc0]);
+      if (cp === 0xdf) letter("s");
+      if (cp === 0xc6 || cp === 0xe6) letter("e");
+    } else if (cp >= 0x100 && cp < 0x180) {
+      letter(LATIN_EXTENDED_A[cp - 0x100]);
+      if (cp === 0x152 || cp === 0x153) letter("e");
+    } else {
+      pendingBreak = true;
+    }
+  }
+  return out;
+}
+
+// The Dutch IJ is one letter: a name of a Dutch or Belgian station written as "I Jmuiden"
+// (its I and J taken for two words) gets "IJmuiden" back.
+export function joinDutchIJ(name, country) {
+  return country === "NL" || country === "BE" ? name.replace(/(^|[\s(-])I J(?=[a-z])/g, "$1IJ") : name;
+}
+
+// English names of foreign ports ([[local, English]]): a name that begins with the local name
+// (whole words, folded) gets the English one in its place.
+function englishNames(name, table) {
+  const folded = foldForMatching(name);
+  const out = [];
+  for (const [local, english] of table) {
+    const key = foldForMatching(local);
+    if (folded !== key && !folded.startsWith(`${key} `)) continue;
+    const words = name.trim().split(/\s+/);
+    out.push([english, ...words.slice(local.trim().split(/\s+/).length)].join(" "));
+  }
+  return out;
+}
+
+// The other names of a listed station, for searching: each of names (its full name, the
+// database's aliases, ...) and the English names of each, in code page 437, without ";" (the
+// separator of the table's column), once each, none that folds to the listed name.
+export function stationAliases(listed, names, englishTable = []) {
+  const seen = new Set([foldForMatching(listed)]);
+  const out = [];
+  for (const name of [...names, ...[listed, ...names].flatMap((n) => englishNames(n, englishTable))]) {
+    const text = toCodePage437(name.replace(/;/g, " "));
+    const key = foldForMatching(text);
+    if (!key || seen.has(key)) continue;
+    seen.add(key);
+    out.push(text);
+  }
+  return out;
 }

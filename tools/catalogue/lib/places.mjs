@@ -1,5 +1,5 @@
-// The two hand-kept tables beside the generator: names corrected by source id, and the
-// well-known ports every catalogue must hold.
+// The hand-kept tables beside the generator: names corrected by source id, the well-known
+// ports every catalogue must hold, and English names of foreign ports.
 
 import fs from "node:fs";
 import { distanceKm } from "./geo.mjs";
@@ -29,6 +29,11 @@ export function readCorrections(file) {
     table.set(r.source_id, { name: r.name, why: r.why });
   }
   return table;
+}
+
+// [[local name, English name]]
+export function readEnglishNames(file) {
+  return readTable(fs.readFileSync(file, "utf8"), ["local", "english"]).map((r) => [r.local, r.english]);
 }
 
 // [{name, lat, lon, why}]

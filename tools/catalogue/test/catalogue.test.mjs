@@ -6,13 +6,15 @@ import assert from "node:assert/strict";
 import { degreesMinutes, hoursMinutes, tenthsOfFoot, epochAtMeridian, heightDatum, decimalDegrees } from "../lib/convert.mjs";
 import { roundHalfEven, integerItem, textItem, record } from "../lib/items.mjs";
 import { standardOffsetMinutes, zoneHundredths } from "../lib/zones.mjs";
-import { toCodePage437, codePage437Bytes, shortenName, referenceFileName, writeRegionCodes } from "../lib/names.mjs";
+import {
+  toCodePage437, codePage437Bytes, shortenName, referenceFileName, writeRegionCodes, foldForMatching, joinDutchIJ,
+  stationAliases,
+} from "../lib/names.mjs";
 import { placeConstituents } from "../lib/slots.mjs";
 import { selectForList, LIST_CAPACITY, RULES as LIMIT_RULES } from "../lib/select.mjs";
 import { sameGaugeReason, oneEntryPerGauge } from "../lib/gauges.mjs";
-import { portStation, readPorts, readCorrections } from "../lib/places.mjs";
+import { portStation, readPorts, readCorrections, readEnglishNames } from "../lib/places.mjs";
 import { assignSubregion } from "../lib/regions.mjs";
-import { crc32c, foldForMatching, stationIndex, INDEX_MAGIC } from "../lib/stationindex.mjs";
 
 test("pairs carry the sign on the larger unit, or on the smaller one when the larger is 0", () => {
   const cases = [
@@ -380,14 +382,35 @@ test("items are written in the data files' form", () => {
   assert.throws(() => textItem('a "quoted" name'));
 });
 
-test("the name index holds each row's folded name and offset, sorted, under the table's checksum", () => {
-  assert.equal(crc32c("123456789"), 0xe3069283);  // the published check value (RFC 3720)
-  assert.equal(foldForMatching("Île de Ré"), "ile de re");
-  assert.equal(foldForMatching("St. John's  Harbour (NL)"), "st johns harbour nl");
-  assert.equal(foldForMatching("Ærøskøbing, Straße"), "aeroskobing strasse");
-  const table = "name\r\nB\r\nA\r\nb\r\n";
-  const index = stationIndex(table, [{ name: "B", offset: 6 }, { name: "A", offset: 9 }, { name: "b", offset: 12 }]);
-  const body = "a,9\r\nb,6\r\nb,12\r\n";
-  assert.equal(index, `${INDEX_MAGIC},${table.length},3,${crc32c(table).toString(16).padStart(8, "0")},` +
-    `${crc32c(body).toString(16).padStart(8, "0")}\r\n${body}`);
+test("names fold for matching as zorval-tides folds them", () => {
+  const cases = [["Île de Ré", "ile de re"], ["St. John's  Harbour (NL)", "st johns harbour nl"],
+    ["Ærøskøbing, Straße", "aeroskobing strasse"], ["  -- ", ""]];
+  for (const [name, want] of cases) assert.equal(foldForMatching(name), want, name);
+});
+
+test("a Dutch IJ split in two words is joined, in Dutch and Belgian names only", () => {
+  const cases = [
+    ["I Jmuiden Buitenhaven", "NL", "IJmuiden Buitenhaven"], ["Noord (I Jsselmonde)", "NL", "Noord (IJsselmonde)"],
+    ["Haven I Jzendijke", "BE", "Haven IJzendijke"], ["I J Banks", "NL", "I J Banks"], ["Pier I Jetty", "GB", "Pier I Jetty"],
+    ["Ijmuiden", "NL", "Ijmuiden"],
+  ];
+  for (const [name, country, want] of cases) assert.equal(joinDutchIJ(name, country), want, name);
+});
+
+test("a station's other names: each once, none its listed name, English names of ports, no separator inside", () => {
+  const english = [["Goteborg", "Gothenburg"], ["Hoek van Holland", "Hook of Holland"], ["Genova", "Genoa"]];
+  const cases = [
+    ["Seattle", ["Seattle", "seattle", "madison st", "Madison  St.", "seattle madison street"], ["madison st", "seattle madison street"]],
+    ["Sacramento R. at Snodgrass", ["Sacramento River at Snodgrass", "sacramento river at snodgrass"], ["Sacramento River at Snodgrass"]],
+    ["Goteborg Klippan", ["goteborg klippan", "Göteborg Klippan"], ["Gothenburg Klippan"]],
+    ["Hoek van Holland", [], ["Hook of Holland"]],
+    ["Genovaport", [], []],  // the local name is a whole word
+    ["Bay; North", ["a;b"], ["a b"]],
+    ["Tromsø", ["Tromsø havn"], ["Tromso havn"]],
+  ];
+  for (const [listed, names, want] of cases) assert.deepEqual(stationAliases(listed, names, english), want, listed);
+  // The committed table: every English name differs from its local one.
+  const table = readEnglishNames(new URL("../english-names.tsv", import.meta.url));
+  assert.ok(table.length >= 10);
+  for (const [local, name] of table) assert.notEqual(foldForMatching(local), foldForMatching(name));
 });

@@ -10,7 +10,7 @@ import { fileURLToPath } from "node:url";
 import { standardOffsetMinutes, zoneHundredths } from "../lib/zones.mjs";
 import { distanceKm } from "../lib/geo.mjs";
 import { isLockPair, network, networkRank, sameBaseName, LOCAL_RANK, OTHER_NETWORK_KM } from "../lib/gauges.mjs";
-import { fromCodePage437Bytes } from "../lib/names.mjs";
+import { fromCodePage437Bytes, foldForMatching } from "../lib/names.mjs";
 import { DATUMS } from "../lib/sources.mjs";
 import { readPorts, namesPort, PORT_SEARCH_KM } from "../lib/places.mjs";
 import { MODEL_FOLDER, MODEL_KEYS, modelFilePath } from "../lib/export.mjs";
@@ -52,7 +52,8 @@ function readList(file) {
 
 test("STATIONS.CSV gives each listed station's position, zone, datum and reference as its list has them", () => {
   const [header, ...all] = readCsv(fs.readFileSync(path.join(data, "STATIONS.CSV"), "latin1"));
-  for (const column of ["latitude", "longitude", "zone", "datum", "reference_source_id"]) assert.ok(header.includes(column), column);
+  assert.deepEqual(header.slice(10), ["latitude", "longitude", "zone", "datum", "reference_source_id",
+    "kind", "country", "country_name", "region", "aliases", "file"]);
   const col = Object.fromEntries(header.map((h, i) => [h, i]));
   const rows = all.filter((r) => r[col.list] !== "");  // the stations of the model alone have no list
   const lists = new Map();
@@ -92,6 +93,43 @@ test("STATIONS.CSV gives each listed station's position, zone, datum and referen
   assert.ok(rows.length > 4000 && subordinates > 1000, `${rows.length} rows, ${subordinates} subordinates`);
   // The delivered catalogue holds no station restricted to non-commercial use.
   assert.deepEqual(all.filter((r) => /-nc\b/i.test(r[col.licence])).map((r) => r[col.source_id]), []);
+});
+
+test("STATIONS.CSV gives each station's kind, country, region and other names, none of them its own name", () => {
+  const [header, ...rows] = readCsv(fs.readFileSync(path.join(data, "STATIONS.CSV"), "latin1"));
+  const col = Object.fromEntries(header.map((h, i) => [h, i]));
+  const countryName = new Map();
+  for (const r of rows) {
+    const what = `${r[col.source_id]} ${r[col.name]}`;
+    assert.ok(r[col.list] ? r[col.kind] === "tide" : ["tide", "current"].includes(r[col.kind]), what);
+    assert.match(r[col.country], /^([A-Z]{2})?$/, what);
+    // One name for each country code.
+    if (r[col.country]) {
+      assert.equal(countryName.get(r[col.country]) ?? r[col.country_name], r[col.country_name], what);
+      countryName.set(r[col.country], r[col.country_name]);
+    }
+    if (!r[col.aliases]) continue;
+    const folded = r[col.aliases].split(";").map((a) => foldForMatching(fromCodePage437Bytes(a)));
+    assert.ok(folded.every((a) => a !== "" && a !== foldForMatching(fromCodePage437Bytes(r[col.name]))), what);
+    assert.equal(new Set(folded).size, folded.length, what);
+  }
+  assert.equal(countryName.get("US"), "United States");
+  const row = (id) => rows.find((r) => r[col.source_id] === id);
+  const cases = [
+    // source id, listed name, region, aliases
+    ["noaa/9447130", "Seattle", "WA", "madison st;seattle madison street"],
+    ["ticon/goteborg_krossholmen-33089-swe-smhi", "Goteborg Krossholmen", "Vaestra Goetaland", "Gothenburg Krossholmen"],
+    ["ticon/genova-gen-ita-ispra", "Genova", "Liguria", "Genoa"],
+    ["ticon/sacramento_river_at_snodgrass_slough-b91750-usa-cdwr", "Sacramento R. at Snodgrass Slough", "CA",
+      "Sacramento River at Snodgrass Slough"],
+    ["ticon/ijmuiden_buitenhaven-ijmdbthvn-nld-rws", "IJmuiden Buitenhaven", "North Holland", "i jmuiden buitenhaven"],
+    // The database's name of a Channel Coastal Observatory gauge belongs to another gauge.
+    ["ticon/scarborough-sca-gbr-cco", "Scarborough", "England", ""],
+  ];
+  for (const [id, name, region, aliases] of cases) {
+    const r = row(id);
+    assert.deepEqual([r[col.name], r[col.region], r[col.aliases]], [name, region, aliases], id);
+  }
 });
 
 test("the lists hold every well-known port, their references, and one entry per gauge", () => {

@@ -4,7 +4,7 @@ import test from "node:test";
 import assert from "node:assert/strict";
 
 import { modelFilePath, modelFileText, modelStations, unlistedRows, MODEL_REASONS } from "../lib/export.mjs";
-import { foldForMatching } from "../lib/stationindex.mjs";
+import { foldForMatching } from "../lib/names.mjs";
 
 test("a station's file name is its id made safe, one file an id", () => {
   const cases = [
