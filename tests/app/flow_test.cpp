@@ -12,11 +12,6 @@ namespace {
 
 using testing::WorkDirectory;
 
-std::string padded(std::string text) {
-  text.resize(80, ' ');
-  return text;
-}
-
 // Runs the whole program on the keys given; returns the exit status, or -1 when the keys ran
 // out first.
 int runWith(ScriptedFrontEnd& keys) {
@@ -38,26 +33,46 @@ TEST_F(ProgramTest, TitleScreenThenMainMenu) {
   keys.keys("q\r");
   EXPECT_EQ(runWith(keys), -1);
   ASSERT_EQ(keys.snapshots().size(), 3u) << "a stray key at the title is discarded";
-  const Snapshot& title = keys.snapshots()[0];
-  EXPECT_EQ(title.text(3, 24, 6), "ZORVAL");
-  EXPECT_EQ(title.text(5, 29, 12), "Version: 2.4");
-  EXPECT_NE(title.text(7, 34, 10), std::string(10, ' '));
-  EXPECT_EQ(title.text(9, 30, 18), "the ZORVAL authors");
-  for (int row = 14; row <= 20; ++row) {
-    EXPECT_EQ(title.text(row, 1, 5), "    *") << row;
-    EXPECT_EQ(title.text(row, 75, 6), "*     ") << row;
-  }
-  EXPECT_NE(title.row(18).find("NOT FOR NAVIGATION"), std::string::npos);
-  EXPECT_EQ(title.row(24), padded(std::string(24, ' ') + "Press <ENTER> to continue...... "));
+  EXPECT_EQ(keys.snapshots()[0].rows(1, 25), R"(
+
+
+                       ZORVAL
+
+                            Version: 2.4
+
+                                 Written by
+
+                             the ZORVAL authors
+
+
+
+
+    ***********************************************************************
+    *  Tidal data from public sources: NOAA (public domain), TICON-4 and  *
+    *  Kartverket (CC BY 4.0), converted for this program by its authors; *
+    *  see data/README.md for the full attributions and licences.         *
+    *  The predictions are estimates. They are NOT FOR NAVIGATION, and    *
+    *  they come with no warranty of any kind.                            *
+    ***********************************************************************
+
+
+
+                        Press <ENTER> to continue......
+)");
   EXPECT_EQ(keys.beeps(), 1);
 
   const Snapshot& menu = keys.snapshots()[2];
-  EXPECT_EQ(menu.row(4), padded("         Do you want to:    (1) Put predictions on a diskfile"));
-  EXPECT_EQ(menu.row(5), padded(std::string(25, ' ') + "or (2) Display a diskfile"));
-  EXPECT_EQ(menu.row(6), padded(""));
-  EXPECT_EQ(menu.row(7), padded(std::string(14, ' ') + "Enter your choice,"));
-  EXPECT_EQ(menu.row(8), padded(std::string(14, ' ') + "press <ENTER> to continue,"));
-  EXPECT_EQ(menu.row(9), padded(std::string(14, ' ') + "or press <X> to exit:     "));
+  EXPECT_EQ(menu.rows(1, 25), R"(
+
+
+
+         Do you want to:    (1) Put predictions on a diskfile
+                         or (2) Display a diskfile
+
+              Enter your choice,
+              press <ENTER> to continue,
+              or press <X> to exit:
+)");
   EXPECT_EQ(menu.cursorRow, 10);
   EXPECT_EQ(menu.cursorColumn, 1);
 }
@@ -71,8 +86,20 @@ TEST_F(ProgramTest, MainMenuIgnoresOtherKeysAndXAsksFirst) {
   EXPECT_EQ(runWith(keys), 0);
   const auto& shots = keys.snapshots();
   ASSERT_EQ(shots.size(), 10u);
-  for (int i = 1; i <= 4; ++i) EXPECT_EQ(shots[i].text(4, 10, 15), "Do you want to:") << i;
-  EXPECT_EQ(shots[5].row(10), padded(std::string(17, ' ') + "Do you want to do another prediction (y/n)?"));
+  EXPECT_EQ(shots[1].text(4, 10, 15), "Do you want to:");
+  for (int i = 2; i <= 4; ++i) EXPECT_EQ(shots[i].page, shots[1].page) << "key " << i << " changed nothing";
+  EXPECT_EQ(shots[5].rows(1, 25), R"(
+
+
+
+
+
+
+
+
+
+                 Do you want to do another prediction (y/n)?
+)");
   EXPECT_EQ(shots[7].text(3, 24, 6), "ZORVAL") << "y starts again at the title screen";
   EXPECT_EQ(keys.beeps(), 2);
 }
@@ -81,9 +108,20 @@ TEST_F(ProgramTest, FileNamePromptForKeyOne) {
   ScriptedFrontEnd keys;
   keys.keys("\r1");
   EXPECT_EQ(runWith(keys), -1);
-  const Snapshot& shown = keys.last();
-  EXPECT_EQ(shown.row(11), padded("         Please enter a filename"));
-  EXPECT_EQ(shown.row(12), padded(std::string(14, ' ') + "(including path & extension): "));
+  EXPECT_EQ(keys.last().rows(1, 25), R"(
+
+
+
+         Do you want to:    (1) Put predictions on a diskfile
+                         or (2) Display a diskfile
+
+              Enter your choice,
+              press <ENTER> to continue,
+              or press <X> to exit:
+
+         Please enter a filename
+              (including path & extension):
+)");
 }
 
 TEST(Program, WithoutHistoryOnlyEnterEndsIt) {
@@ -92,7 +130,16 @@ TEST(Program, WithoutHistoryOnlyEnterEndsIt) {
   keys.keys("x \r");
   EXPECT_NE(runWith(keys), 0);
   ASSERT_EQ(keys.snapshots().size(), 3u);
-  EXPECT_EQ(keys.snapshots()[0].text(9, 17, 39), "\xBA      Can't find the file HISTORY.DAT.");
+  EXPECT_EQ(keys.snapshots()[0].rows(8, 15), R"(
+                ╔═════════════════════════════════════════════╗
+                ║      Can't find the file HISTORY.DAT.       ║
+                ║     Please verify that the file is in       ║
+                ║     the same directory (or on the same      ║
+                ║       diskette) as the main program.        ║
+                ║      Pressing <ENTER> will return you       ║
+                ║               to the system.                ║
+                ╚═════════════════════════════════════════════╝
+)");
   EXPECT_EQ(keys.keysLeft(), 0u);
 }
 
@@ -121,13 +168,37 @@ TEST_F(RequestTest, DateChecksAndMessages) {
   // The wait before the second answer shows the four-digit message, with the answer cleared.
   const std::size_t afterFirst = std::string("12,31,95\r").size();
   ASSERT_GT(shots.size(), afterFirst);
-  EXPECT_EQ(shots[afterFirst].text(10, 18, 33), "PLEASE ENTER THE FOUR-DIGIT YEAR!");
-  EXPECT_EQ(shots[afterFirst].text(8, 26, 42), "the prediction  (mm,dd,yyyy): " + std::string(12, ' '));
+  EXPECT_EQ(shots[afterFirst].rows(1, 25), R"(
+
+
+
+
+
+
+               Enter the start date for
+                         the prediction  (mm,dd,yyyy):
+
+                 PLEASE ENTER THE FOUR-DIGIT YEAR!
+)");
   const std::size_t afterSecond = afterFirst + std::string("13,1,1995\r").size();
-  EXPECT_EQ(shots[afterSecond].text(10, 18, 52), "       PLEASE REENTER THE DATE!                     ");
-  const Snapshot& last = keys.last();
-  EXPECT_EQ(last.text(9, 1, 15), "Redo from start");
-  EXPECT_EQ(last.text(10, 1, 30), "the prediction  (mm,dd,yyyy): ");
+  ASSERT_GT(shots.size(), afterSecond);
+  EXPECT_EQ(shots[afterSecond].rows(1, 25), R"(
+
+
+
+
+
+
+               Enter the start date for
+                         the prediction  (mm,dd,yyyy):
+
+                        PLEASE REENTER THE DATE!
+)");
+  // A line of one number is refused by the line input, which asks again below.
+  EXPECT_EQ(keys.last().rows(9, 10, 1, 30), R"(
+Redo from start
+the prediction  (mm,dd,yyyy):
+)");
 }
 
 TEST_F(RequestTest, DaysAreRefusedOutsideOneToThirtyOneAndRounded) {
@@ -145,11 +216,21 @@ TEST_F(RequestTest, DaysAreRefusedOutsideOneToThirtyOneAndRounded) {
   EXPECT_EQ(request.unitText, "mtr");
   EXPECT_FLOAT_EQ(metresFactor(request.unit), 0.3048f);
   // The unit question as it stood while waiting for its key.
-  const Snapshot& unit = keys.snapshots()[keys.snapshots().size() - 2];
-  EXPECT_EQ(unit.row(10).substr(15, 40), "For how many days   (Not more than 31)? ");
-  EXPECT_EQ(unit.text(10, 56, 4), "2.5 ");
-  EXPECT_EQ(unit.text(12, 16, 43), "Do you want the display in feet (press <f>)");
-  EXPECT_EQ(unit.text(13, 35, 26), "or in meters (press <m>)? ");
+  EXPECT_EQ(keys.snapshots()[keys.snapshots().size() - 2].rows(1, 25), R"(
+
+
+
+
+
+
+               Enter the start date for
+                         the prediction  (mm,dd,yyyy): 2,29,1995
+
+               For how many days   (Not more than 31)? 2.5
+
+               Do you want the display in feet (press <f>)
+                                  or in meters (press <m>)?
+)");
 }
 
 TEST_F(RequestTest, YearOfFourCharactersAndFeet) {
@@ -175,8 +256,18 @@ TEST_F(RequestTest, DaysThatRunPastTheLastYearAreRefusedWithTheDate) {
   EXPECT_EQ(request.dayCount, 2);
   // The date was asked again with the reenter message in place of the days row.
   const Snapshot& again = keys.snapshots().at(refusal);
-  EXPECT_EQ(again.text(8, 26, 42), "the prediction  (mm,dd,yyyy): " + std::string(12, ' '));
-  EXPECT_EQ(again.row(10), std::string(17, ' ') + "       PLEASE REENTER THE DATE!" + std::string(32, ' '));
+  EXPECT_EQ(again.rows(1, 25), R"(
+
+
+
+
+
+
+               Enter the start date for
+                         the prediction  (mm,dd,yyyy):
+
+                        PLEASE REENTER THE DATE!
+)");
   EXPECT_EQ(again.cursorRow, 8);
   EXPECT_EQ(again.cursorColumn, 56);
 }

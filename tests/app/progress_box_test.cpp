@@ -29,12 +29,23 @@ TEST(ProgressBox, LayoutAndColours) {
   console.print("left over");
   showProgressBox(console);
 
-  EXPECT_EQ(cells(console, 5, 27, 24), "***** WORKING HARD *****");
-  EXPECT_EQ(cells(console, 11, 28, 24), "\xDA" + std::string(22, '\xC4') + "\xBF");
-  EXPECT_EQ(cells(console, 12, 28, 24), "\xB3 " + std::string(20, '\xB0') + " \xB3");
-  EXPECT_EQ(cells(console, 13, 28, 24), "\xC0" + std::string(22, '\xC4') + "\xD9");
-  EXPECT_EQ(cells(console, 14, 28, 25), "0%                   100%");
-  EXPECT_EQ(cells(console, 6, 1, 80), std::string(80, ' '));  // the screen was cleared
+  // On a cleared screen.
+  EXPECT_EQ(screenRows(console.page(console.activePage()), 1, 25), R"(
+
+
+
+
+                          ***** WORKING HARD *****
+
+
+
+
+
+                           ┌──────────────────────┐
+                           │ ░░░░░░░░░░░░░░░░░░░░ │
+                           └──────────────────────┘
+                           0%                   100%
+)");
   for (int column = 28; column <= 51; ++column) {
     EXPECT_EQ(cell(console, 12, column).foreground, 7) << column;
     EXPECT_EQ(cell(console, 12, column).background, 0) << column;
@@ -131,8 +142,18 @@ TEST_F(PredictTides, MissingReferenceFileShowsItsDialogAndEnds) {
   EXPECT_EQ(r.baseJulianDay, 2451603.5);  // the epoch comes before the file
   ASSERT_FALSE(front.snapshots().empty());
   const Snapshot& dialog = front.snapshots().back();
-  EXPECT_NE(dialog.row(9).find("Can't find the Subdirectory REFSTA or"), std::string::npos);
-  EXPECT_NE(dialog.row(10).find("the file NOWHERE.XHC."), std::string::npos);
+  EXPECT_EQ(dialog.rows(8, 17), R"(
+                 ╔═══════════════════════════════════════════╗
+                 ║   Can't find the Subdirectory REFSTA or   ║
+                 ║   the file NOWHERE.XHC.                   ║
+                 ║   Please ascertain that the subdirectory  ║
+                 ║    is in the same directory as the main   ║
+                 ║        program and that the file          ║
+                 ║               NOWHERE.XHC                 ║
+                 ║          is in this subdirectory          ║
+                 ║     <ENTER> returns you to the system.    ║
+                 ╚═══════════════════════════════════════════╝
+)");
   EXPECT_EQ(front.keysLeft(), 0u);
   EXPECT_EQ(cells(console, 10, 1, 80), std::string(80, ' '));  // cleared after ENTER
 }

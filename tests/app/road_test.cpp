@@ -60,11 +60,18 @@ TEST(Road, PredictStoreAndShowAgain) {
   }
   ASSERT_NE(computed, nullptr);
   ASSERT_NE(fromFile, computed) << "the stored file was shown";
-  EXPECT_EQ(computed->text(1, 2, 12), "January 2027");
-  EXPECT_EQ(computed->text(1, 20, 12), "HARBOUR TOWN");
-  EXPECT_EQ(computed->text(1, 55, 21), "All heights are in ft");
-  EXPECT_EQ(computed->text(5, 1, 4), "   1");
-  EXPECT_EQ(computed->text(11, 1, 4), "   7");
+  EXPECT_EQ(computed->rows(1, 1), R"(
+ January 2027      HARBOUR TOWN                       All heights are in ft
+)");
+  EXPECT_EQ(computed->rows(5, 12, 1, 4), R"(
+   1
+   2
+   3
+   4
+   5
+   6
+   7
+)") << "the seven days in their column, one line a day";
   EXPECT_EQ(tableText(*computed), tableText(*fromFile));
   EXPECT_GE(keys.beeps(), 4) << "title, end of the prediction, title, stored file";
 }

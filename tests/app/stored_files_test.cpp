@@ -44,7 +44,27 @@ PredictionRequest portA() {
   return request;
 }
 
-const std::string kDialogRow9 = "      Can't find the desired file .";
+// The dialogs of the history file and of a stored prediction file, rows 8 to 15.
+const std::string kHistoryDialog = R"(
+                ╔═════════════════════════════════════════════╗
+                ║      Can't find the file HISTORY.DAT.       ║
+                ║     Please verify that the file is in       ║
+                ║     the same directory (or on the same      ║
+                ║       diskette) as the main program.        ║
+                ║      Pressing <ENTER> will return you       ║
+                ║               to the system.                ║
+                ╚═════════════════════════════════════════════╝
+)";
+const std::string kPredictionFileDialog = R"(
+                ╔═════════════════════════════════════════════╗
+                ║      Can't find the desired file .          ║
+                ║     Please verify that the file exists      ║
+                ║     and that the path is correct.           ║
+                ║     Please press <ENTER> to return          ║
+                ║     to the previous menu to reenter         ║
+                ║     a filename or for another choice.       ║
+                ╚═════════════════════════════════════════════╝
+)";
 
 TEST(History, MissingOrShortFileShowsTheDialogAndEnds) {
   for (const char* content : {static_cast<const char*>(nullptr), "2,\"5\",\"PORT A\"\r\n", "x,\"5\",\"PORT A\",3\r\n"}) {
@@ -55,7 +75,7 @@ TEST(History, MissingOrShortFileShowsTheDialogAndEnds) {
     Console console(keys);
     EXPECT_THROW(flow::readHistory(console), EndProgram);
     ASSERT_EQ(keys.snapshots().size(), 2u) << "only ENTER ends the dialog";
-    EXPECT_EQ(keys.snapshots()[0].text(9, 18, 38), "      Can't find the file HISTORY.DAT.");
+    EXPECT_EQ(keys.snapshots()[0].rows(8, 15), kHistoryDialog);
   }
 }
 
@@ -67,7 +87,7 @@ TEST(History, FileThatIsNoRegularFileShowsTheDialogAtOnce) {
   Console console(keys);
   EXPECT_THROW(flow::readHistory(console), EndProgram);
   ASSERT_EQ(keys.snapshots().size(), 1u);
-  EXPECT_EQ(keys.snapshots()[0].text(9, 18, 38), "      Can't find the file HISTORY.DAT.");
+  EXPECT_EQ(keys.snapshots()[0].rows(8, 15), kHistoryDialog);
 }
 
 TEST(History, FailedWriteSaysSoAndGoesOn) {
@@ -81,7 +101,16 @@ TEST(History, FailedWriteSaysSoAndGoesOn) {
   ASSERT_TRUE(problem);
   flow::StationFileDialogs(console).historyNotWritten(*problem);
   ASSERT_EQ(keys.snapshots().size(), 2u) << "the dialog waits for ENTER";
-  EXPECT_NE(keys.last().row(10).find("HISTORY.DAT"), std::string::npos);
+  EXPECT_EQ(keys.last().rows(8, 15), R"(
+                ╔═════════════════════════════════════════════╗
+                ║ The station could not be remembered in      ║
+                ║ HISTORY.DAT                                 ║
+                ║ Is a directory                              ║
+                ║                                             ║
+                ║      Press <ENTER> to continue.             ║
+                ║                                             ║
+                ╚═════════════════════════════════════════════╝
+)");
   EXPECT_EQ(dir.read("HISTORY.DAT/keep"), "x");
 }
 
@@ -105,7 +134,16 @@ TEST(History, WriteFailingHalfWayLeavesThePreviousFile) {
   ASSERT_TRUE(problem) << "the file was not written";
   flow::StationFileDialogs(console).historyNotWritten(*problem);
   ASSERT_EQ(keys.snapshots().size(), 1u) << "the dialog was shown";
-  EXPECT_NE(keys.last().row(10).find("HISTORY.DAT"), std::string::npos);
+  EXPECT_EQ(keys.last().rows(8, 15), R"(
+                ╔═════════════════════════════════════════════╗
+                ║ The station could not be remembered in      ║
+                ║ HISTORY.DAT                                 ║
+                ║ File too large                              ║
+                ║                                             ║
+                ║      Press <ENTER> to continue.             ║
+                ║                                             ║
+                ╚═════════════════════════════════════════════╝
+)");
   EXPECT_EQ(dir.read("HISTORY.DAT"), previous);
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
@@ -171,7 +209,7 @@ TEST_F(PredictionFileOnDisk, ShortFileShowsTheDialogThenAValidFileReadsAtOnce) {
   EventList events;
   EXPECT_FALSE(flow::readPredictionFile(console, request, events));
   ASSERT_EQ(frontEnd.snapshots().size(), 2u);
-  EXPECT_EQ(frontEnd.last().text(9, 18, kDialogRow9.size()), kDialogRow9);
+  EXPECT_EQ(frontEnd.last().rows(8, 15), kPredictionFileDialog);
   EXPECT_EQ(request.outputChoice, 0);
   EXPECT_EQ(request.stationName, "BEFORE");
   EXPECT_EQ(events.eventCount, 0);
@@ -193,7 +231,7 @@ TEST_F(PredictionFileOnDisk, NamesThatFindNoFileShowTheDialog) {
     request.fileName = name;
     EventList events;
     EXPECT_FALSE(flow::readPredictionFile(console, request, events)) << '"' << name << '"';
-    EXPECT_EQ(frontEnd.last().text(9, 18, kDialogRow9.size()), kDialogRow9) << '"' << name << '"';
+    EXPECT_EQ(frontEnd.last().rows(8, 15), kPredictionFileDialog) << '"' << name << '"';
     EXPECT_EQ(request.outputChoice, 0);
   }
 }
@@ -212,7 +250,7 @@ TEST_F(PredictionFileOnDisk, EndlessOrHugeFilesShowTheDialogAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(flow::readPredictionFile(console, request, events)) << name;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << name;
-    EXPECT_EQ(frontEnd.last().text(9, 18, kDialogRow9.size()), kDialogRow9) << name;
+    EXPECT_EQ(frontEnd.last().rows(8, 15), kPredictionFileDialog) << name;
     EXPECT_EQ(request.outputChoice, 0);
   }
   struct rusage after {};
@@ -237,19 +275,48 @@ TEST_F(PredictionFileOnDisk, NameAsTypedWithBackslashesAndAnyLetterCase) {
 
 TEST_F(PredictionFileOnDisk, FileThatCannotBeWrittenShowsAFramedDialog) {
   std::filesystem::create_directory(directory.path() / "FOLDER");
-  struct Case { std::string name; };
-  const Case cases[] = {{"NODIR\\NEW.PRD"}, {""}, {"FOLDER"}};
+  struct Case {
+    std::string name;
+    std::string dialog;  // rows 8 to 15
+  };
+  const Case cases[] = {
+      {"NODIR\\NEW.PRD", R"(
+                ╔═════════════════════════════════════════════╗
+                ║ The prediction could not be written to      ║
+                ║ NODIR\NEW.PRD                               ║
+                ║ No such file or directory                   ║
+                ║                                             ║
+                ║      Press <ENTER> to continue.             ║
+                ║                                             ║
+                ╚═════════════════════════════════════════════╝
+)"},
+      {"", R"(
+                ╔═════════════════════════════════════════════╗
+                ║ The prediction could not be written to      ║
+                ║                                             ║
+                ║ Bad file name                               ║
+                ║                                             ║
+                ║      Press <ENTER> to continue.             ║
+                ║                                             ║
+                ╚═════════════════════════════════════════════╝
+)"},
+      {"FOLDER", R"(
+                ╔═════════════════════════════════════════════╗
+                ║ The prediction could not be written to      ║
+                ║ FOLDER                                      ║
+                ║ Is a directory                              ║
+                ║                                             ║
+                ║      Press <ENTER> to continue.             ║
+                ║                                             ║
+                ╚═════════════════════════════════════════════╝
+)"},
+  };
   for (const Case& c : cases) {
     frontEnd.key("\r");
     PredictionRequest request = portA();
     request.fileName = c.name;
     EXPECT_FALSE(flow::writePredictionFile(console, request, thirtyNineEvents())) << c.name;
-    const Snapshot& dialog = frontEnd.last();
-    EXPECT_EQ(static_cast<unsigned char>(dialog.row(8)[16]), 201u) << c.name;  // the six-row frame
-    EXPECT_NE(dialog.row(9).find("prediction"), std::string::npos) << c.name;
-    if (!c.name.empty()) {
-      EXPECT_NE(dialog.row(10).find(c.name), std::string::npos) << c.name;
-    }
+    EXPECT_EQ(frontEnd.last().rows(8, 15), c.dialog) << c.name;
     EXPECT_EQ(frontEnd.keysLeft(), 0u);
   }
   EXPECT_FALSE(std::filesystem::exists(directory.path() / "NODIR"));
