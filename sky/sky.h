@@ -1,0 +1,128 @@
+// Sun and moon for a place on the Earth: rising and setting (upper limb, standard refraction),
+// civil, nautical and astronomical twilight, moonrise and moonset (parallax and semidiameter),
+// and the moon's illuminated fraction and phase. Positions come from ERFA (the IAU's SOFA
+// routines under a free licence); the search for the events is our own.
+//
+// Times are seconds from 1970-01-01 00:00 UT (Universal Time, taken as UTC: the two differ by
+// less than 0.9 s since 1972), proleptic Gregorian, for the years 1000 to 3999.
+//
+// Accuracy (measured against an independent computation, tests/sky/accuracy.test.mjs): rising,
+// setting and twilight to a few seconds over 1900-2100 at latitudes up to 65 degrees. The
+// atmosphere limits what any prediction can say: real refraction at the horizon differs from
+// the standard 34' by several minutes of time at high latitudes. Far from 2000 the unknown
+// rotation of the Earth (delta T, see delta_t.h) dominates: at the year 1000 it is known to
+// about a minute, for 3999 it is an extrapolation good to hours, which moves the moon's events
+// by about 2 minutes an hour of error and the sun's by about 10 seconds.
+//
+// Functions return a status as ERFA does: 0 for OK, negative for an error (the outputs are
+// then empty or at their preset values).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace zorval::sky {
+
+// ---- Records -------------------------------------------------------------------------------
+
+struct Place {
+  double latitudeDegrees = 0.0;   // geodetic (WGS84), north positive, -90 to 90
+  double longitudeDegrees = 0.0;  // east positive, -360 to 360
+  double heightMetres = 0.0;      // above the ellipsoid, -1000 to 10000
+};
+
+// What is asked for: the sun's events, the moon's, or both.
+enum class Bodies : std::uint8_t { sun = 1, moon = 2, both = 3 };
+
+// The events, in the order they happen in a sunny day.
+enum class EventKind : std::uint8_t {
+  astronomicalDawn,  // the sun's centre rises through 18 degrees below the horizon
+  nauticalDawn,      // ... through 12 degrees below
+  civilDawn,         // ... through 6 degrees below
+  sunrise,           // the sun's upper limb appears (standard refraction, 34')
+  sunset,
+  civilDusk,
+  nauticalDusk,
+  astronomicalDusk,
+  moonrise,          // the moon's upper limb appears, as seen from the place (parallax)
+  moonset,
+};
+
+struct Event {
+  double utcSeconds = 0.0;  // seconds from 1970-01-01 00:00 UT
+  EventKind kind = EventKind::sunrise;
+};
+
+// Where a body stood for a whole day in which it did not cross a line (the horizon, or a
+// twilight's depth).
+enum class Standing : std::uint8_t {
+  crosses,      // it crossed the line at least once that day
+  aboveAllDay,  // polar day (or, for a twilight line, a night that never gets that dark)
+  belowAllDay,  // polar night (or a day that never gets that light)
+};
+
+// The lines of the day, in the order of the Standing array of DaySky.
+enum class Line : std::uint8_t { horizon, civil, nautical, astronomical, moonHorizon };
+inline constexpr int kLineCount = 5;
+
+// One day at a place: its events and, for each line, whether anything crossed it. A moon that
+// sets but does not rise that day has a moonset, no moonrise, and Standing::crosses.
+struct DaySky {
+  std::vector<Event> events;                                 // in time order
+  Standing standing[kLineCount] = {Standing::crosses, Standing::crosses, Standing::crosses,
+                                   Standing::crosses, Standing::crosses};
+};
+
+// How light the sky is at an instant, from the sun's height.
+enum class Light : std::uint8_t { day, civilTwilight, nauticalTwilight, astronomicalTwilight, night };
+
+// The moon's phase by the difference of the moon's and the sun's longitudes, in eight parts
+// of 45 degrees centred on 0 (new), 45, 90 (first quarter), ..., 270 (third quarter), 315.
+enum class MoonPhase : std::uint8_t {
+  newMoon, waxingCrescent, firstQuarter, waxingGibbous, fullMoon, waningGibbous, thirdQuarter,
+  waningCrescent,
+};
+
+struct Instant {
+  double sunAltitudeDegrees = 0.0;   // of the centre, as seen from the place, no refraction
+  double moonAltitudeDegrees = 0.0;  // likewise
+  bool sunUp = false;                // the upper limb above the horizon with refraction
+  bool moonUp = false;
+  Light light = Light::night;
+  double moonIlluminated = 0.0;      // fraction of the disc lit, 0 to 1
+  double moonPhaseDegrees = 0.0;     // moon's minus sun's ecliptic longitude, 0 to 360
+  MoonPhase phase = MoonPhase::newMoon;
+};
+
+// ---- Functions -----------------------------------------------------------------------------
+
+// Statuses.
+inline constexpr int kOk = 0;
+inline constexpr int kBadPlace = -1;    // latitude, longitude or height out of range or not finite
+inline constexpr int kBadTime = -2;     // outside the years 1000 to 3999 (a week either side allowed)
+inline constexpr int kSpanTooLong = -3; // an interval longer than kMaxSpanDays, or ending before it starts
+inline constexpr double kMaxSpanDays = 4000.0;
+
+// The events of the bodies asked for with from <= time < to, in time order.
+int findEvents(const Place& place, double fromUtcSeconds, double toUtcSeconds, Bodies bodies,
+               std::vector<Event>& out);
+
+// The events of one day (from its first second to the next day's first, e.g. a local
+// midnight to the next) and how each line stood that day.
+int findDay(const Place& place, double dayStartUtcSeconds, double dayEndUtcSeconds, DaySky& out);
+
+// The sky at an instant.
+int skyAt(const Place& place, double utcSeconds, Instant& out);
+
+// The name of an event kind as the command line writes it ("sunrise", "civil-dawn", ...).
+std::string_view eventName(EventKind kind);
+
+// The name of a light ("day", "civil twilight", ...) and of a phase ("waxing crescent", ...).
+std::string_view lightName(Light light);
+std::string_view phaseName(MoonPhase phase);
+
+// The user's text for a status.
+std::string_view statusText(int status);
+
+}  // namespace zorval::sky
