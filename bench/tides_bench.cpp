@@ -7,8 +7,8 @@
 
 #include "tools/tides/catalogue.h"
 #include "tools/tides/output.h"
-#include "tools/tides/range.h"
-#include "tools/tides/text.h"
+#include "tools/tides/dates.h"
+#include "tools/tides/predict_query.h"
 
 namespace {
 
@@ -20,24 +20,13 @@ void yearForOneStation(benchmark::State& state) {
   std::size_t events = 0;
   for (auto _ : state) {
     Catalogue catalogue(kData);
-    std::vector<const Station*> ambiguous;
-    const Station* station = catalogue.resolve("Bar Harbor", ambiguous);
-    PredictionOutput out;
-    out.station = station;
-    out.reference = catalogue.reference(*station);
-    out.details = catalogue.details(*station);
-    out.firstDay = daysFromCivil(2026, 1, 1);
-    out.dayCount = 365;
-    auto predictor = Predictor::fromConstantsText(catalogue.constantsText(*station));
-    RangeRequest request;
-    request.firstDay = out.firstDay;
-    request.dayCount = out.dayCount;
-    request.timeZoneHundredths = out.details.timeZoneHundredths;
-    request.corrections = out.details.corrections;
-    out.events = predictRange(*predictor, request);
-    out.offsets = shownOffsets(out);
-    const std::string csv = predictionText(out, Format::csv);
-    events = out.events.size();
+    PredictQuery query;
+    query.station = "Bar Harbor";
+    query.firstDay = daysFromCivil(2026, 1, 1);
+    query.dayCount = 365;
+    const PredictionOutput prediction = predictTides(catalogue, query);
+    const std::string csv = predictionText(prediction, Format::csv);
+    events = prediction.events.size();
     benchmark::DoNotOptimize(csv.data());
   }
   state.counters["events"] = static_cast<double>(events);

@@ -93,8 +93,9 @@ bool isPlainNamePart(std::string_view part) {
   return true;
 }
 
-std::string readWholeFile(std::string_view dosName) {
-  const fs::path path = hostPath(dosName);
+std::string readWholeFile(std::string_view dosName) { return readRegularFile(hostPath(dosName)); }
+
+std::string readRegularFile(const fs::path& path, std::size_t limit) {
   // Without blocking: a FIFO without a writer, or a device, must not hold the program.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) failOpen(errno, path);
@@ -110,7 +111,7 @@ std::string readWholeFile(std::string_view dosName) {
   }
   if (S_ISDIR(info.st_mode)) refuse(std::strerror(EISDIR));
   if (!S_ISREG(info.st_mode)) refuse("not a regular file");
-  if (info.st_size > static_cast<off_t>(kLargestDataFile)) refuse("larger than any data file");
+  if (info.st_size > static_cast<off_t>(limit)) refuse("larger than any data file");
   std::string content;
   content.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
@@ -125,7 +126,7 @@ std::string readWholeFile(std::string_view dosName) {
     if (got == 0) break;
     content.append(buffer, static_cast<std::size_t>(got));
     // A file that grows while it is read is held to the same bound.
-    if (content.size() > kLargestDataFile) refuse("larger than any data file");
+    if (content.size() > limit) refuse("larger than any data file");
   }
   ::close(fd);
   return content;

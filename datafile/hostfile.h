@@ -33,6 +33,9 @@ inline constexpr std::size_t kLargestDataFile = 1 << 20;
 // mapped to its number.
 std::string readWholeFile(std::string_view dosName);
 
+// The same reading of a host path as it is (no name mapping), held to `limit` bytes.
+std::string readRegularFile(const std::filesystem::path& path, std::size_t limit = kLargestDataFile);
+
 // Writes a whole file through a temporary file in the same folder and a rename, so the old
 // file stays intact when writing fails. A folder, FIFO or device of that name is not replaced.
 // Throws NumberedError (detail: the error text of the host).

@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# cmake --install into a temporary prefix: the programs, the extras library, the man pages and
-# the catalogue are there, and the installed zorval-tides finds its catalogue and its extras
-# from a folder without ./data.
+# cmake --install into a temporary prefix: the programs, the man pages and the catalogue are
+# there, and the installed zorval-tides finds its catalogue from a folder without ./data.
 #   install-check.sh BUILD_DIR
 set -euo pipefail
 build="$1"
 prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/zorval bin/zorval-tides lib/zorval/zorval-tides-extras.so share/man/man1/zorval-tides.1 share/man/man1/zorval.1 \
+for file in bin/zorval bin/zorval-tides share/man/man1/zorval-tides.1 share/man/man1/zorval.1 \
             share/zorval/data/STATIONS.CSV share/zorval/data/SUBSTA/SUBREG.23 share/zorval/data/NOTES.2; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file" >&2; exit 1; }
 done

@@ -25,7 +25,8 @@
 #include "tests/support/tool_run.h"
 #include "tests/support/workdir.h"
 #include "tools/tides/catalogue.h"
-#include "tools/tides/extras_loader.h"
+#include "tools/tides/dates.h"
+#include "tools/tides/local_time.h"
 #include "tools/tides/range.h"
 #include "tools/tides/text.h"
 
@@ -181,76 +182,6 @@ TEST(TidesText, FoldingIgnoresCaseAccentsAndOrder) {
     EXPECT_EQ(matchesWords(name, words(query)), c.matches) << c.name << " / " << c.query;
   }
   EXPECT_EQ(foldForMatching("Île de Ré"), "ile de re");
-}
-
-// The delivered catalogue with its STATIONS.CSV replaced (or without STATIONS.IDX): the
-// other files linked.
-void linkCatalogue(const fs::path& to, const std::string* table, bool withIndex) {
-  const fs::path data = fs::path(ZORVAL_SOURCE_DIR) / "data";
-  fs::create_directories(to);
-  for (const auto& entry : fs::directory_iterator(data)) {
-    const std::string name = entry.path().filename().string();
-    if ((name == "STATIONS.CSV" && table != nullptr) || (name == "STATIONS.IDX" && !withIndex)) continue;
-    fs::create_symlink(entry.path(), to / name);
-  }
-  if (table != nullptr) std::ofstream(to / "STATIONS.CSV", std::ios::binary) << *table;
-}
-
-TEST(TidesIndex, ANameIsFoundAsByReadingTheTableAndAStaleIndexIsNotUsed) {
-  testing::WorkDirectory dir;
-  const fs::path scanned = dir.path() / "scanned";
-  linkCatalogue(scanned, nullptr, false);
-  const std::string data = std::string(ZORVAL_SOURCE_DIR) + "/data";
-  const std::vector<std::vector<std::string>> requests = {
-      {"predict", "--station", "Bar Harbor"},     // exact
-      {"predict", "--station", "BAR  harbor."},   // exact once folded
-      {"predict", "--station", "harbor winter"},  // one station holds the words
-      {"predict", "--station", "harbor"},         // several: listed, status 2
-      {"predict", "--station", "Atlantis"},       // none
-      {"search", "harbor", "--format", "csv"},
-      {"search", "st", "--format", "json"},
-      {"search", "Atlantis"},
-  };
-  for (std::vector<std::string> request : requests) {
-    SCOPED_TRACE(request[0] + " " + request[request[0] == "predict" ? 2 : 1]);
-    if (request[0] == "predict") request.insert(request.end(), {"--from", "2026-01-01", "--days", "2", "--format", "csv"});
-    std::vector<std::string> withIndex = request, withoutIndex = request;
-    withIndex.insert(withIndex.begin() + 1, {"--data", data});
-    withoutIndex.insert(withoutIndex.begin() + 1, {"--data", scanned.string()});
-    const ToolRun a = run(kTides, withIndex), b = run(kTides, withoutIndex);
-    EXPECT_EQ(a.status, b.status);
-    EXPECT_EQ(a.out, b.out);
-    EXPECT_EQ(a.err, b.err);
-    EXPECT_FALSE(a.out.empty() && a.err.empty());
-    if (request[1] == "harbor" && request[0] == "search") {
-      // Many stations, their references looked up in one pass: a subordinate names its own.
-      std::istringstream rows(a.out);
-      std::string winter;
-      for (std::string line; std::getline(rows, line);) {
-        if (line.find(",Winter Harbor,") != std::string::npos) winter = line;
-      }
-      EXPECT_NE(winter.find(",subordinate,Bar Harbor,"), std::string::npos) << winter;
-    }
-  }
-
-  // A table changed after its index was written, its size kept: the renamed station is found
-  // by its new name, as the table says, and no more by its old one.
-  std::string table = readFile(data + "/STATIONS.CSV");
-  const std::size_t at = table.find(",Winter Harbor,");
-  ASSERT_NE(at, std::string::npos);
-  table.replace(at, 15, ",Winter Hxrbor,");
-  const fs::path stale = dir.path() / "stale";
-  linkCatalogue(stale, &table, true);
-  const ToolRun renamed = run(kTides, {"search", "--data", stale.string(), "hxrbor"});
-  EXPECT_EQ(renamed.status, 0) << renamed.err;
-  EXPECT_NE(renamed.out.find("Winter Hxrbor"), std::string::npos);
-  const ToolRun old = run(kTides, {"predict", "--data", stale.string(), "--station", "Winter Harbor", "--days", "1"});
-  EXPECT_EQ(old.status, 2);
-  EXPECT_NE(old.err.find("no station matches"), std::string::npos) << old.err;
-  // An index that is not one: the table is read.
-  fs::remove(stale / "STATIONS.IDX");
-  std::ofstream(stale / "STATIONS.IDX", std::ios::binary) << "zorval station index 1,garbage\r\nbar harbor,12\r\n";
-  EXPECT_EQ(run(kTides, {"search", "--data", stale.string(), "hxrbor"}).status, 0);
 }
 
 // A constants text: the header, then `pairs` constituent lines.
@@ -453,8 +384,8 @@ TEST(TidesProgram, JsonAndIcsHoldTheEventsOfTheCsv) {
   EXPECT_EQ(doc["station"]["zone"], "America/New_York");
   EXPECT_EQ(doc["station"]["datum"], "MLLW");
   EXPECT_TRUE(doc["station"]["corrections"].contains("high_water_minutes"));
-  EXPECT_NEAR(doc["station"]["position"]["latitude"].get<double>(), 44.3883, 1e-9);
-  EXPECT_NEAR(doc["station"]["position"]["longitude"].get<double>(), -68.0867, 1e-9);
+  EXPECT_NEAR(doc["station"]["latitude"].get<double>(), 44.3883, 1e-9);
+  EXPECT_NEAR(doc["station"]["longitude"].get<double>(), -68.0867, 1e-9);
   EXPECT_NE(doc["station"]["source"].get<std::string>().find("public domain"), std::string::npos);
   EXPECT_NE(doc["notice"].get<std::string>().find("not for navigation"), std::string::npos);
   ASSERT_EQ(doc["events"].size(), events.size());
@@ -630,7 +561,7 @@ TEST(TidesProgram, ErrorsAreOneLineAndStatusTwo) {
       {{"search", "boston", "--near", "44,-68"}, "not both"},
       {{"search", "--near", "44.39", "-68.2"}, "--near must be LAT,LON, one word with a comma, not \"44.39 -68.2\""},
       {{"search", "--near", "44.39,-68.2", "--count", "0x3"}, "--count must be"},
-      {{"frobnicate"}, "subcommand"},
+      {{"frobnicate"}, "\"frobnicate\" is not a command; the commands are search and predict"},
   };
   for (const Case& c : cases) {
     const ToolRun r = tides(c.arguments);
@@ -707,7 +638,7 @@ TEST(TidesProgram, AmbiguousNamesListEveryMatchAndSearchPutsTheBestFirst) {
   const ToolRun search = tides({"search", "charleston", "--format", "csv"});
   ASSERT_EQ(search.status, 0) << search.err;
   std::vector<std::string> ids;
-  for (const std::string& row : lines(search.out)) ids.push_back(split(row).back());
+  for (const std::string& row : lines(search.out)) ids.push_back(split(row)[9]);
   EXPECT_EQ(ids, (std::vector<std::string>{"source_id", "noaa/9432780", "ticon/charleston-chst-nzl-ttw",
                                            "noaa/8665530", "noaa/8664699"}));
 

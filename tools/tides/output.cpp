@@ -1,8 +1,11 @@
 #include "tools/tides/output.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
-#include "tools/tides/extras_loader.h"
+#include "tools/tides/icalendar.h"
+#include "tools/tides/dates.h"
 #include "tools/tides/text.h"
 
 namespace zorval::tides {
@@ -20,26 +23,31 @@ std::string csvField(const std::string& text) {
   return out + "\"";
 }
 
+// ", ME, US": the station's region and country, when the catalogue gives them.
+std::string placeText(const Station& s) {
+  std::string out;
+  if (!s.region.empty() && s.region != s.country) out += ", " + s.region;
+  if (!s.country.empty()) out += ", " + s.country;
+  return out;
+}
+
 std::string positionText(double latitude, double longitude) {
   return fixed(std::abs(latitude), 4) + (latitude < 0 ? " S, " : " N, ") + fixed(std::abs(longitude), 4) +
          (longitude < 0 ? " W" : " E");
 }
 
-std::string zoneText(const Station& station, int minutesWest) {
+std::string zoneText(const Station& station, int minutesEast) {
   std::string out = "UTC";
-  appendOffset(out, -minutesWest);
+  appendOffset(out, minutesEast);
   if (!station.zone.empty()) out += " (" + station.zone + ")";
   return out;
 }
 
-double latitudeOf(const PredictionOutput& o) { return o.station->latitude.value_or(o.details.latitude); }
-double longitudeOf(const PredictionOutput& o) { return o.station->longitude.value_or(o.details.longitude); }
+double latitudeOf(const PredictionOutput& prediction) { return prediction.station->latitude.value_or(prediction.details.latitude); }
+double longitudeOf(const PredictionOutput& prediction) { return prediction.station->longitude.value_or(prediction.details.longitude); }
 
-std::string datumOf(const PredictionOutput& o) {
-  return o.station->datum.empty() ? Catalogue::datumOfNote(o.details.note) : o.station->datum;
-}
 
-const char* typeName(EventType type) {
+const char* eventName(EventType type) {
   switch (type) {
     case EventType::low: return "low";
     case EventType::high: return "high";
@@ -102,49 +110,49 @@ std::string heightText(const Event& e) {
   return out;
 }
 
-std::string sourceText(const PredictionOutput& o) {
-  if (!o.details.note.empty()) return o.details.note;
-  return o.station->licence.empty() ? std::string("source not named") : "licence " + o.station->licence;
+std::string sourceText(const PredictionOutput& prediction) {
+  if (!prediction.details.note.empty()) return prediction.details.note;
+  return prediction.station->licence.empty() ? std::string("source not named") : "licence " + prediction.station->licence;
 }
 
-std::string timesHeading(const PredictionOutput& o, int minutesWest) {
-  switch (o.time) {
-    case TimeMode::station: return "station standard time, " + zoneText(*o.station, minutesWest);
+std::string timesHeading(const PredictionOutput& prediction) {
+  switch (prediction.time) {
+    case TimeMode::station: return "station standard time, " + zoneText(*prediction.station, prediction.standardMinutesEast);
     case TimeMode::utc: return "UTC";
-    case TimeMode::local: return "local time of " + o.station->zone + ", daylight saving time included";
+    case TimeMode::local: return "local time of " + prediction.station->zone + ", daylight saving time included";
   }
   return "";
 }
 
-std::string rangeTo(const PredictionOutput& o) {
+std::string rangeTo(const PredictionOutput& prediction) {
   std::string out;
-  appendDate(out, o.firstDay + o.dayCount - 1);
+  appendDate(out, prediction.firstDay + prediction.dayCount - 1);
   return out;
 }
 
-std::string rangeFrom(const PredictionOutput& o) {
+std::string rangeFrom(const PredictionOutput& prediction) {
   std::string out;
-  appendDate(out, o.firstDay);
+  appendDate(out, prediction.firstDay);
   return out;
 }
 
-std::string text(const PredictionOutput& o) {
-  const int minutesWest = zoneMinutesWest(o.details.timeZoneHundredths);
+std::string text(const PredictionOutput& prediction) {
   std::string out;
-  out += "Station:   " + o.station->name + " (" + o.station->type + "), " + o.station->list + " #" +
-         std::to_string(o.station->position) + ", id " + o.station->sourceId + "\n";
-  if (o.reference != nullptr && o.reference != o.station) {
-    out += "Reference: " + o.reference->name + ", id " + o.reference->sourceId + "\n";
-  } else if (o.reference == nullptr && !o.station->referenceSourceId.empty()) {
-    out += "Reference: id " + o.station->referenceSourceId + " (not listed)\n";
+  out += "Station:   " + prediction.station->name + placeText(*prediction.station) + " (" +
+         typeName(prediction.station->type) + "), " + prediction.station->list + " #" +
+         std::to_string(prediction.station->position) + ", id " + prediction.station->sourceId + "\n";
+  if (prediction.reference != nullptr) {
+    out += "Reference: " + prediction.reference->name + ", id " + prediction.reference->sourceId + "\n";
+  } else if (prediction.reference == nullptr && !prediction.station->referenceSourceId.empty()) {
+    out += "Reference: id " + prediction.station->referenceSourceId + " (not listed)\n";
   }
-  const std::string datum = datumOf(o);
-  out += "Position:  " + positionText(latitudeOf(o), longitudeOf(o)) + "   Datum: " + (datum.empty() ? "?" : datum) +
-         "   Heights in " + unitText(o.metres) + "\n";
-  out += "Times:     " + timesHeading(o, minutesWest) + "\n";
-  out += "Range:     " + rangeFrom(o) + " to " + rangeTo(o) + " (" + std::to_string(o.dayCount) +
-         (o.dayCount == 1 ? " day" : " days") + ")\n";
-  out += "Data:      " + sourceText(o) + "\n";
+  const std::string& datum = prediction.details.datum;
+  out += "Position:  " + positionText(latitudeOf(prediction), longitudeOf(prediction)) + "   Datum: " + (datum.empty() ? "?" : datum) +
+         "   Heights in " + unitText(prediction.metres) + "\n";
+  out += "Times:     " + timesHeading(prediction) + "\n";
+  out += "Range:     " + rangeFrom(prediction) + " to " + rangeTo(prediction) + " (" + std::to_string(prediction.dayCount) +
+         (prediction.dayCount == 1 ? " day" : " days") + ")\n";
+  out += "Data:      " + sourceText(prediction) + "\n";
   out += std::string(kNotice) + "\n\n";
 
   // One line a day: its high and low waters in columns of four, then its moon phases, so that
@@ -162,9 +170,9 @@ std::string text(const PredictionOutput& o) {
     }
     out += '\n';
   };
-  for (std::size_t i = 0; i < o.events.size(); ++i) {
-    const Event& e = o.events[i];
-    const int offset = o.offsets[i];
+  for (std::size_t i = 0; i < prediction.events.size(); ++i) {
+    const Event& e = prediction.events[i];
+    const int offset = prediction.offsets[i];
     const std::int64_t day = shownDay(e, offset);
     if (!lineOpen || day != currentDay) {
       if (lineOpen) endLine();
@@ -195,23 +203,23 @@ std::string text(const PredictionOutput& o) {
     }
   }
   if (lineOpen) endLine();
-  if (o.events.empty()) out += "(no events)\n";
+  if (prediction.events.empty()) out += "(no events)\n";
   return out;
 }
 
-std::string csv(const PredictionOutput& o) {
+std::string csv(const PredictionOutput& prediction) {
   std::string out = "time,type,height,unit\r\n";
-  out.reserve(o.events.size() * 40 + 32);
-  for (std::size_t i = 0; i < o.events.size(); ++i) {
-    const Event& e = o.events[i];
-    appendIsoTime(out, e, o.offsets[i]);
+  out.reserve(prediction.events.size() * 40 + 32);
+  for (std::size_t i = 0; i < prediction.events.size(); ++i) {
+    const Event& e = prediction.events[i];
+    appendIsoTime(out, e, prediction.offsets[i]);
     out += ',';
-    out += typeName(e.type);
+    out += eventName(e.type);
     out += ',';
     if (!e.heightMissing) {
       appendTenths(out, e.heightTenths);
       out += ',';
-      out += unitText(o.metres);
+      out += unitText(prediction.metres);
     } else {
       out += ',';
     }
@@ -220,36 +228,46 @@ std::string csv(const PredictionOutput& o) {
   return out;
 }
 
-ordered_json stationJson(const Station& s) {
+// A station as both commands describe it in JSON.
+ordered_json stationJson(const Station& s, const Station* reference) {
   ordered_json j;
   j["name"] = s.name;
   j["source_id"] = s.sourceId;
+  j["type"] = typeName(s.type);
+  j["list"] = s.list;
+  j["list_position"] = s.position;
+  j["region"] = s.region.empty() ? ordered_json(nullptr) : ordered_json(s.region);
+  j["country"] = s.country.empty() ? ordered_json(nullptr) : ordered_json(s.country);
+  j["country_name"] = s.countryName.empty() ? ordered_json(nullptr) : ordered_json(s.countryName);
+  j["latitude"] = s.latitude ? ordered_json(*s.latitude) : ordered_json(nullptr);
+  j["longitude"] = s.longitude ? ordered_json(*s.longitude) : ordered_json(nullptr);
+  j["zone"] = s.zone.empty() ? ordered_json(nullptr) : ordered_json(s.zone);
+  j["datum"] = s.datum.empty() ? ordered_json(nullptr) : ordered_json(s.datum);
+  j["licence"] = s.licence;
+  if (s.type == StationType::reference) {
+    j["reference"] = nullptr;
+  } else if (reference != nullptr) {
+    j["reference"] = {{"name", reference->name}, {"source_id", reference->sourceId}};
+  } else {
+    // A reference that is not listed itself is named by its source id alone.
+    j["reference"] = {{"name", nullptr}, {"source_id", s.referenceSourceId}};
+  }
   return j;
 }
 
-std::string json(const PredictionOutput& o) {
-  const int minutesWest = zoneMinutesWest(o.details.timeZoneHundredths);
-  ordered_json station;
-  station["name"] = o.station->name;
-  station["source_id"] = o.station->sourceId;
-  station["list"] = o.station->list;
-  station["list_position"] = o.station->position;
-  station["type"] = o.station->type;
-  station["licence"] = o.station->licence;
-  station["source"] = o.details.note;
-  station["position"] = {{"latitude", latitudeOf(o)}, {"longitude", longitudeOf(o)}};
-  const std::string datum = datumOf(o);
+std::string json(const PredictionOutput& prediction) {
+  ordered_json station = stationJson(*prediction.station, prediction.reference);
+  // What the list entry and notes add.
+  station["latitude"] = latitudeOf(prediction);
+  station["longitude"] = longitudeOf(prediction);
+  const std::string& datum = prediction.details.datum;
   station["datum"] = datum.empty() ? ordered_json(nullptr) : ordered_json(datum);
-  station["zone"] = o.station->zone.empty() ? ordered_json(nullptr) : ordered_json(o.station->zone);
+  station["source"] = prediction.details.note;
   std::string standard;
-  appendOffset(standard, -minutesWest);
+  appendOffset(standard, prediction.standardMinutesEast);
   station["standard_offset"] = standard;
-  if (o.station->type != "reference") {
-    // A reference that is not listed itself is named by its source id alone.
-    station["reference"] = o.reference != nullptr
-                               ? stationJson(*o.reference)
-                               : ordered_json{{"name", nullptr}, {"source_id", o.station->referenceSourceId}};
-    const Corrections& c = o.details.corrections;
+  if (prediction.station->type == StationType::subordinate) {
+    const Corrections& c = prediction.details.corrections;
     auto given = [](int value) { return value == kNotGiven ? ordered_json(nullptr) : ordered_json(value); };
     auto offsetFeet = [](int tenths) { return tenths == kNotGiven ? ordered_json(nullptr) : ordered_json(tenths / 10.0); };
     station["corrections"] = {{"high_water_minutes", given(c.highWaterTime)},
@@ -258,25 +276,23 @@ std::string json(const PredictionOutput& o) {
                               {"low_water_ratio", c.lowWaterRatio / 100.0},
                               {"high_water_offset_ft", offsetFeet(c.highWaterOffset)},
                               {"low_water_offset_ft", offsetFeet(c.lowWaterOffset)}};
-  } else {
-    station["reference"] = nullptr;
   }
   ordered_json doc;
   doc["station"] = station;
-  doc["from"] = rangeFrom(o);
-  doc["to"] = rangeTo(o);
-  doc["days"] = o.dayCount;
-  doc["time"] = o.time == TimeMode::station ? "station" : o.time == TimeMode::utc ? "utc" : "local";
-  doc["unit"] = unitText(o.metres);
+  doc["from"] = rangeFrom(prediction);
+  doc["to"] = rangeTo(prediction);
+  doc["days"] = prediction.dayCount;
+  doc["time"] = prediction.time == TimeMode::station ? "station" : prediction.time == TimeMode::utc ? "utc" : "local";
+  doc["unit"] = unitText(prediction.metres);
   doc["notice"] = kNotice;
   ordered_json events = ordered_json::array();
-  for (std::size_t i = 0; i < o.events.size(); ++i) {
-    const Event& e = o.events[i];
+  for (std::size_t i = 0; i < prediction.events.size(); ++i) {
+    const Event& e = prediction.events[i];
     std::string time;
-    appendIsoTime(time, e, o.offsets[i]);
+    appendIsoTime(time, e, prediction.offsets[i]);
     ordered_json event;
     event["time"] = time;
-    event["type"] = typeName(e.type);
+    event["type"] = eventName(e.type);
     if (isTide(e.type)) {
       event["height"] = e.heightMissing ? ordered_json(nullptr) : ordered_json(e.heightTenths / 10.0);
     }
@@ -286,15 +302,12 @@ std::string json(const PredictionOutput& o) {
   return doc.dump(2) + "\n";
 }
 
-std::string ics(const PredictionOutput& o) {
-  const std::string unit = unitText(o.metres);
-  std::vector<std::string> uids, summaries;
-  uids.reserve(o.events.size());
-  summaries.reserve(o.events.size());
+std::string ics(const PredictionOutput& prediction) {
+  const std::string unit = unitText(prediction.metres);
   const std::string description =
-      o.station->name + "\nData: " + sourceText(o) + "\n" + kNotice + "\nzorval-tides";
-  std::vector<ZorvalIcsEvent> events;
-  for (const Event& e : o.events) {
+      prediction.station->name + "\nData: " + sourceText(prediction) + "\n" + kNotice + "\nzorval-tides";
+  std::vector<CalendarEvent> events;
+  for (const Event& e : prediction.events) {
     if (e.timeMissing) continue;  // no minute to put it at
     std::string stamp;
     const std::int64_t day = shownDay(e, 0);
@@ -308,49 +321,28 @@ std::string ics(const PredictionOutput& o) {
     append2(stamp, ofDay / 60);
     append2(stamp, ofDay % 60);
     stamp += "00Z";
-    std::string kind = typeName(e.type);
+    std::string kind = eventName(e.type);
     for (char& c : kind) {
       if (c == ' ') c = '-';
     }
-    uids.push_back(o.station->sourceId + "-" + stamp + "-" + kind + "@zorval-tides");
-    std::string summary;
+    CalendarEvent event;
+    event.utcSeconds = static_cast<long long>(e.utcMinutes) * 60;
+    event.uid = prediction.station->sourceId + "-" + stamp + "-" + kind + "@zorval-tides";
     if (isTide(e.type)) {
-      summary = e.type == EventType::high ? "High water" : "Low water";
-      if (!e.heightMissing) summary += " " + heightText(e) + " " + unit;
+      event.summary = e.type == EventType::high ? "High water" : "Low water";
+      if (!e.heightMissing) event.summary += " " + heightText(e) + " " + unit;
     } else {
-      summary = phaseTitle(e.type);
+      event.summary = phaseTitle(e.type);
     }
-    summaries.push_back(std::move(summary));
+    event.description = description;
+    events.push_back(std::move(event));
   }
-  std::size_t k = 0;
-  for (const Event& e : o.events) {
-    if (e.timeMissing) continue;
-    events.push_back({static_cast<long long>(e.utcMinutes) * 60, uids[k].c_str(), summaries[k].c_str(),
-                      description.c_str()});
-    ++k;
-  }
-  std::string name = "Tides: " + o.station->name;
-  if (!o.filters.empty()) name += " (" + o.filters + ")";
-  return calendarText(name, events, o.stampUtcSeconds);
+  std::string name = "Tides: " + prediction.station->name;
+  if (!prediction.filters.empty()) name += " (" + prediction.filters + ")";
+  return calendarText(name, events, prediction.stampUtcSeconds);
 }
 
 }  // namespace
-
-std::vector<int> shownOffsets(const PredictionOutput& o) {
-  std::vector<int> offsets(o.events.size(), 0);
-  if (o.time == TimeMode::station) {
-    offsets.assign(o.events.size(), -zoneMinutesWest(o.details.timeZoneHundredths));
-  } else if (o.time == TimeMode::local) {
-    if (o.station->zone.empty()) {
-      throw Failure("the catalogue gives no time zone for " + o.station->name + "; use --time station or --time utc");
-    }
-    std::vector<long long> instants;
-    instants.reserve(o.events.size());
-    for (const Event& e : o.events) instants.push_back(e.utcMinutes);
-    offsets = zoneOffsets(o.station->zone, instants);
-  }
-  return offsets;
-}
 
 std::string predictionText(const PredictionOutput& output, Format format) {
   switch (format) {
@@ -366,14 +358,15 @@ std::string stationList(const std::vector<Listed>& stations, Format format) {
   const bool distances = !stations.empty() && stations.front().distanceKm >= 0.0;
   auto position = [](const std::optional<double>& v) { return v ? fixed(*v, 4) : std::string(); };
   if (format == Format::csv) {
-    std::string out = "list,position,name,type,reference,latitude,longitude,zone,datum,source_id";
+    std::string out = "list,position,name,type,reference,latitude,longitude,zone,datum,source_id,region,country";
     out += distances ? ",distance_km,distance_nmi\r\n" : "\r\n";
     for (const Listed& l : stations) {
       const Station& s = *l.station;
-      out += csvField(s.list) + "," + std::to_string(s.position) + "," + csvField(s.name) + "," + csvField(s.type) + "," +
-             csvField(l.reference != nullptr ? l.reference->name : std::string()) + "," + position(s.latitude) + "," +
-             position(s.longitude) + "," + csvField(s.zone) + "," + csvField(s.datum) + "," + csvField(s.sourceId);
-      if (distances) out += "," + fixed(l.distanceKm, 1) + "," + fixed(l.distanceKm / 1.852, 1);
+      out += csvField(s.list) + "," + std::to_string(s.position) + "," + csvField(s.name) + "," + typeName(s.type) +
+             "," + csvField(l.reference != nullptr ? l.reference->name : std::string()) + "," + position(s.latitude) +
+             "," + position(s.longitude) + "," + csvField(s.zone) + "," + csvField(s.datum) + "," +
+             csvField(s.sourceId) + "," + csvField(s.region) + "," + csvField(s.country);
+      if (distances) out += "," + fixed(l.distanceKm, 1) + "," + fixed(l.distanceKm / kKmPerNauticalMile, 1);
       out += "\r\n";
     }
     return out;
@@ -381,22 +374,10 @@ std::string stationList(const std::vector<Listed>& stations, Format format) {
   if (format == Format::json) {
     ordered_json list = ordered_json::array();
     for (const Listed& l : stations) {
-      const Station& s = *l.station;
-      ordered_json j;
-      j["list"] = s.list;
-      j["list_position"] = s.position;
-      j["name"] = s.name;
-      j["type"] = s.type;
-      j["reference"] = l.reference != nullptr ? stationJson(*l.reference) : ordered_json(nullptr);
-      j["latitude"] = s.latitude ? ordered_json(*s.latitude) : ordered_json(nullptr);
-      j["longitude"] = s.longitude ? ordered_json(*s.longitude) : ordered_json(nullptr);
-      j["zone"] = s.zone.empty() ? ordered_json(nullptr) : ordered_json(s.zone);
-      j["datum"] = s.datum.empty() ? ordered_json(nullptr) : ordered_json(s.datum);
-      j["source_id"] = s.sourceId;
-      j["licence"] = s.licence;
+      ordered_json j = stationJson(*l.station, l.reference);
       if (distances) {
         j["distance_km"] = std::round(l.distanceKm * 10.0) / 10.0;
-        j["distance_nmi"] = std::round(l.distanceKm / 1.852 * 10.0) / 10.0;
+        j["distance_nmi"] = std::round(l.distanceKm / kKmPerNauticalMile * 10.0) / 10.0;
       }
       list.push_back(std::move(j));
     }
@@ -407,14 +388,17 @@ std::string stationList(const std::vector<Listed>& stations, Format format) {
   std::string out;
   for (const Listed& l : stations) {
     const Station& s = *l.station;
-    out += s.list + " #" + std::to_string(s.position) + "  " + s.name + "  (" + s.type;
-    if (l.reference != nullptr && l.reference != l.station) out += " of " + l.reference->name;
+    out += s.list.empty() ? std::string("(no list)") : s.list + " #" + std::to_string(s.position);
+    out += "  " + s.name + placeText(s) + "  (" + typeName(s.type);
+    if (l.reference != nullptr) out += " of " + l.reference->name;
     out += ")";
     if (s.latitude && s.longitude) out += "  " + positionText(*s.latitude, *s.longitude);
     if (!s.zone.empty()) out += "  " + s.zone;
     if (!s.datum.empty()) out += "  " + s.datum;
     out += "  id " + s.sourceId;
-    if (distances) out += "  " + fixed(l.distanceKm, 1) + " km, " + fixed(l.distanceKm / 1.852, 1) + " nmi";
+    if (distances) {
+      out += "  " + fixed(l.distanceKm, 1) + " km, " + fixed(l.distanceKm / kKmPerNauticalMile, 1) + " nmi";
+    }
     out += "\n";
   }
   return out;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "tools/tides/text.h"
+#include "tools/tides/dates.h"
 
 namespace zorval::tides {
 namespace {

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include <date/date.h>
-
 #include "console/cp437.h"
 
 namespace zorval::tides {
@@ -131,29 +129,6 @@ void appendTenths(std::string& out, int tenths) {
   while (n > 0) out += digits[--n];
   out += '.';
   out += static_cast<char>('0' + tenths % 10);
-}
-
-std::int64_t daysFromCivil(int year, int month, int day) {
-  const date::sys_days days{date::year{year} / static_cast<unsigned>(month) / static_cast<unsigned>(day)};
-  return days.time_since_epoch().count();
-}
-
-void civilFromDays(std::int64_t days, int& year, int& month, int& day) {
-  const date::year_month_day ymd{date::sys_days{date::days{days}}};
-  year = static_cast<int>(ymd.year());
-  month = static_cast<int>(static_cast<unsigned>(ymd.month()));
-  day = static_cast<int>(static_cast<unsigned>(ymd.day()));
-}
-
-void appendDate(std::string& out, std::int64_t days) {
-  int year = 0, month = 0, day = 0;
-  civilFromDays(days, year, month, day);
-  append2(out, year / 100);
-  append2(out, year % 100);
-  out += '-';
-  append2(out, month);
-  out += '-';
-  append2(out, day);
 }
 
 void appendOffset(std::string& out, int minutesEast) {

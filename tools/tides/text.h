@@ -1,5 +1,5 @@
 // Texts of zorval-tides: code page 437 names as UTF-8, names folded for matching, and the
-// integer formatting of numbers, dates and times.
+// integer formatting of numbers and times.
 #pragma once
 
 #include <cstdint>
@@ -26,14 +26,8 @@ bool matchesWords(std::string_view foldedName, const std::vector<std::string_vie
 void appendTenths(std::string& out, int tenths);
 // Two digits, zero-padded.
 void append2(std::string& out, int value);
-// "2026-01-31" from days since 1970-01-01.
-void appendDate(std::string& out, std::int64_t days);
 // "+05:30", "-03:30", "+00:00" from minutes east of UTC; "Z" is not used.
 void appendOffset(std::string& out, int minutesEast);
-
-// Days since 1970-01-01 of a civil date, and back.
-std::int64_t daysFromCivil(int year, int month, int day);
-void civilFromDays(std::int64_t days, int& year, int& month, int& day);
 
 // A decimal number with the given digits after the point ("44.4000").
 std::string fixed(double value, int decimals);
