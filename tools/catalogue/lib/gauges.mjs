@@ -262,3 +262,20 @@ export function oneEntryPerGauge(list, stay = new Set()) {
   const keptSet = new Set(kept);
   return { kept: list.filter((s) => keptSet.has(s)), pairs };
 }
+
+// One entry per gauge in every list (subregion -> records). The references that other
+// stations of a list use stay, so no subordinate loses the reference it names. Returns {lists
+// (the records kept), sameGauge: subregion -> pairs, leftOut: [[reason, station]]}.
+export function oneEntryPerGaugeInLists(lists) {
+  const kept = new Map();
+  const sameGauge = new Map();
+  const leftOut = [];
+  for (const [n, list] of lists) {
+    const used = new Set(list.filter((r) => r.type === "subordinate").map((r) => r.refId));
+    const result = oneEntryPerGauge(list, used);
+    for (const pair of result.pairs) leftOut.push(["the same gauge as a station kept in its list", pair.removed.station]);
+    sameGauge.set(n, result.pairs);
+    kept.set(n, result.kept);
+  }
+  return { lists: kept, sameGauge, leftOut };
+}

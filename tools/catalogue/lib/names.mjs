@@ -2,6 +2,7 @@
 // searching, and reference file names.
 
 import { REGION_CODES, ROUTE_DESIGNATORS, codeKey } from "./regioncodes.mjs";
+import { byQuality } from "./select.mjs";
 
 export const NAME_COLUMNS = 34;
 export const REFERENCE_NAME_LENGTH = 8;
@@ -232,6 +233,71 @@ export function stationAliases(listed, names, englishTable = []) {
     if (!key || seen.has(key)) continue;
     seen.add(key);
     out.push(text);
+  }
+  return out;
+}
+
+// A station's name. The database has shifted the names of the Channel Coastal Observatory's
+// gauges among them (its "Severn Bridge" lies at Scarborough); their ids name the places the
+// positions give, so their names are made from the ids.
+// The marsh gauges of Louisiana's Coastwide Reference Monitoring System are named after the
+// nearest town, many alike; their gauge number goes with the name. `corrections` (source id ->
+// {name}) are the names restored by hand.
+const CCO_ID = /^ticon\/([a-z_]+)-[a-z0-9]+-gbr-cco$/;
+export function stationName(s, corrections) {
+  if (corrections.has(s.id)) return corrections.get(s.id).name;
+  const cco = CCO_ID.exec(s.id);
+  if (cco) return cco[1].split("_").map((w) => w.charAt(0).toUpperCase() + w.slice(1)).join(" ");
+  const crms = /^ticon\/crms(\d+)-crms\d+-usa-crms$/.exec(s.id);
+  if (crms) return `${s.name} CRMS${crms[1]}`;
+  return joinDutchIJ(s.name, s.country_code);
+}
+
+// The other names a station listed as `listed` answers to: its full name where the list
+// shortens it or tells it apart, the database's aliases (not for the Channel Coastal
+// Observatory's gauges, whose names in the database belong to other gauges), and English names
+// of foreign ports.
+export function aliasesOf(s, listed, { corrections, englishNames }) {
+  return stationAliases(listed, [stationName(s, corrections), ...(CCO_ID.test(s.id) ? [] : s.aliases ?? [])], englishNames);
+}
+
+// The agency that ran a gauge: NOAA, Kartverket, or TICON's provider code at the end of its id
+// ("ticon/darwin-63230-aus-bom" -> BOM).
+export function provider(s) {
+  const ticon = /^ticon\/.*-([a-z]+)(_[a-z0-9]+)?$/.exec(s.id);
+  if (ticon) return ticon[1].toUpperCase();
+  return s.id.startsWith("noaa/") ? "NOAA" : s.id.startsWith("kartverket/") ? "Kartverket" : null;
+}
+
+// The order of names in a list: their code page 437 bytes with ASCII letters in upper case,
+// compared byte by byte (as the program would compare them).
+export const sortKey = (name) => codePage437Bytes(name).replace(/[a-z]/g, (c) => c.toUpperCase());
+
+// The display names of one list's records ({id, name, station, score}), unique within the list:
+// each name in code page 437, abbreviated to 34 columns, with the state codes written as the
+// country writes them. Going through the records best first, a name already in the list takes,
+// in turn, the gauge's data provider, its locality, its water body or its state, the first in
+// which it differs from the station that has the name; failing those, a number. Returns
+// [{rec, name, shortened}], best first.
+export function displayNames(records) {
+  const out = [];
+  const used = new Map();  // name key -> the station that has it
+  const attributes = (s) => [provider(s), s.locality, s.context, s.region];
+  for (const rec of [...records].sort(byQuality)) {
+    const full = toCodePage437(rec.name);
+    const base = writeRegionCodes(shortenName(full), rec.station.country_code);
+    let name = base;
+    const holder = used.get(sortKey(base))?.station;
+    const theirs = holder ? attributes(holder) : [];
+    const hints = attributes(rec.station)
+      .filter((h, i) => h && h !== theirs[i] && !base.toUpperCase().includes(toCodePage437(h).toUpperCase()));
+    for (let k = 0; used.has(sortKey(name)); k += 1) {
+      const suffix = k < hints.length ? ` (${toCodePage437(hints[k])})` : ` ${k - hints.length + 2}`;
+      if (k < hints.length && suffix.length > 16) continue;
+      name = shortenName(base, NAME_COLUMNS - suffix.length) + suffix;
+    }
+    used.set(sortKey(name), rec);
+    out.push({ rec, name, shortened: base !== full });
   }
   return out;
 }

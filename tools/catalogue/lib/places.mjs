@@ -64,3 +64,9 @@ export function portStation(port, candidates) {
   }
   return best;
 }
+
+// The well-known ports, each with its station among the lists' records.
+export function placePorts(ports, lists) {
+  const candidates = [...lists.values()].flat();
+  return ports.map((port) => ({ ...port, station: portStation(port, candidates) }));
+}

@@ -270,8 +270,8 @@ function limitSection(p, cat) {
 
 function namesSection(p, cat) {
   const entries = [...cat.files].flatMap(([n, list]) => list.map((e) => ({ n, ...e })));
-  const corrected = entries.filter((e) => e.rec.corrected);
-  const placed = corrected.filter((e) => /place added/.test(e.rec.corrected.why));
+  const corrected = entries.filter((e) => e.corrected);
+  const placed = corrected.filter((e) => /place added/.test(e.corrected.why));
   p("## Names", "",
     "Names are at most 34 columns: long names take the abbreviations of `lib/names.mjs` (River R., Bridge Br.,",
     "near nr, Island I., Point Pt., Harbor Hbr., Entrance Ent., ...), then lose the inner clauses that say where",
@@ -281,8 +281,8 @@ function namesSection(p, cat) {
     "are set right by `tools/catalogue/name-corrections.tsv`, keyed by source id.", "",
     `Names given a place (${placed.length}): ` + placed.map((e) => `${e.name} (\`${e.rec.id}\`)`).join(", ") + ".", "",
     `Names corrected (${corrected.length}, these included):`, "", "| List | Source | Listed as | Why |", "| --- | --- | --- | --- |");
-  for (const e of corrected) p(`| SUBREG.${e.n} | ${e.rec.station.name} (\`${e.rec.id}\`) | ${e.name} | ${e.rec.corrected.why} |`);
-  const shortened = entries.filter((e) => e.rec.shortened);
+  for (const e of corrected) p(`| SUBREG.${e.n} | ${e.rec.station.name} (\`${e.rec.id}\`) | ${e.name} | ${e.corrected.why} |`);
+  const shortened = entries.filter((e) => e.shortened);
   p("", `Names shortened (${shortened.length}):`, "", "| List | Source | Listed as |", "| --- | --- | --- |");
   for (const e of shortened) p(`| SUBREG.${e.n} | ${e.rec.name} | ${e.name} |`);
   p("");

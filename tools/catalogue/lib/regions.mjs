@@ -5,6 +5,8 @@
 // by province, the rest by country code and latitude/longitude boxes (degrees, south and west
 // negative). A station no rule places is left out and reported.
 
+import { distanceKm } from "./geo.mjs";
+
 export const SUBREGIONS = [
   [11, "Africa, West Coast"], [12, "Mediterranean Sea"], [13, "Spain (West Coast), France"],
   [14, "United Kingdom"], [15, "Ireland, Atlantic Islands"], [16, "Belgium to Norway"],
@@ -227,4 +229,47 @@ export function assignSubregion(station) {
     if (sub !== undefined) return { subregion: sub, rule: id };
   }
   return { subregion: null, rule: null };
+}
+
+// Amplitude of a station's largest tide of M2 and K1, in metres, as its list would show it.
+export function m2k1(rec, usableReference) {
+  const ref = usableReference.get(rec.refId);
+  const amp = (name) => ref.harmonic_constituents.find((c) => c.name.toUpperCase() === name)?.amplitude ?? 0;
+  let scale = 1;
+  if (rec.type === "subordinate" && rec.station.offsets.height.type === "ratio") {
+    scale = Math.max(rec.station.offsets.height.high, rec.station.offsets.height.low);
+  }
+  return Math.max(amp("M2"), amp("K1")) * scale;
+}
+
+// Placing the stations: each record ({lat, lon, station, ...}) in the list its rule gives, or
+// that of the nearest placed station within NEAREST_LIMIT_KM. Returns {lists: subregion ->
+// records placed (copies with subregion, rule and m2k1), ruleCounts: rule -> stations placed,
+// leftOut: [[reason, station]]}.
+export function placeStations(records, usableReference) {
+  const placedBy = records.map((rec) => assignSubregion({
+    latitude: rec.lat, longitude: rec.lon, country_code: rec.station.country_code, region_code: rec.station.region_code,
+  }));
+  // Stations no rule places go with their nearest placed neighbour, when it is near.
+  const ruled = records.map((rec, i) => [rec, placedBy[i]]).filter(([, p]) => p.subregion);
+  records.forEach((rec, i) => {
+    if (placedBy[i].subregion !== null) return;
+    let best = null, bestKm = NEAREST_LIMIT_KM;
+    for (const [other, p] of ruled) {
+      const d = distanceKm(rec, other);
+      if (d < bestKm) { best = p; bestKm = d; }
+    }
+    if (best) placedBy[i] = { subregion: best.subregion, rule: NEAREST_RULE[0] };
+  });
+  const lists = new Map(SUBREGIONS.map(([n]) => [n, []]));
+  const ruleCounts = new Map();
+  const leftOut = [];
+  records.forEach((rec, i) => {
+    const { subregion, rule } = placedBy[i];
+    if (subregion === 0) { leftOut.push(["Antarctica (no subregion)", rec.station]); return; }
+    if (subregion === null) { leftOut.push(["no subregion rule places it", rec.station]); return; }
+    ruleCounts.set(rule, (ruleCounts.get(rule) ?? 0) + 1);
+    lists.get(subregion).push({ ...rec, subregion, rule, m2k1: m2k1(rec, usableReference) });
+  });
+  return { lists, ruleCounts, leftOut };
 }

@@ -133,3 +133,38 @@ export function selectForList(list, mustStay = new Set()) {
   for (const s of list) if (alive.has(s) && !kept.has(s)) dropped.push({ station: s, rule: RULES.spread });
   return { kept: list.filter((s) => kept.has(s)), dropped, mustKeep: must };
 }
+
+// The list limit in every list (subregion -> records): at most 299 stations a list, keeping
+// every NOAA reference, every Kartverket station and the stations of the well-known ports
+// (`ports`, each with its station). Returns {selection: subregion -> selectForList's result,
+// steps: subregion -> [[rule, the records left after it]] for the rules that removed any,
+// leftOut: [[reason, station]]}.
+export function limitLists(lists, ports) {
+  const candidates = [...lists.values()].flat();
+  const mustStay = new Set(candidates.filter((r) => (r.id.startsWith("noaa/") && r.type === "reference") ||
+    r.id.startsWith("kartverket/")).map((r) => r.id));
+  for (const port of ports) mustStay.add(port.station.id);
+  const selection = new Map();
+  const steps = new Map();
+  const leftOut = [];
+  for (const [n, list] of lists) {
+    let result;
+    try {
+      result = selectForList(list, mustStay);
+    } catch (e) {
+      throw new Error(`list ${n}: ${e.message}`);
+    }
+    for (const d of result.dropped) leftOut.push([`list over ${LIST_CAPACITY}: ${d.rule}`, d.station.station]);
+    selection.set(n, result);
+    const listSteps = [];
+    let left = list;
+    for (const rule of Object.values(RULES)) {
+      const gone = new Set(result.dropped.filter((d) => d.rule === rule).map((d) => d.station));
+      if (!gone.size) continue;
+      left = left.filter((r) => !gone.has(r));
+      listSteps.push([rule, left]);
+    }
+    steps.set(n, listSteps);
+  }
+  return { selection, steps, leftOut };
+}
