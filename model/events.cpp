@@ -1,0 +1,262 @@
+// Extremes, level crossings and even steps of the harmonic sum.
+#include "model/events.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+namespace zorval::model {
+namespace {
+
+constexpr double kSecondsPerHour = 3600.0;
+// Newton's method stops when its step is below this many hours (0.4 milliseconds).
+constexpr double kRootToleranceHours = 1e-7;
+constexpr int kMostIterations = 60;
+constexpr int kStepsPerDay = static_cast<int>(kHoursPerDay / kSearchStepHours);
+static_assert(kStepsPerDay * kSearchStepHours == kHoursPerDay);
+
+// One grid point: its hours into the day, and the sum's value and derivatives there.
+struct Sample {
+  double tau = 0.0;  // hours after 0 h of the day
+  Level level;
+};
+
+// The day terms at any instant, recomputed only when the day changes.
+class DayCursor {
+ public:
+  explicit DayCursor(const Harmonics& harmonics) : harmonics_(harmonics) {}
+  const DayTerms& at(std::int64_t day) {
+    if (!valid_ || terms_.day != day) {
+      terms_ = dayTerms(harmonics_, day);
+      valid_ = true;
+    }
+    return terms_;
+  }
+  Level levelAt(double unixSeconds) {
+    const std::int64_t day = dayOf(unixSeconds);
+    return evaluate(at(day), (unixSeconds - static_cast<double>(day) * kSecondsPerDay) / kSecondsPerHour);
+  }
+
+ private:
+  const Harmonics& harmonics_;
+  DayTerms terms_;
+  bool valid_ = false;
+};
+
+// The root of f in [lo, hi] where f(lo) and f(hi) differ in sign: Newton's method from the
+// secant point, falling back to bisection whenever a step leaves the bracket.
+// valueAndSlope(tau) returns {f, f'}.
+template <typename F>
+double refineRoot(double lo, double hi, double fLo, double fHi, F valueAndSlope) {
+  if (fLo == 0.0) return lo;
+  if (fHi == 0.0) return hi;
+  double tau = lo + (hi - lo) * fLo / (fLo - fHi);
+  if (!(tau > lo && tau < hi)) tau = 0.5 * (lo + hi);
+  for (int k = 0; k < kMostIterations; ++k) {
+    const auto [f, slope] = valueAndSlope(tau);
+    if (f == 0.0) return tau;
+    if ((f > 0.0) == (fLo > 0.0)) {
+      lo = tau;
+    } else {
+      hi = tau;
+    }
+    double next = slope != 0.0 ? tau - f / slope : 0.5 * (lo + hi);
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    const double step = std::fabs(next - tau);
+    tau = next;
+    if (step < kRootToleranceHours || hi - lo < kRootToleranceHours) break;
+  }
+  return tau;
+}
+
+// The grid samples of one day, tau = 0, 0.5, ... 23.5, by turning each term's phasor a step at a
+// time (multiply and add only; the day starts from exact cos and sin).
+void sampleDay(const DayTerms& d, std::vector<Sample>& samples) {
+  const std::size_t n = d.phase.size();
+  std::vector<double> c(n), s(n), rc(n), rs(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    c[k] = std::cos(d.phase[k]);
+    s[k] = std::sin(d.phase[k]);
+    rc[k] = std::cos(d.speed[k] * kSearchStepHours);
+    rs[k] = std::sin(d.speed[k] * kSearchStepHours);
+  }
+  samples.resize(kStepsPerDay);
+  for (int j = 0; j < kStepsPerDay; ++j) {
+    const double tau = j * kSearchStepHours;
+    double height = d.meanLevel, rate = 0.0, acceleration = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const double a = d.amplitude[k] + d.amplitudeRate[k] * tau;
+      const double w = d.speed[k];
+      height += a * c[k];
+      rate += d.amplitudeRate[k] * c[k] - a * w * s[k];
+      acceleration += -2.0 * d.amplitudeRate[k] * w * s[k] - a * w * w * c[k];
+      const double turned = c[k] * rc[k] - s[k] * rs[k];
+      s[k] = s[k] * rc[k] + c[k] * rs[k];
+      c[k] = turned;
+    }
+    samples[static_cast<std::size_t>(j)] = {tau, {height, rate, acceleration}};
+  }
+}
+
+// The rate's sign as the search counts it: positive, or not (an exact zero counts with the
+// negative side, so a root falling on a grid point is seen by exactly one step).
+bool rising(double rate) { return rate > 0.0; }
+
+// The extremes between two neighbouring samples, refined with the terms of day `d` (the step's
+// day; its end may be the next day's first sample).
+void extremesBetween(const DayTerms& d, const Sample& a, const Sample& b, std::vector<Extreme>& out) {
+  const double dayStart = static_cast<double>(d.day) * kSecondsPerDay;
+  auto rateAndAcceleration = [&d](double tau) {
+    const Level l = evaluate(d, tau);
+    return std::pair<double, double>{l.rate, l.acceleration};
+  };
+  auto emit = [&](double lo, double hi, double rLo, double rHi) {
+    const double tau = refineRoot(lo, hi, rLo, rHi, rateAndAcceleration);
+    const Level l = evaluate(d, tau);
+    out.push_back({dayStart + tau * kSecondsPerHour, l.height, rising(rLo)});
+  };
+  const double r0 = a.level.rate, r1 = b.level.rate;
+  if (rising(r0) != rising(r1)) {
+    emit(a.tau, b.tau, r0, r1);
+    return;
+  }
+  // No change of sign, but a turning point of the rate: two extremes may lie on either side.
+  const double q0 = a.level.acceleration, q1 = b.level.acceleration;
+  if ((q0 > 0.0) == (q1 > 0.0)) return;
+  auto accelerationAndJerk = [&d](double tau) {
+    const double h = 1e-4;  // hours: the jerk by a central difference is ample for Newton
+    const double q = evaluate(d, tau).acceleration;
+    const double jerk = (evaluate(d, tau + h).acceleration - evaluate(d, tau - h).acceleration) / (2 * h);
+    return std::pair<double, double>{q, jerk};
+  };
+  const double tm = refineRoot(a.tau, b.tau, q0, q1, accelerationAndJerk);
+  const double rm = evaluate(d, tm).rate;
+  if (rising(rm) != rising(r0)) {
+    emit(a.tau, tm, r0, rm);
+    emit(tm, b.tau, rm, r1);
+  }
+}
+
+}  // namespace
+
+std::vector<Extreme> findExtremes(const Harmonics& harmonics, double from, double to) {
+  std::vector<Extreme> found;
+  if (!(to > from)) return found;
+  // One sequence of samples on the half-hour grid: a day's samples from 0 h to 23.30 h with its
+  // own terms, and the step across midnight ending on the next day's first sample. The scan starts
+  // a day early so that an event at the range's first instant is seen whatever the start.
+  std::vector<Sample> samples;
+  DayTerms previousTerms;
+  Sample previousLast;
+  bool havePrevious = false;
+  auto keep = [&](std::size_t before) {
+    std::size_t kept = before;
+    for (std::size_t k = before; k < found.size(); ++k) {
+      if (found[k].time >= from && found[k].time < to) found[kept++] = found[k];
+    }
+    found.resize(kept);
+  };
+  const std::int64_t last = dayOf(to) + 1;
+  for (std::int64_t day = dayOf(from) - 1; day <= last; ++day) {
+    DayTerms d = dayTerms(harmonics, day);
+    sampleDay(d, samples);
+    if (havePrevious) {
+      Sample midnight = samples[0];
+      midnight.tau = kHoursPerDay;
+      const std::size_t before = found.size();
+      extremesBetween(previousTerms, previousLast, midnight, found);
+      keep(before);
+    }
+    if (day == last) break;
+    for (int j = 0; j + 1 < kStepsPerDay; ++j) {
+      const std::size_t before = found.size();
+      extremesBetween(d, samples[static_cast<std::size_t>(j)], samples[static_cast<std::size_t>(j + 1)], found);
+      keep(before);
+    }
+    previousLast = samples[static_cast<std::size_t>(kStepsPerDay - 1)];
+    previousTerms = std::move(d);
+    havePrevious = true;
+  }
+  return found;
+}
+
+std::vector<Crossing> findCrossings(const Harmonics& harmonics, double level, double from, double to) {
+  std::vector<Crossing> found;
+  if (!(to > from)) return found;
+  DayCursor cursor(harmonics);
+  // The monotonic stretches: from, each extreme, to.
+  struct Point {
+    double time;
+    double height;
+  };
+  std::vector<Point> points;
+  points.push_back({from, cursor.levelAt(from).height});
+  for (const Extreme& e : findExtremes(harmonics, from, to)) points.push_back({e.time, e.height});
+  points.push_back({to, cursor.levelAt(to).height});
+  for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+    const Point& a = points[k];
+    const Point& b = points[k + 1];
+    const double da = a.height - level, db = b.height - level;
+    // A crossing at a stretch's start belongs to it; one exactly at `to` is outside the range.
+    if (!((da < 0.0 && db > 0.0) || (da > 0.0 && db < 0.0) || (da == 0.0 && db != 0.0))) continue;
+    double t = a.time;
+    if (da != 0.0) {
+      // Newton on height - level in seconds from a.time.
+      auto valueAndSlope = [&](double seconds) {
+        const Level l = cursor.levelAt(a.time + seconds);
+        return std::pair<double, double>{l.height - level, l.rate / kSecondsPerHour};
+      };
+      t = a.time + refineRoot(0.0, b.time - a.time, da, db, valueAndSlope);
+    }
+    if (t >= from && t < to) found.push_back({t, db > da});
+  }
+  return found;
+}
+
+std::vector<double> heightsAtSteps(const Harmonics& harmonics, double from, double to, double stepSeconds) {
+  std::vector<double> heights;
+  if (!(stepSeconds > 0.0) || !(to > from)) return heights;
+  // Day by day: exact cos and sin at the day's first step, then each phasor turned a step at a time.
+  std::int64_t k = 0;
+  std::vector<double> c, s, rc, rs;
+  while (true) {
+    const double first = from + static_cast<double>(k) * stepSeconds;
+    if (!(first < to)) break;
+    const std::int64_t day = dayOf(first);
+    const DayTerms d = dayTerms(harmonics, day);
+    const double dayStart = static_cast<double>(day) * kSecondsPerDay;
+    const double dayEnd = std::min(dayStart + kSecondsPerDay, to);
+    const double tau0 = (first - dayStart) / kSecondsPerHour;
+    const double stepHours = stepSeconds / kSecondsPerHour;
+    const std::size_t n = d.phase.size();
+    c.resize(n);
+    s.resize(n);
+    rc.resize(n);
+    rs.resize(n);
+    for (std::size_t m = 0; m < n; ++m) {
+      c[m] = std::cos(d.phase[m] + d.speed[m] * tau0);
+      s[m] = std::sin(d.phase[m] + d.speed[m] * tau0);
+      rc[m] = std::cos(d.speed[m] * stepHours);
+      rs[m] = std::sin(d.speed[m] * stepHours);
+    }
+    for (std::int64_t j = 0;; ++j) {
+      const double t = from + static_cast<double>(k) * stepSeconds;
+      if (!(t < dayEnd)) break;
+      const double tau = tau0 + static_cast<double>(j) * stepHours;
+      double height = d.meanLevel;
+      for (std::size_t m = 0; m < n; ++m) {
+        height += (d.amplitude[m] + d.amplitudeRate[m] * tau) * c[m];
+        const double turned = c[m] * rc[m] - s[m] * rs[m];
+        s[m] = s[m] * rc[m] + c[m] * rs[m];
+        c[m] = turned;
+      }
+      heights.push_back(height);
+      ++k;
+    }
+  }
+  return heights;
+}
+
+}  // namespace zorval::model

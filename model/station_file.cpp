@@ -1,0 +1,158 @@
+// The station file reader.
+#include "model/station_file.h"
+
+#include <cmath>
+#include <exception>
+#include <nlohmann/json.hpp>
+
+#include "datafile/errors.h"
+#include "datafile/hostfile.h"
+#include "model/constituents.h"
+
+namespace zorval::model {
+namespace {
+
+using nlohmann::json;
+
+// A reading failure: the text after "<file>: ".
+struct Failure {
+  std::string what;
+};
+
+std::string text(const json& object, const char* key, bool required) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) {
+    if (required) throw Failure{std::string("no \"") + key + "\""};
+    return {};
+  }
+  if (!it->is_string()) throw Failure{std::string("\"") + key + "\" is not a text"};
+  return it->get<std::string>();
+}
+
+double number(const json& object, const char* key, const std::string& where) {
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_number()) throw Failure{where + "\"" + key + "\" is not a number"};
+  const double value = it->get<double>();
+  if (!std::isfinite(value)) throw Failure{where + "\"" + key + "\" is not a finite number"};
+  return value;
+}
+
+StationFile fromJson(const json& root) {
+  if (!root.is_object()) throw Failure{"not a JSON object"};
+  StationFile s;
+  s.id = text(root, "id", false);
+  s.name = text(root, "name", true);
+  s.kind = text(root, "kind", false);
+  if (s.kind.empty()) s.kind = "tide";
+  s.type = text(root, "type", false);
+  if (s.type.empty()) s.type = "reference";
+  s.latitude = number(root, "latitude", "");
+  s.longitude = number(root, "longitude", "");
+  if (s.latitude < -90.0 || s.latitude > 90.0 || s.longitude < -180.0 || s.longitude > 360.0) {
+    throw Failure{"the position is outside the globe"};
+  }
+  s.timezone = text(root, "timezone", true);
+  s.region = text(root, "region", false);
+  s.country = text(root, "country", false);
+  s.countryCode = text(root, "country_code", false);
+  s.chartDatum = text(root, "chart_datum", false);
+  if (auto source = root.find("source"); source != root.end() && source->is_object()) {
+    s.sourceName = text(*source, "name", false);
+  }
+
+  if (auto datums = root.find("datums"); datums != root.end() && !datums->is_null()) {
+    if (!datums->is_object()) throw Failure{"\"datums\" is not an object"};
+    for (const auto& [name, value] : datums->items()) {
+      if (!value.is_number()) throw Failure{"datum \"" + name + "\" is not a number"};
+      s.datums.emplace_back(name, value.get<double>());
+    }
+  }
+
+  if (auto offsets = root.find("offsets"); offsets != root.end() && !offsets->is_null()) {
+    if (!offsets->is_object()) throw Failure{"\"offsets\" is not an object"};
+    SubordinateOffsets o;
+    o.reference = text(*offsets, "reference", true);
+    auto time = offsets->find("time");
+    auto height = offsets->find("height");
+    if (time == offsets->end() || !time->is_object()) throw Failure{"\"offsets\" has no \"time\""};
+    if (height == offsets->end() || !height->is_object()) throw Failure{"\"offsets\" has no \"height\""};
+    o.highMinutes = number(*time, "high", "offsets time ");
+    o.lowMinutes = number(*time, "low", "offsets time ");
+    o.highHeight = number(*height, "high", "offsets height ");
+    o.lowHeight = number(*height, "low", "offsets height ");
+    const std::string type = text(*height, "type", true);
+    if (type == "ratio") {
+      o.ratio = true;
+    } else if (type == "fixed") {
+      o.ratio = false;
+    } else {
+      throw Failure{"offsets height type \"" + type + "\" is neither \"ratio\" nor \"fixed\""};
+    }
+    s.offsets = o;
+  }
+
+  auto constituents = root.find("harmonic_constituents");
+  const bool subordinate = s.offsets.has_value();
+  if (constituents == root.end() || constituents->is_null()) {
+    if (!subordinate) throw Failure{"no \"harmonic_constituents\""};
+  } else {
+    if (!constituents->is_array()) throw Failure{"\"harmonic_constituents\" is not a list"};
+    int item = 0;
+    for (const json& c : *constituents) {
+      ++item;
+      const std::string where = "constituent " + std::to_string(item) + " ";
+      if (!c.is_object()) throw Failure{where + "is not an object"};
+      const std::string name = text(c, "name", true);
+      const std::optional<int> index = findConstituent(name);
+      if (!index) throw Failure{"unknown constituent \"" + name + "\""};
+      const double amplitude = number(c, "amplitude", where);
+      const double phase = number(c, "phase", where);
+      if (amplitude < 0.0) throw Failure{where + "has a negative amplitude"};
+      // Constituents of zero amplitude add nothing: leave them out of the sum.
+      if (amplitude > 0.0) s.harmonics.terms.push_back({*index, amplitude, phase});
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+StationRead parseStation(std::string_view content, std::string_view fileName) {
+  StationRead result;
+  try {
+    result.station = fromJson(json::parse(content));
+  } catch (const Failure& failure) {
+    result.error = std::string(fileName) + ": " + failure.what;
+  } catch (const json::exception& e) {
+    result.error = std::string(fileName) + ": not valid JSON (" + e.what() + ")";
+  }
+  return result;
+}
+
+StationRead readStationFile(std::string_view path) {
+  std::string content;
+  try {
+    content = readWholeFile(path);
+  } catch (const NumberedError& e) {
+    StationRead result;
+    result.error = std::string(path) + ": " + std::string(errorText(e.number()));
+    return result;
+  }
+  return parseStation(content, path);
+}
+
+std::optional<double> datumHeight(const StationFile& station, std::string_view datum) {
+  for (const auto& [name, height] : station.datums) {
+    if (name == datum) return height;
+  }
+  return std::nullopt;
+}
+
+std::optional<double> meanSeaLevelAbove(const StationFile& station, std::string_view datum) {
+  const std::optional<double> msl = datumHeight(station, "MSL");
+  const std::optional<double> base = datumHeight(station, datum);
+  if (!msl || !base) return std::nullopt;
+  return *msl - *base;
+}
+
+}  // namespace zorval::model

@@ -1,0 +1,70 @@
+// The station file: one JSON object in the tide database's station shape
+// (data/stations/<source>/<id>.json, or a user's own constants given with --harmonics).
+//
+// Read fields: id, name, kind, type, latitude, longitude, timezone, region, country,
+// country_code, chart_datum, datums (name -> metres above the station datum), 
+// harmonic_constituents ([{name, amplitude (metres; knots for currents), phase (degrees,
+// Greenwich)}]), offsets (subordinates: reference, time {high, low} minutes, height
+// {high, low, type "ratio" | "fixed"}, fixed offsets in metres) and source {name, id}.
+// Other fields are ignored. A harmonic constituent the table does not know is an error that
+// names it; so is a missing or mistyped required field (name, latitude, longitude, timezone,
+// and harmonic_constituents unless the station is a subordinate).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "model/tide_sum.h"
+
+namespace zorval::model {
+
+// A subordinate station's offsets from its reference, as NOAA applies them.
+struct SubordinateOffsets {
+  std::string reference;        // the reference station's id, e.g. "noaa/9410660"
+  double highMinutes = 0.0;     // added to each high water's time, minutes
+  double lowMinutes = 0.0;      // added to each low water's time, minutes
+  double highHeight = 1.0;      // ratio, or metres added, for high waters
+  double lowHeight = 1.0;       // ratio, or metres added, for low waters
+  bool ratio = true;            // heights multiplied (true) or offset by metres (false)
+};
+
+// One station as the file gives it.
+struct StationFile {
+  std::string id;               // e.g. "noaa/9447130"
+  std::string name;
+  std::string kind;             // "tide" | "current"
+  std::string type;             // "reference" | "subordinate"
+  double latitude = 0.0;        // degrees north
+  double longitude = 0.0;       // degrees east
+  std::string timezone;         // IANA zone name
+  std::string region, country, countryCode;
+  std::string sourceName;       // the publishing agency's name
+  std::string chartDatum;       // name of the chart datum, e.g. "MLLW"; may be empty
+  std::vector<std::pair<std::string, double>> datums;  // name -> metres above the station datum
+  Harmonics harmonics;          // constituents; meanLevel 0 (the sum is about mean sea level)
+  std::optional<SubordinateOffsets> offsets;
+};
+
+// The result of reading a station: the station, or the error (naming the file and the field).
+struct StationRead {
+  std::optional<StationFile> station;
+  std::string error;            // empty when read
+};
+
+// Parses a station object. `fileName` names the file in error texts.
+StationRead parseStation(std::string_view json, std::string_view fileName);
+
+// Reads a station file through the bounded data-file reader (at most 1 MB, regular files only).
+StationRead readStationFile(std::string_view path);
+
+// A datum's height above the station datum (metres); nullopt when the station does not give it.
+std::optional<double> datumHeight(const StationFile& station, std::string_view datum);
+
+// Mean sea level above a datum (metres): the level the harmonic sum is added to for heights
+// referred to that datum. nullopt when the station lacks MSL or the datum.
+std::optional<double> meanSeaLevelAbove(const StationFile& station, std::string_view datum);
+
+}  // namespace zorval::model
