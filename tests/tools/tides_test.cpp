@@ -526,7 +526,7 @@ TEST(TidesProgram, SearchListsByNameAndByPosition) {
   for (const json& s : found) {
     const double km = distanceKm(44.0, -68.5, s["latitude"].get<double>(), s["longitude"].get<double>());
     EXPECT_NEAR(s["distance_km"].get<double>(), km, 0.051);
-    EXPECT_NEAR(s["distance_nmi"].get<double>(), km / 1.852, 0.051);
+    EXPECT_NEAR(s["distance_nmi"].get<double>(), km / kKmPerNauticalMile, 0.051);
     EXPECT_GE(km, previous);
     previous = km;
   }

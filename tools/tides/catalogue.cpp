@@ -10,6 +10,7 @@
 #include "datafile/errors.h"
 #include "datafile/hostfile.h"
 #include "datafile/items.h"
+#include "stations/screens.h"  // formCorrections
 #include "stations/substation_list.h"
 #include "tools/tides/csv_records.h"
 #include "tools/tides/text.h"
@@ -422,12 +423,7 @@ StationDetails Catalogue::details(const Station& station) const {
   details.latitude = pairDegrees(entry.latitudeDegrees, entry.latitudeMinutes);
   details.longitude = pairDegrees(entry.longitudeDegrees, entry.longitudeMinutes);
   details.timeZoneHundredths = entry.timeZone;
-  details.corrections.highWaterTime = timeDifferenceMinutes(entry.highWaterHours, entry.highWaterMinutes);
-  details.corrections.lowWaterTime = timeDifferenceMinutes(entry.lowWaterHours, entry.lowWaterMinutes);
-  details.corrections.highWaterRatio = entry.highWaterRatio;
-  details.corrections.lowWaterRatio = entry.lowWaterRatio;
-  details.corrections.highWaterOffset = entry.highWaterOffset;
-  details.corrections.lowWaterOffset = entry.lowWaterOffset;
+  details.corrections = formCorrections(entry);
 
   if (entry.noteNumber > 0) {
     const fs::path notesPath = dir_ / ("NOTES." + station.list.substr(7, 1));

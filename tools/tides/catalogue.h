@@ -48,7 +48,7 @@ struct Station {
 struct StationDetails {
   double latitude = 0.0, longitude = 0.0;
   int timeZoneHundredths = 0;  // hours west of UTC, in hundredths, of the station's times
-  Corrections corrections;
+  StationCorrections corrections;  // as the interactive program hands them to the engine
   std::string note;   // the station's note: source, licence and datum
   std::string datum;  // the catalogue's, else the one the note names; may be empty
 };

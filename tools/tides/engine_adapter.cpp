@@ -53,21 +53,14 @@ std::unique_ptr<Predictor> Predictor::fromConstantsText(std::string text, std::s
 }
 
 Window Predictor::predictWindow(int year, int month, int day, int dayCount, bool metres,
-                                const Corrections& corrections) {
-  StationCorrections engineCorrections;
-  engineCorrections.highWaterTimeDifference = static_cast<std::int16_t>(corrections.highWaterTime);
-  engineCorrections.lowWaterTimeDifference = static_cast<std::int16_t>(corrections.lowWaterTime);
-  engineCorrections.highWaterRatio = static_cast<std::int16_t>(corrections.highWaterRatio);
-  engineCorrections.lowWaterRatio = static_cast<std::int16_t>(corrections.lowWaterRatio);
-  engineCorrections.highWaterOffset = static_cast<std::int16_t>(corrections.highWaterOffset);
-  engineCorrections.lowWaterOffset = static_cast<std::int16_t>(corrections.lowWaterOffset);
+                                const StationCorrections& corrections) {
 
   const auto startYear = static_cast<std::int16_t>(year);
   PredictionSpan span{static_cast<std::int16_t>(month), static_cast<std::int16_t>(day), startYear,
                       static_cast<std::int16_t>(dayCount), metres ? HeightUnit::metres : HeightUnit::feet};
   NoProgress quiet;
   const Prediction prediction =
-      predict(state_->tables, span, monthLengthsForStartYear(startYear), state_->constants, engineCorrections, quiet);
+      predict(state_->tables, span, monthLengthsForStartYear(startYear), state_->constants, corrections, quiet);
 
   Window window;
   window.baseJulianDay = prediction.baseJulianDay;

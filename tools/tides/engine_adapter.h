@@ -9,22 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/corrections.h"
+
 namespace zorval::tides {
 
-inline constexpr int kNotGiven = 1111;  // a time or height difference the data do not give
 inline constexpr int kWindowDays = 31;  // the longest prediction of the engine
 
 enum class Extreme { low, high };
-
-// The corrections of a station, as its list entry gives them.
-struct Corrections {
-  int highWaterTime = 0;    // minutes; kNotGiven when not available
-  int lowWaterTime = 0;     // minutes; kNotGiven when not available
-  int highWaterRatio = 100; // hundredths
-  int lowWaterRatio = 100;  // hundredths
-  int highWaterOffset = 0;  // tenths of a foot; kNotGiven when not available
-  int lowWaterOffset = 0;   // tenths of a foot; kNotGiven when not available
-};
 
 // One event of a window's event list, with the day the table puts it on.
 struct WindowEvent {
@@ -56,8 +47,9 @@ class Predictor {
   static std::unique_ptr<Predictor> fromConstantsText(std::string text, std::string* problem = nullptr);
   ~Predictor();
 
-  // The window of dayCount (1 to 31) days from year-month-day.
-  Window predictWindow(int year, int month, int day, int dayCount, bool metres, const Corrections& corrections);
+  // The window of dayCount (1 to 31) days from year-month-day, for the subordinate station of
+  // these corrections (the engine's own; their time zone is not used).
+  Window predictWindow(int year, int month, int day, int dayCount, bool metres, const StationCorrections& corrections);
 
  private:
   struct State;

@@ -267,11 +267,11 @@ std::string json(const PredictionOutput& prediction) {
   appendOffset(standard, prediction.standardMinutesEast);
   station["standard_offset"] = standard;
   if (prediction.station->type == StationType::subordinate) {
-    const Corrections& c = prediction.details.corrections;
-    auto given = [](int value) { return value == kNotGiven ? ordered_json(nullptr) : ordered_json(value); };
-    auto offsetFeet = [](int tenths) { return tenths == kNotGiven ? ordered_json(nullptr) : ordered_json(tenths / 10.0); };
-    station["corrections"] = {{"high_water_minutes", given(c.highWaterTime)},
-                              {"low_water_minutes", given(c.lowWaterTime)},
+    const StationCorrections& c = prediction.details.corrections;
+    auto given = [](int value) { return value == kNotAvailable ? ordered_json(nullptr) : ordered_json(value); };
+    auto offsetFeet = [](int tenths) { return tenths == kNotAvailable ? ordered_json(nullptr) : ordered_json(tenths / 10.0); };
+    station["corrections"] = {{"high_water_minutes", given(c.highWaterTimeDifference)},
+                              {"low_water_minutes", given(c.lowWaterTimeDifference)},
                               {"high_water_ratio", c.highWaterRatio / 100.0},
                               {"low_water_ratio", c.lowWaterRatio / 100.0},
                               {"high_water_offset_ft", offsetFeet(c.highWaterOffset)},

@@ -46,7 +46,7 @@ struct RangeRequest {
   bool metres = false;
   bool moon = false;
   int timeZoneHundredths = 0;
-  Corrections corrections;
+  StationCorrections corrections;
 };
 
 // Windows of 31 days from the first day of the range (the last one shorter), each with its
