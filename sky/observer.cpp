@@ -43,6 +43,7 @@ Observer makeObserver(const Place& place) {
   o.meridian[1] = sl;
   o.meridian[2] = 0.0;
   o.cosLatitude = cp;
+  o.sinLatitude = sp;
   return o;
 }
 
@@ -90,9 +91,14 @@ Sight look(const Track& track, Body body, const Observer& o, double utcSeconds) 
   out.sinAltitudeRate = du / rho - u * rdr / (rr * rho);
   const double e = r[0] * o.east[0] + r[1] * o.east[1];
   const double n = r[0] * o.meridian[0] + r[1] * o.meridian[1];
+  const double de = dr[0] * o.east[0] + dr[1] * o.east[1];
+  const double dn = dr[0] * o.meridian[0] + dr[1] * o.meridian[1];
   out.westOfMeridian = -e;
   out.towardsMeridian = n;
+  const double across = e * e + n * n;
+  out.hourAngleRate = across > 0.0 ? (n * -de + e * dn) / across : 0.0;
   out.cosDeclination = std::sqrt(r[0] * r[0] + r[1] * r[1]) / rho;
+  out.sinDeclination = r[2] / rho;
   return out;
 }
 

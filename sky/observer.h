@@ -13,6 +13,7 @@ struct Observer {
   double east[3];      // unit vector east
   double meridian[3];  // unit vector in the equator towards the place's meridian
   double cosLatitude;
+  double sinLatitude;
 };
 
 //  makeObserver: the vectors of a place (WGS84).
@@ -24,7 +25,9 @@ struct Sight {
   double sinAltitudeRate = 0.0; // its time derivative, per second
   double westOfMeridian = 0.0;  // the hour angle H as two components, au:
   double towardsMeridian = 0.0; // H = atan2(westOfMeridian, towardsMeridian), positive west
+  double hourAngleRate = 0.0;   // dH/dt, radians per second
   double cosDeclination = 0.0;  // of the topocentric place
+  double sinDeclination = 0.0;
   double distanceAu = 0.0;      // topocentric
 };
 

@@ -113,17 +113,19 @@ class Search {
       c = refine(c.t - halfDay, !upper);
     }
     out.push_back(c);
-    double interval = halfDay;
     // Bounded: one culmination each half lunar day at least, with room to spare.
     const size_t most = static_cast<size_t>((to - from) / (0.8 * halfDay)) + 4;
+    // Each guess from the one before: the culmination of the same kind before it and the
+    // length of the last cycle, which upper and lower culminations share.
     while (out.back().t < to && out.size() < most) {
       const Culmination& last = out.back();
-      Culmination next = refine(last.t + interval, !last.upper);
+      const size_t n = out.size();
+      const double guess = n >= 3 ? out[n - 2].t + (out[n - 1].t - out[n - 3].t) : last.t + halfDay;
+      Culmination next = refine(guess, !last.upper);
       // A step that did not move on (it cannot happen with a sane track) ends the walk.
       if (next.t <= last.t + 0.5 * halfDay) {
         break;
       }
-      interval = next.t - last.t;
       out.push_back(next);
     }
     return out;
@@ -132,22 +134,23 @@ class Search {
   //  crossing: the instant in (a, b) at which the body crosses the line, given that it is
   //  below the line at a and above it at b or the other way round.
   double crossing(const LineOf& line, const Culmination& a, const Culmination& b) const {
-    // The daily circle through the two culminations, as if the declination held:
-    // sin h = A + B cos H, with A and B from the altitudes at the culminations.
+    // The first guess on the daily circle through the two culminations, as if the
+    // declination held: sin h = A + B cos H, with A and B from the altitudes there.
     const Sight& upperSight = a.upper ? a.sight : b.sight;
     const Sight& lowerSight = a.upper ? b.sight : a.sight;
     const double middle = 0.5 * (upperSight.sinAltitude + lowerSight.sinAltitude);  // A
     const double half = 0.5 * (upperSight.sinAltitude - lowerSight.sinAltitude);    // B
     const double lineSin = upperSight.sinAltitude - above(line, upperSight);
     const double cosH = half > 0.0 ? std::clamp((lineSin - middle) / half, -1.0, 1.0) : 0.0;
-    const double fraction = std::acos(cosH) / ERFA_DPI;  // of the way from the upper culmination
+    const double fromUpper = std::acos(cosH) / ERFA_DPI;  // of the way from the upper culmination
+    const double w = a.upper ? fromUpper : 1.0 - fromUpper;
     const double span = b.t - a.t;
 
     // Newton's method from there, inside the bracket (a, b).
     double lowT = a.t;
     double highT = b.t;
     const bool belowAtA = above(line, a.sight) < 0.0;
-    double x = std::clamp(a.upper ? a.t + fraction * span : b.t - fraction * span, lowT + 1.0, highT - 1.0);
+    double x = std::clamp(a.t + w * span, lowT + 1.0, highT - 1.0);
     for (int step = 0; step < kMaxSteps; ++step) {
       const Sight s = look(x);
       const double f = above(line, s);
@@ -165,7 +168,7 @@ class Search {
         const double dx = next - x;
         const double left = std::fabs((s.sinAltitude - middle) * rate_ * rate_ * dx * dx /
                                       (2.0 * s.sinAltitudeRate));
-        if (left < 0.1 * kToleranceSeconds) {
+        if (left < 0.4 * kToleranceSeconds) {
           return next;
         }
       }
@@ -178,41 +181,40 @@ class Search {
   }
 
  private:
-  //  refine: the culmination nearest a guess: first the meridian passage by the hour angle,
-  //  then the true extreme of the altitude, which the changing declination moves off the
-  //  meridian by seconds for the sun and up to minutes for the moon at high latitudes.
+  //  refine: the culmination nearest a guess, the true extreme of the altitude, which the
+  //  changing declination moves off the meridian by seconds for the sun and up to minutes for
+  //  the moon at high latitudes. Newton's method on the altitude's rate, after steps by the
+  //  hour angle while the guess is more than an hour off; a sight within kNearSeconds of the
+  //  answer is carried to it on the parabola of the altitude: at the extreme,
+  //  sin h = sin h(t) + (t_extreme - t)/2 (d sin h/dt)(t).
   Culmination refine(double t, bool upper) const {
+    constexpr double kNearSeconds = 30.0;
+    constexpr double kFarSeconds = 3600.0;
     const double target = upper ? 0.0 : ERFA_DPI;
+    // d2(sin h)/dt2 = -cos(lat) cos(dec) cos(H) rate^2 on the daily circle.
+    const double sign = upper ? -1.0 : 1.0;
     Sight s = look(t);
-    // A sight within a second of the culmination serves as the culmination's own.
     for (int step = 0; step < kMaxSteps; ++step) {
-      const double shift = wrapPi(hourAngle(s) - target) / rate_;
-      if (std::fabs(shift) < 1.0) {
-        break;
+      const double rate = s.hourAngleRate > 0.1 * rate_ ? s.hourAngleRate : rate_;
+      const double meridianT = t - wrapPi(hourAngle(s) - target) / rate;
+      if (std::fabs(meridianT - t) > kFarSeconds) {
+        t = meridianT;
+        s = look(t);
+        continue;
       }
-      t -= shift;
-      s = look(t);
-    }
-    const double meridianT = t;
-    const Sight meridianSight = s;
-    // Newton on the altitude's rate, with the rate's own rate from the daily circle:
-    // d2(sin h)/dt2 = -cos(lat) cos(dec) cos(H) rate^2.
-    for (int step = 0; step < 4; ++step) {
-      const double curvature =
-          -(upper ? 1.0 : -1.0) * observer_.cosLatitude * s.cosDeclination * rate_ * rate_;
-      if (std::fabs(curvature) < 1e-14) {
-        break;
-      }
-      const double shift = s.sinAltitudeRate / curvature;
-      if (std::fabs(shift) < 1.0) {
-        break;
-      }
-      t -= shift;
-      if (std::fabs(t - meridianT) > 3600.0) {
+      const double curvature = sign * observer_.cosLatitude * s.cosDeclination * rate * rate;
+      const double extremeT = std::fabs(curvature) < 1e-14 ? meridianT : t - s.sinAltitudeRate / curvature;
+      if (std::fabs(extremeT - meridianT) > kFarSeconds) {
         // No extreme near the meridian (a body near the pole of the sky at a place near the
         // Earth's pole): the meridian passage bounds the pieces as well as any instant.
-        return {meridianT, upper, meridianSight};
+        return {meridianT, upper, std::fabs(meridianT - t) < kNearSeconds ? s : look(meridianT)};
       }
+      if (std::fabs(extremeT - t) < kNearSeconds) {
+        s.sinAltitude += 0.5 * s.sinAltitudeRate * (extremeT - t);
+        s.sinAltitudeRate = 0.0;
+        return {extremeT, upper, s};
+      }
+      t = extremeT;
       s = look(t);
     }
     return {t, upper, s};

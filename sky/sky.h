@@ -6,13 +6,17 @@
 // Times are seconds from 1970-01-01 00:00 UT (Universal Time, taken as UTC: the two differ by
 // less than 0.9 s since 1972), proleptic Gregorian, for the years 1000 to 3999.
 //
-// Accuracy (measured against an independent computation, tests/sky/accuracy.test.mjs): rising,
-// setting and twilight to a few seconds over 1900-2100 at latitudes up to 65 degrees. The
-// atmosphere limits what any prediction can say: real refraction at the horizon differs from
-// the standard 34' by several minutes of time at high latitudes. Far from 2000 the unknown
-// rotation of the Earth (delta T, see delta_t.h) dominates: at the year 1000 it is known to
-// about a minute, for 3999 it is an extrapolation good to hours, which moves the moon's events
-// by about 2 minutes an hour of error and the sun's by about 10 seconds.
+// Accuracy, measured against an independent computation (astronomy-engine, checked by its
+// authors against JPL Horizons; tests/sky/accuracy.test.mjs): over 2026 at 20 places up to 65
+// degrees, the sun's events agree to 0.04 min at most (median under 0.01 min) and the moon's
+// to 0.12 min; beyond 65 degrees to 0.17 min, with the same events found. At the years 1000
+// and 3999 the two part by up to 0.7 and 1.3 min (the moon, and twilights that only graze
+// their depth): ERFA's Moon98 and Plan94 are series for about 1000 BC to AD 3000, and the
+// IAU 2006 precession is fitted to the present; both sides still use the same delta T.
+// What no computation removes: real refraction at the horizon departs from the standard 34'
+// by minutes of time at high latitudes; and delta T (delta_t.h) is known to about a minute at
+// the year 1000 and is a guess good to hours by 3999, which moves the moon's events by about
+// 2 minutes an hour of error and the sun's by about 10 seconds.
 //
 // Functions return a status as ERFA does: 0 for OK, negative for an error (the outputs are
 // then empty or at their preset values).

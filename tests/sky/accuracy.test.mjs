@@ -23,6 +23,9 @@ try {
 // Thresholds, seconds of time.
 const SUN_LIMIT_SECONDS = 60;   // rising, setting and every twilight
 const MOON_LIMIT_SECONDS = 120; // moonrise and moonset
+// At the years 1000 and 3999, every kind: the ephemerides' theories part by up to 1.3 minutes
+// there, in the moon's events and in twilights that only graze their depth.
+const FAR_YEARS_LIMIT_SECONDS = 120;
 // Two events of one kind this close are the same event (a day apart are different ones).
 const PAIRING_SECONDS = 3 * 3600;
 
@@ -59,8 +62,8 @@ const POLAR_PLACES = [
 ];
 
 const small = process.env.ZORVAL_SKY_SAMPLE === 'small';
-const START = Date.UTC(2026, 0, 1);
-const DAYS = small ? 91 : 365;
+let START = Date.UTC(2026, 0, 1);
+let DAYS = small ? 91 : 365;
 const DAY_MS = 86400000;
 
 const SUN_LINES = [
@@ -205,5 +208,30 @@ test(`beyond 65 degrees the same events, at ${polarPlaces.length} places`, () =>
     if (values.length === 0) continue;
     const max = Math.max(...values);
     assert.ok(max <= limitOf(kind), `${kind}: largest difference ${max.toFixed(1)} s at ${result.worst.get(kind)[1]}`);
+  }
+});
+
+test('at the ends of the years served, 1000 and 3999, within 2 minutes', () => {
+  // Both sides take delta T from Espenak and Meeus, so what differs is the two ephemerides'
+  // theories far from their epochs (ERFA's Moon98 and Plan94 here); the uncertainty of delta T
+  // itself (a minute at 1000, hours by 3999) comes on top for both.
+  const saved = [START, DAYS];
+  try {
+    for (const year of [1000, 3999]) {
+      const first = new Date(0);
+      first.setUTCFullYear(year, 0, 1);
+      START = first.getTime();
+      DAYS = small ? 15 : 60;
+      const places = MID_PLACES.filter((_, i) => i % 4 === 0);
+      const result = compare(places);
+      report(`${places.length} places, ${DAYS} days from ${year}-01-01`, result);
+      assert.deepEqual(result.unpaired, [], `${year}: every event found by both`);
+      for (const [kind, values] of result.byKind) {
+        const max = Math.max(...values);
+        assert.ok(max <= FAR_YEARS_LIMIT_SECONDS, `${year} ${kind}: largest difference ${max.toFixed(1)} s at ${result.worst.get(kind)[1]}`);
+      }
+    }
+  } finally {
+    [START, DAYS] = saved;
   }
 });
