@@ -561,7 +561,7 @@ TEST(TidesProgram, ErrorsAreOneLineAndStatusTwo) {
       {{"search", "boston", "--near", "44,-68"}, "not both"},
       {{"search", "--near", "44.39", "-68.2"}, "--near must be LAT,LON, one word with a comma, not \"44.39 -68.2\""},
       {{"search", "--near", "44.39,-68.2", "--count", "0x3"}, "--count must be"},
-      {{"frobnicate"}, "\"frobnicate\" is not a command; the commands are search and predict"},
+      {{"frobnicate"}, "\"frobnicate\" is not a command; the commands are search, predict, graph and serve"},
   };
   for (const Case& c : cases) {
     const ToolRun r = tides(c.arguments);

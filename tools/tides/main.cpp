@@ -6,11 +6,15 @@
 //   zorval-tides [--data DIR] [--format F] [--output FILE] COMMAND ...
 //   zorval-tides search TEXT | --near LAT,LON [--count N]
 //   zorval-tides predict (--station TEXT | --id SOURCE_ID) [--from DATE] [--days N | --to DATE] ...
+//   zorval-tides graph (--station TEXT | --id SOURCE_ID) [--format svg|png] [--output FILE] ...
+//   zorval-tides serve [--listen ADDR:PORT]
 //
 // Errors: one line on standard error (an ambiguous name adds the stations it could mean, one a
 // line), status 2, nothing on standard output.
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +25,9 @@
 #include "tools/tides/dates.h"
 #include "tools/tides/output.h"
 #include "tools/tides/output_file.h"
+#include "tools/tides/params.h"
+#include "tools/tides/server.h"
+#include "tools/tides/service.h"
 
 #ifndef ZORVAL_VERSION
 #define ZORVAL_VERSION "0"
@@ -32,7 +39,7 @@ using namespace zorval::tides;
 
 constexpr int kFailure = 2;
 constexpr std::size_t kListedMatches = 20;
-constexpr const char* kCommands[] = {"search", "predict"};
+constexpr const char* kCommands[] = {"search", "predict", "graph", "serve"};
 
 // A whole number of decimal digits only (no sign, no "0x", no blanks), from low to high.
 int parseWhole(const std::string& text, const char* option, int low, int high) {
@@ -79,7 +86,55 @@ struct Arguments {
   // predict
   std::string station, id, from, to, time = "station", only, units = "ft", below, above, days;
   bool moon = false;
+  // graph
+  std::string width = "800", height = "400";
+  // serve
+  std::string listen = "127.0.0.1:8080", connections = "64";
 };
+
+// The graph command: the days of a station drawn by the same calls as the server's /graph.
+std::string drawGraph(const Arguments& args, const CLI::App& graph) {
+  const auto given = [&](const char* option) { return graph.count(option) > 0; };
+  if (given("--station") == given("--id")) throw Failure("graph needs --station TEXT or --id SOURCE_ID (one of them)");
+  if (args.format != "svg" && args.format != "png") {
+    throw Failure("graph writes svg or png (--format svg|png), not \"" + args.format + "\"");
+  }
+  if (args.units != "ft" && args.units != "m") throw Failure("--units must be ft or m, not \"" + args.units + "\"");
+  if (args.time != "station" && args.time != "utc" && args.time != "local") {
+    throw Failure("--time must be station, utc or local, not \"" + args.time + "\"");
+  }
+  const std::filesystem::path dir = findCatalogue(args.data);
+  GraphQuery query;
+  PredictQuery& days = query.prediction;
+  if (given("--id")) {
+    days.sourceId = args.id;
+  } else {
+    Catalogue catalogue(dir);
+    std::vector<const Station*> ambiguous;
+    try {
+      days.sourceId = catalogue.resolve(args.station, ambiguous)->sourceId;
+    } catch (const Failure& failure) {
+      if (ambiguous.empty()) throw;
+      throw AmbiguousStation(failure.what(), ambiguous);
+    }
+  }
+  days.firstDay = given("--from") ? parseDate(args.from, "--from") : today();
+  days.dayCount = given("--days") ? parseWhole(args.days, "--days", 1, 31) : 2;
+  days.metres = args.units == "m";
+  days.time = args.time == "utc" ? TimeMode::utc : args.time == "local" ? TimeMode::local : TimeMode::station;
+  days.moon = true;
+  query.widthPx = parseWhole(args.width, "--width", 200, 4000);
+  query.heightPx = parseWhole(args.height, "--height", 200, 4000);
+  query.nowUtcSeconds = static_cast<long long>(std::time(nullptr));
+  Service service(dir);
+  try {
+    std::string image = service.graph(query, args.format == "png");
+    if (image.empty()) throw Failure("the graph could not be drawn");
+    return image;
+  } catch (const Refusal& refusal) {
+    throw Failure(refusal.what());
+  }
+}
 
 SearchQuery searchQuery(const Arguments& args, const CLI::App& search) {
   SearchQuery query;
@@ -214,12 +269,33 @@ int main(int argc, char** argv) {
   predict->add_option("--above", args.above, "Only events above this height")->type_name("H");
   predict->add_option("--units", args.units, "ft (default) or m")->type_name("ft|m");
 
-  // The options both commands take, also accepted before the command ("--data DIR predict ...").
-  for (CLI::App* command : {&app, search, predict}) {
-    command->add_option("--format", args.format, "text (default), csv, json" +
-                                                     std::string(command == search    ? ""
-                                                                 : command == predict ? " or ics"
-                                                                                      : " or ics (predict only)"))
+  CLI::App* graph = app.add_subcommand("graph", "Draw a station's tides over a few days as SVG or PNG.");
+  graph->add_option("--station", args.station, "The station: its exact name, or words matching it alone")->type_name("TEXT");
+  graph->add_option("--id", args.id, "The station by its source id (see search)")->type_name("SOURCE_ID");
+  graph->add_option("--from", args.from, "First day (default today)")->type_name("YYYY-MM-DD");
+  graph->add_option("--days", args.days, "Number of days, 1 to 31 (default 2)")->type_name("N");
+  graph->add_option("--time", args.time, "station (standard time, the default), utc, or local (with daylight saving time)")
+      ->type_name("CLOCK");
+  graph->add_option("--units", args.units, "ft (default) or m")->type_name("ft|m");
+  graph->add_option("--width", args.width, "Width in pixels, 200 to 4000 (default 800)")->type_name("PX");
+  graph->add_option("--height", args.height, "Height in pixels, 200 to 4000 (default 400)")->type_name("PX");
+
+  CLI::App* serveCommand =
+      app.add_subcommand("serve", "Serve the web page and the JSON API over HTTP until SIGTERM or SIGINT.");
+  serveCommand->add_option("--listen", args.listen, "Where to listen (default 127.0.0.1:8080: this computer only)")
+      ->type_name("ADDR:PORT");
+  serveCommand->add_option("--connections", args.connections, "Connections served at once, 1 to 1024 (default 64)")
+      ->type_name("N");
+  serveCommand->add_option("--data", args.data, "The catalogue folder (default: the installed one, else ./data)")
+      ->type_name("DIR");
+
+  // The options these commands take, also accepted before the command ("--data DIR predict ...").
+  for (CLI::App* command : {&app, search, predict, graph}) {
+    command->add_option("--format", args.format, command == graph ? std::string("svg (default) or png")
+                                                                  : "text (default), csv, json" +
+                                                                        std::string(command == search    ? ""
+                                                                                    : command == predict ? " or ics"
+                                                                                                         : " or ics (predict only)"))
         ->type_name("FORMAT");
     command->add_option("--data", args.data, "The catalogue folder (default: the installed one, else ./data)")
         ->type_name("DIR");
@@ -238,10 +314,12 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     const std::string word = unknownCommand(argc, argv);
     if (!word.empty()) {
-      std::fprintf(stderr, "zorval-tides: \"%s\" is not a command; the commands are search and predict (see zorval-tides --help)\n",
+      std::fprintf(stderr,
+                   "zorval-tides: \"%s\" is not a command; the commands are search, predict, graph and serve (see "
+                   "zorval-tides --help)\n",
                    word.c_str());
-    } else if (!search->parsed() && !predict->parsed()) {
-      std::fprintf(stderr, "zorval-tides: a command is needed: search or predict (see zorval-tides --help)\n");
+    } else if (!search->parsed() && !predict->parsed() && !graph->parsed() && !serveCommand->parsed()) {
+      std::fprintf(stderr, "zorval-tides: a command is needed: search, predict, graph or serve (see zorval-tides --help)\n");
     } else {
       std::fprintf(stderr, "zorval-tides: %s (see zorval-tides --help)\n", e.what());
     }
@@ -250,10 +328,22 @@ int main(int argc, char** argv) {
 
   try {
     const auto given = [&](const char* option) {
-      return app.count(option) + search->count(option) + predict->count(option) > 0;
+      return app.count(option) + search->count(option) + predict->count(option) + graph->count(option) > 0;
     };
     if (given("--output") && args.output.empty()) throw Failure("--output needs a FILE, or - for standard output");
     if (given("--data") && args.data.empty()) throw Failure("--data needs a DIR, the catalogue's folder");
+    if (serveCommand->parsed()) {
+      ServeOptions options;
+      options.listen = args.listen;
+      options.catalogue = findCatalogue(args.data);
+      options.connections = parseWhole(args.connections, "--connections", 1, 1024);
+      return serve(options);
+    }
+    if (graph->parsed()) {
+      if (!given("--format")) args.format = "svg";
+      writeOutput(drawGraph(args, *graph), args.output);
+      return 0;
+    }
     const Format format = parseFormat(args.format);
     std::string content;
     if (search->parsed()) {

@@ -1,0 +1,405 @@
+// zorval-tides serve: its routes called directly (status, content type, the body read back by a
+// real parser: nlohmann-json, libical, Python's XML parser), compared with what the command line
+// answers to the same question; then the program itself over a socket (security headers, HEAD,
+// methods, limits, and SIGTERM and SIGINT letting the request in flight finish).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <libical/ical.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/tool_run.h"
+#include "tools/tides/params.h"
+#include "tools/tides/routes.h"
+#include "tools/tides/dates.h"
+
+namespace zorval::tides {
+namespace {
+
+using nlohmann::json;
+const std::string kTides = std::string(ZORVAL_BINARY_DIR) + "/zorval-tides";
+const std::string kData = std::string(ZORVAL_SOURCE_DIR) + "/data";
+const std::string kKeyWest = "noaa/8724580";
+
+Service& service() {
+  static Service s(kData);
+  return s;
+}
+
+Reply get(const std::string& target, const std::string& method = "GET") {
+  Request r;
+  r.method = method;
+  r.target = target;
+  r.nowUtcSeconds = 1798200000;  // 2026-12-25 12:00 UTC
+  r.today = daysFromCivil(2026, 12, 25);
+  return route(r, service());
+}
+
+std::string header(const Reply& r, const std::string& name) {
+  for (const auto& [n, v] : r.headers) {
+    if (n == name) return v;
+  }
+  return {};
+}
+
+// The command line's answer on the same catalogue.
+std::string cli(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin() + 1, {"--data", kData});
+  const testing::ToolRun run = testing::runTool(kTides, arguments);
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.out;
+}
+
+std::vector<std::string> calendarUids(const std::string& text) {
+  std::vector<std::string> uids;
+  icalcomponent* calendar = icalparser_parse_string(text.c_str());
+  EXPECT_NE(calendar, nullptr);
+  if (calendar == nullptr) return uids;
+  for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e != nullptr;
+       e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+    uids.emplace_back(icalcomponent_get_uid(e));
+  }
+  icalcomponent_free(calendar);
+  return uids;
+}
+
+// The titles Python's XML parser finds in an SVG ("title High 11:22 +1.0 ft").
+std::vector<std::string> svgTitles(const std::string& svg) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / ("serve-test-" + std::to_string(::getpid()) + ".svg");
+  std::ofstream(file) << svg;
+  const testing::ToolRun run = testing::runTool("python3", {ZORVAL_SOURCE_DIR "/tests/graph/read_svg.py", file.string()});
+  std::filesystem::remove(file);
+  EXPECT_EQ(run.status, 0) << run.out;
+  std::vector<std::string> titles;
+  std::istringstream in(run.out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("title High ", 0) == 0 || line.rfind("title Low ", 0) == 0) titles.push_back(line.substr(6));
+  }
+  return titles;
+}
+
+TEST(ServeRoutes, EachRouteAnswersWithItsTypeAndABodyThatParses) {
+  struct Case {
+    const char* target;
+    const char* type;
+  };
+  for (const Case& c : {Case{"/", "text/html; charset=utf-8"}, Case{"/app.js", "text/javascript; charset=utf-8"},
+                        Case{"/style.css", "text/css; charset=utf-8"}, Case{"/api/openapi.json", "application/json; charset=utf-8"},
+                        Case{"/api/search?q=key+west", "application/json; charset=utf-8"},
+                        Case{"/api/nearest?lat=24.55&lon=-81.8&count=3", "application/json; charset=utf-8"},
+                        Case{"/api/station?id=noaa%2F8724580", "application/json; charset=utf-8"},
+                        Case{"/api/extremes?id=noaa/8724580&days=2&moon", "application/json; charset=utf-8"},
+                        Case{"/calendar/noaa/8724580.ics", "text/calendar; charset=utf-8"},
+                        Case{"/graph/noaa/8724580.svg", "image/svg+xml; charset=utf-8"},
+                        Case{"/graph/noaa/8724580.png?width=320&height=240", "image/png"}}) {
+    SCOPED_TRACE(c.target);
+    const Reply r = get(c.target);
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.contentType, c.type);
+    EXPECT_FALSE(r.body.empty());
+    EXPECT_FALSE(header(r, "ETag").empty());
+    if (r.contentType.rfind("application/json", 0) == 0) {
+      EXPECT_TRUE(json::accept(r.body)) << r.body.substr(0, 200);
+    }
+  }
+  // The searches find the station people type.
+  EXPECT_EQ(json::parse(get("/api/search?q=key+west").body)["stations"][0]["source_id"], kKeyWest);
+  const json near = json::parse(get("/api/nearest?lat=24.55&lon=-81.8&count=3").body)["stations"];
+  ASSERT_EQ(near.size(), 3u);
+  EXPECT_EQ(near[0]["source_id"], kKeyWest);
+  EXPECT_LT(near[0]["distance_km"].get<double>(), 2.0);
+}
+
+TEST(ServeRoutes, AnswersAreTheCommandLinesOwn) {
+  // The extremes: byte for byte what predict --format json writes.
+  EXPECT_EQ(get("/api/extremes?id=noaa/8724580&from=2027-08-20&days=7&units=m&only=low&below=0.1&moon").body,
+            cli({"predict", "--id", kKeyWest, "--from", "2027-08-20", "--days", "7", "--units", "m", "--only", "low",
+                 "--below", "0.1", "--moon", "--format", "json"}));
+  EXPECT_EQ(get("/api/extremes?id=noaa/8724580&from=2027-01-01&to=2027-01-03&time=utc").body,
+            cli({"predict", "--id", kKeyWest, "--from", "2027-01-01", "--to", "2027-01-03", "--time", "utc", "--format", "json"}));
+  // The calendar, from today: the UIDs of the command line's calendar of the same days.
+  const Reply calendar = get("/calendar/noaa/8724580.ics?days=5&only=low&below=0.5");
+  ASSERT_EQ(calendar.status, 200);
+  const std::vector<std::string> uids = calendarUids(calendar.body);
+  EXPECT_FALSE(uids.empty());
+  EXPECT_EQ(uids, calendarUids(cli({"predict", "--id", kKeyWest, "--from", "2026-12-25", "--days", "5", "--only", "low",
+                                    "--below", "0.5", "--format", "ics"})));
+  // The graph: a marker for each high and low of the same days, with the extremes route's time and height.
+  const json extremes = json::parse(get("/api/extremes?id=noaa/8724580&from=2027-03-01&days=2").body)["events"];
+  std::vector<std::string> expected;
+  for (const json& e : extremes) {
+    const std::string time = e["time"];
+    char height[16];
+    std::snprintf(height, sizeof height, "%+.1f", e["height"].get<double>());
+    expected.push_back((e["type"] == "high" ? "High " : "Low ") + time.substr(11, 5) + " " + height + " ft");
+  }
+  EXPECT_EQ(svgTitles(get("/graph/noaa/8724580.svg?from=2027-03-01&days=2").body), expected);
+  // The graph command writes the same picture.
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / ("serve-graph-" + std::to_string(::getpid()) + ".svg");
+  cli({"graph", "--id", kKeyWest, "--from", "2027-03-01", "--days", "2", "--output", file.string()});
+  std::ifstream in(file);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(file);
+  EXPECT_EQ(svgTitles(written), expected);
+}
+
+TEST(ServeRoutes, BadRequestsAreRefusedInTheCommandLinesWords) {
+  struct Case {
+    std::string target;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"/api/extremes?id=noaa/8724580&days=0", 400, "days must be from 1 to 3660, not \"0\""},
+      {"/api/extremes?id=noaa/8724580&days=99999999999", 400, "days must be from 1 to 3660, not \"99999999999\""},
+      {"/api/extremes?id=noaa/8724580&from=2027-02-30", 400, "2027-02-30 is not a date (from)"},
+      {"/api/extremes?id=noaa/8724580&from=0999-01-01", 400, "from: years 1000 to 3999 only, not 999"},
+      {"/api/extremes?id=noaa/8724580&from=2027-01-05&to=2027-01-01", 400, "to is before the first day"},
+      {"/api/extremes?id=noaa/8724580&days=2&to=2027-01-01", 400, "give days or to, not both"},
+      {"/api/extremes?id=noaa/8724580&units=yards", 400, "units must be ft or m, not \"yards\""},
+      {"/api/extremes?id=noaa/8724580&only=mid", 400, "only must be high or low, not \"mid\""},
+      {"/api/extremes?id=noaa/8724580&below=abc", 400, "below must be a number, not \"abc\""},
+      {"/api/extremes?id=noaa/8724580&below=inf", 400, "below must be a number, not \"inf\""},
+      {"/api/extremes?id=noaa/8724580&below=1&above=5", 400,
+       "below 1 and above 5 keep nothing: no height is below the one and above the other"},
+      {"/api/extremes?id=noaa/8724580&dayz=3", 400, "unknown parameter \"dayz\""},
+      {"/api/extremes?id=noaa/8724580&days=1&days=2", 400, "days is given twice"},
+      {"/api/extremes", 400, "id is needed"},
+      {"/api/extremes?id=noaa/0000000", 404, "no station has the id \"noaa/0000000\""},
+      {"/calendar/noaa/0000000.ics", 404, "no station has the id \"noaa/0000000\""},
+      {"/graph/noaa/8724580.svg?days=32", 400, "days must be from 1 to 31, not \"32\""},
+      {"/graph/noaa/8724580.png?width=10", 400, "width must be from 200 to 4000, not \"10\""},
+      {"/api/search?q=zzzzqqqq", 404, "no station matches \"zzzzqqqq\""},
+      {"/api/nearest?lat=91&lon=0", 400, "latitude -90 to 90 and longitude -180 to 180, not 91.0000,0.0000"},
+      {"/api/search?q=%ff%fe", 400, "the parameter value is not UTF-8"},
+      {"/api/search?q=%c0%af", 400, "the parameter value is not UTF-8"},  // an overlong "/"
+      {"/%ed%a0%80", 400, "the path is not UTF-8"},                        // a surrogate
+      {"/api/search?q=a%0Ab", 400, "the parameter value holds a control character"},
+      {"/api/search?q=%zz", 400, "the parameter value holds a broken %-escape"},
+      {"/../etc/passwd", 400, "the path holds a . or .. segment"},
+      {"/%2e%2e/%2e%2e/etc/passwd", 400, "the path holds a . or .. segment"},
+      {"/calendar/../../etc/passwd.ics", 400, "the path holds a . or .. segment"},
+      {"/etc/passwd", 404, "no such page: /etc/passwd"},
+      {"/" + std::string(kMaxTarget, 'a'), 414, "the request target is longer than 4096 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target.substr(0, 80));
+    const Reply r = get(c.target);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.contentType, "application/json; charset=utf-8");
+    const json body = json::parse(r.body);
+    EXPECT_EQ(body["error"], c.message);
+    EXPECT_EQ(body["status"], c.status);
+  }
+  for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS", "PATCH"}) {
+    const Reply r = get("/api/station?id=noaa/8724580", method);
+    EXPECT_EQ(r.status, 405) << method;
+    EXPECT_EQ(header(r, "Allow"), "GET, HEAD");
+  }
+}
+
+TEST(ServeRoutes, ConditionalRequestsAndTheCalendarsCache) {
+  const Reply first = get("/calendar/noaa/8724580.ics?days=3");
+  ASSERT_EQ(first.status, 200);
+  EXPECT_EQ(header(first, "Last-Modified"), "Fri, 25 Dec 2026 00:00:00 GMT");
+  // Later the same day: the same calendar, the same tag.
+  Request later;
+  later.method = "GET";
+  later.target = "/calendar/noaa/8724580.ics?days=3";
+  later.nowUtcSeconds = 1798200000 + 3600 * 5;
+  later.today = daysFromCivil(2026, 12, 25);
+  const Reply again = route(later, service());
+  EXPECT_EQ(again.body, first.body);
+  EXPECT_EQ(header(again, "ETag"), header(first, "ETag"));
+  later.ifNoneMatch = header(first, "ETag");
+  EXPECT_EQ(route(later, service()).status, 304);
+  EXPECT_TRUE(route(later, service()).body.empty());
+  later.ifNoneMatch.clear();
+  later.ifModifiedSince = header(first, "Last-Modified");
+  EXPECT_EQ(route(later, service()).status, 304);
+  // The next day the calendar has rolled forward.
+  later.today += 1;
+  later.ifModifiedSince.clear();
+  const Reply tomorrow = route(later, service());
+  EXPECT_NE(header(tomorrow, "ETag"), header(first, "ETag"));
+  EXPECT_NE(tomorrow.body.find("DTSTART:20261226"), std::string::npos);
+  EXPECT_EQ(tomorrow.body.find("DTSTART:20261225"), std::string::npos);
+}
+
+// The program over a socket.
+class Server {
+ public:
+  explicit Server(std::vector<std::string> extra = {}) {
+    int out[2];
+    EXPECT_EQ(::pipe(out), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      ::close(out[0]);
+      std::vector<std::string> args = {kTides, "serve", "--listen", "127.0.0.1:0", "--data", kData};
+      args.insert(args.end(), extra.begin(), extra.end());
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(kTides.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    // Waits for the one line that says where it listens.
+    std::string line;
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    const std::size_t colon = line.rfind(':');
+    port_ = colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
+    EXPECT_EQ(line.rfind("serving http://127.0.0.1:", 0), 0u) << line;
+  }
+  ~Server() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  int port() const { return port_; }
+  pid_t pid() const { return pid_; }
+  // Sends a signal and waits for the exit; the exit status.
+  int stop(int signal) {
+    ::kill(pid_, signal);
+    return wait();
+  }
+  int wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    ended_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // True while a connection to the port is taken.
+  bool accepts() const {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool taken = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return taken;
+  }
+  // A connected socket.
+  int connect() const {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return fd;
+  }
+  // The whole answer to raw request bytes on a connection of its own ("Connection: close").
+  std::string exchange(const std::string& request) const {
+    const int fd = connect();
+    send(fd, request);
+    const std::string answer = readAll(fd);
+    ::close(fd);
+    return answer;
+  }
+  static void send(int fd, const std::string& bytes) {
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  static std::string readAll(int fd) {
+    std::string answer;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+    return answer;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+  bool ended_ = false;
+};
+
+std::string requestOf(const std::string& method, const std::string& target, const std::string& extra = "") {
+  return method + " " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n" + extra + "\r\n";
+}
+
+TEST(ServeProgram, HeadersMethodsAndLimitsOverTheWire) {
+  Server server;
+  ASSERT_GT(server.port(), 0);
+  const std::string ok = server.exchange(requestOf("GET", "/api/station?id=noaa/8724580"));
+  EXPECT_EQ(ok.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << ok.substr(0, 200);
+  for (const auto& [name, value] : securityHeaders()) {
+    EXPECT_NE(ok.find(name + ": " + value + "\r\n"), std::string::npos) << name;
+  }
+  const std::size_t bodyAt = ok.find("\r\n\r\n") + 4;
+  EXPECT_EQ(json::parse(ok.substr(bodyAt))["stations"][0]["source_id"], kKeyWest);
+
+  // HEAD: the headers of GET, its length, and no body.
+  const std::string head = server.exchange(requestOf("HEAD", "/api/station?id=noaa/8724580"));
+  EXPECT_EQ(head.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_NE(head.find("Content-Length: " + std::to_string(ok.size() - bodyAt) + "\r\n"), std::string::npos) << head;
+  EXPECT_EQ(head.size(), head.find("\r\n\r\n") + 4) << "HEAD answered with a body";
+
+  // Refusals keep the security headers.
+  const std::string missing = server.exchange(requestOf("GET", "/nothing"));
+  EXPECT_EQ(missing.rfind("HTTP/1.1 404 ", 0), 0u);
+  EXPECT_NE(missing.find("X-Content-Type-Options: nosniff\r\n"), std::string::npos);
+  const std::string post = server.exchange(requestOf("POST", "/api/station", "Content-Length: 3\r\n") + "a=b");
+  EXPECT_EQ(post.rfind("HTTP/1.1 405 ", 0), 0u) << post.substr(0, 100);
+  EXPECT_NE(post.find("Allow: GET, HEAD\r\n"), std::string::npos);
+
+  // Too many header fields, a body over the limit, a target over the limit.
+  std::string many;
+  for (int i = 0; i < 100; ++i) many += "X-Filler-" + std::to_string(i) + ": 1\r\n";
+  EXPECT_EQ(server.exchange(requestOf("GET", "/", many)).rfind("HTTP/1.1 431 ", 0), 0u);
+  const std::string big = requestOf("POST", "/", "Content-Length: 100000\r\n") + std::string(100000, 'x');
+  EXPECT_EQ(server.exchange(big).rfind("HTTP/1.1 413 ", 0), 0u);
+  EXPECT_EQ(server.exchange(requestOf("GET", "/" + std::string(5000, 'a'))).rfind("HTTP/1.1 414 ", 0), 0u);
+  EXPECT_EQ(server.exchange(requestOf("GET", "/api/search?q=%ff")).rfind("HTTP/1.1 400 ", 0), 0u);
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
+// A stop signal while a request is half sent: the request is still answered in full, then the
+// server ends with status 0 (and takes no new connection).
+TEST(ServeProgram, StopSignalsLetTheRequestInFlightFinish) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    Server server;
+    ASSERT_GT(server.port(), 0);
+    const int fd = server.connect();
+    const std::string request = requestOf("GET", "/api/extremes?id=noaa/8724580&from=2027-01-01&days=3");
+    Server::send(fd, request.substr(0, 20));
+    // The first half is read once the server answers another request on a connection of its own
+    // (the workers take connections in order), so the signal finds this one in flight.
+    EXPECT_EQ(server.exchange(requestOf("GET", "/icon.svg")).rfind("HTTP/1.1 200 ", 0), 0u);
+    // Signal, wait until the server takes no new connection (it has stopped listening), then
+    // finish sending the request.
+    ::kill(server.pid(), signal);
+    while (server.accepts()) ::usleep(10000);
+    Server::send(fd, request.substr(20));
+    const std::string answer = Server::readAll(fd);
+    ::close(fd);
+    EXPECT_EQ(server.wait(), 0);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer.substr(0, 200);
+    EXPECT_EQ(json::parse(answer.substr(answer.find("\r\n\r\n") + 4))["days"], 3);
+  }
+}
+
+}  // namespace
+}  // namespace zorval::tides

@@ -1,0 +1,231 @@
+#include "tools/tides/routes.h"
+
+#include <cstdio>
+#include <ctime>
+#include <exception>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/tides/params.h"
+#include "tools/tides/range.h"
+#include "tools/tides/dates.h"
+#include "tools/tides/text.h"
+#include "tools/tides/web_assets.h"
+
+namespace zorval::tides {
+namespace {
+
+constexpr int kMaxGraphDays = 31;
+constexpr int kMaxCalendarDays = 400;
+constexpr int kMaxListed = 100;
+
+const char* kJson = "application/json; charset=utf-8";
+
+Reply error(int status, const std::string& message) {
+  nlohmann::ordered_json doc;
+  doc["error"] = message;
+  doc["status"] = status;
+  return {status, kJson, doc.dump() + "\n", {}};
+}
+
+// A 64-bit FNV-1a hash of the body, as a strong entity tag.
+std::string entityTag(const std::string& body) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : body) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  char text[24];
+  std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// An HTTP date (RFC 9110 IMF-fixdate) of seconds since 1970-01-01 UTC.
+std::string httpDate(long long utcSeconds) {
+  const std::time_t t = static_cast<std::time_t>(utcSeconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  static constexpr const char* kDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char text[40];
+  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday], tm.tm_mday, kMonths[tm.tm_mon],
+                tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return text;
+}
+
+// The common predict parameters: units, time, only, below, above; the range is the caller's.
+PredictQuery predictQuery(Parameters& p, const std::string& id) {
+  PredictQuery q;
+  q.sourceId = id;
+  q.metres = p.choice("units", {"ft", "m"}) == "m";
+  const std::string time = p.choice("time", {"station", "utc", "local"});
+  q.time = time == "utc" ? TimeMode::utc : time == "local" ? TimeMode::local : TimeMode::station;
+  if (const std::optional<std::string> only = p.text("only")) {
+    if (*only != "high" && *only != "low") throw Refusal(400, "only must be high or low, not \"" + *only + "\"");
+    q.only = *only == "high" ? Only::high : Only::low;
+  }
+  q.below = p.number("below");
+  q.above = p.number("above");
+  if (q.below && q.above && *q.below <= *q.above) {
+    throw Refusal(400, "below " + *p.text("below") + " and above " + *p.text("above") +
+                           " keep nothing: no height is below the one and above the other");
+  }
+  return q;
+}
+
+// The range: from (default today) and days (default 7, at most most) or to.
+void rangeOf(Parameters& p, PredictQuery& q, std::int64_t today, int defaultDays, int most) {
+  q.firstDay = p.date("from").value_or(today);
+  const std::optional<std::int64_t> last = p.date("to");
+  const bool haveDays = p.text("days").has_value();
+  if (last && haveDays) throw Refusal(400, "give days or to, not both");
+  if (last) {
+    if (*last < q.firstDay) throw Refusal(400, "to is before the first day");
+    if (*last - q.firstDay + 1 > most) {
+      throw Refusal(400, "the range holds " + std::to_string(*last - q.firstDay + 1) + " days; at most " + std::to_string(most));
+    }
+    q.dayCount = static_cast<int>(*last - q.firstDay + 1);
+  } else {
+    q.dayCount = p.whole("days", 1, most, defaultDays);
+  }
+  int lastYear = 0, m = 0, d = 0;
+  civilFromDays(q.firstDay + q.dayCount - 1, lastYear, m, d);
+  if (lastYear > kLastYear) throw Refusal(400, "the range ends after the year " + std::to_string(kLastYear));
+}
+
+// The station id of "/prefix/{id}.suffix", or empty when the path is not of that form.
+std::string idBetween(const std::string& path, const std::string& prefix, const std::string& suffix) {
+  if (path.size() <= prefix.size() + suffix.size() || path.compare(0, prefix.size(), prefix) != 0 ||
+      path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return {};
+  }
+  return path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+}
+
+Reply answer(const Request& request, Service& service) {
+  if (request.method != "GET" && request.method != "HEAD") {
+    Reply r = error(405, "the method " + request.method + " is not allowed; GET and HEAD are");
+    r.headers.emplace_back("Allow", "GET, HEAD");
+    return r;
+  }
+  const Target target = parseTarget(request.target);
+  const std::string& path = target.path;
+  // Segments "..": refused before anything looks at the path.
+  if (("/" + path + "/").find("/../") != std::string::npos || ("/" + path + "/").find("/./") != std::string::npos) {
+    throw Refusal(400, "the path holds a . or .. segment");
+  }
+  Parameters p(target.parameters);
+
+  if (const WebAsset* asset = findWebAsset(path)) {
+    p.finish();
+    return {200, std::string(asset->contentType), std::string(asset->bytes), {{"Cache-Control", "no-cache"}}};
+  }
+  if (path == "/api/search") {
+    const std::string text = p.required("q");
+    const int count = p.whole("count", 1, kMaxListed, 20);
+    p.finish();
+    return {200, kJson, service.search(text, static_cast<std::size_t>(count)), {{"Cache-Control", "no-cache"}}};
+  }
+  if (path == "/api/nearest") {
+    const std::optional<double> lat = p.number("lat"), lon = p.number("lon");
+    const int count = p.whole("count", 1, kMaxListed, 10);
+    p.finish();
+    if (!lat || !lon) throw Refusal(400, "nearest needs lat and lon");
+    if (*lat < -90 || *lat > 90 || *lon < -180 || *lon > 180) {
+      throw Refusal(400, "latitude -90 to 90 and longitude -180 to 180, not " + fixed(*lat, 4) + "," + fixed(*lon, 4));
+    }
+    return {200, kJson, service.nearest(*lat, *lon, count), {{"Cache-Control", "no-cache"}}};
+  }
+  if (path == "/api/station") {
+    const std::string id = p.required("id");
+    p.finish();
+    return {200, kJson, service.station(id), {{"Cache-Control", "no-cache"}}};
+  }
+  if (path == "/api/extremes") {
+    const std::string id = p.required("id");
+    PredictQuery q = predictQuery(p, id);
+    rangeOf(p, q, request.today, 7, kMaxRangeDays);
+    q.moon = p.flag("moon");
+    p.finish();
+    return {200, kJson, service.prediction(q, Format::json, request.nowUtcSeconds), {{"Cache-Control", "no-cache"}}};
+  }
+  if (std::string id = idBetween(path, "/calendar/", ".ics"); !id.empty()) {
+    // Always from today, so that a subscribed calendar rolls forward by itself. Made once a
+    // day (its stamp is the day's start), so that it is the same all day and can be cached.
+    PredictQuery q = predictQuery(p, id);
+    q.firstDay = request.today;
+    q.dayCount = p.whole("days", 1, kMaxCalendarDays, 60);
+    q.moon = p.flag("moon");
+    p.finish();
+    const long long stamp = request.today * 86400;
+    Reply r{200, "text/calendar; charset=utf-8", service.prediction(q, Format::ics, stamp), {}};
+    r.headers.emplace_back("Last-Modified", httpDate(stamp));
+    r.headers.emplace_back("Cache-Control", "public, max-age=3600");
+    return r;
+  }
+  for (const char* kind : {".svg", ".png"}) {
+    if (std::string id = idBetween(path, "/graph/", kind); !id.empty()) {
+      GraphQuery g;
+      g.prediction = predictQuery(p, id);
+      rangeOf(p, g.prediction, request.today, 2, kMaxGraphDays);
+      g.prediction.moon = true;
+      g.widthPx = p.whole("width", 200, 4000, 800);
+      g.heightPx = p.whole("height", 200, 4000, 400);
+      g.nowUtcSeconds = request.nowUtcSeconds;
+      p.finish();
+      const bool asPng = kind == std::string(".png");
+      std::string body = service.graph(g, asPng);
+      if (body.empty()) throw Failure("the graph could not be drawn");
+      return {200, asPng ? "image/png" : "image/svg+xml; charset=utf-8", std::move(body), {{"Cache-Control", "no-cache"}}};
+    }
+  }
+  throw Refusal(404, "no such page: " + path);
+}
+
+}  // namespace
+
+const std::vector<std::pair<std::string, std::string>>& securityHeaders() {
+  static const std::vector<std::pair<std::string, std::string>> headers = {
+      {"Content-Security-Policy",
+       "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src 'self'; "
+       "base-uri 'none'; form-action 'none'; frame-ancestors 'none'"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"X-Frame-Options", "DENY"},
+      {"Referrer-Policy", "no-referrer"},
+      {"Cross-Origin-Opener-Policy", "same-origin"},
+      {"Cross-Origin-Resource-Policy", "same-origin"},
+  };
+  return headers;
+}
+
+Reply route(const Request& request, Service& service) {
+  Reply reply;
+  try {
+    reply = answer(request, service);
+  } catch (const Refusal& refusal) {
+    reply = error(refusal.status, refusal.what());
+  } catch (const Failure& failure) {
+    // The catalogue's own trouble (a file it names cannot be read): the server's fault.
+    reply = error(500, failure.what());
+  } catch (const std::exception& e) {
+    reply = error(500, std::string("internal error: ") + e.what());
+  }
+  if (reply.status == 200) {
+    const std::string tag = entityTag(reply.body);
+    reply.headers.emplace_back("ETag", tag);
+    std::string lastModified;
+    for (const auto& [name, value] : reply.headers) {
+      if (name == "Last-Modified") lastModified = value;
+    }
+    const bool unchanged = !request.ifNoneMatch.empty() ? request.ifNoneMatch.find(tag) != std::string::npos || request.ifNoneMatch == "*"
+                                                        : !lastModified.empty() && request.ifModifiedSince == lastModified;
+    if (unchanged) {
+      reply.status = 304;
+      reply.body.clear();
+    }
+  }
+  return reply;
+}
+
+}  // namespace zorval::tides

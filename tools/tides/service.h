@@ -1,0 +1,50 @@
+// What zorval-tides serve answers, through the command line's own queries (searchStations,
+// predictTides) and output forms: station lists, a station, a prediction, and the graph of a
+// prediction. Each call stands alone (nothing is kept from one request to the next but the
+// catalogue, read once); each thread reads the catalogue through a reader of its own, as a
+// reader keeps the rows it parsed.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tools/tides/catalogue.h"
+#include "tools/tides/output.h"
+#include "tools/tides/predict_query.h"
+
+namespace zorval::tides {
+
+// The graph of a prediction.
+struct GraphQuery {
+  PredictQuery prediction;
+  int widthPx = 800, heightPx = 400;
+  long long nowUtcSeconds = 0;  // where the now-mark goes
+};
+
+class Service {
+ public:
+  // The catalogue in dir, opened once here to check it. Throws Failure.
+  explicit Service(std::filesystem::path dir);
+
+  // JSON as `search --format json` writes it: the stations whose name holds every word of
+  // text, the best first, at most count. Throws Refusal (404) when none matches.
+  std::string search(const std::string& text, std::size_t count);
+  // JSON as `search --near` writes it.
+  std::string nearest(double latitude, double longitude, int count);
+  // JSON of one station, as `predict --format json` describes it. Throws Refusal (404).
+  std::string station(const std::string& id);
+  // The prediction of a station given by its source id, in a format. Throws Refusal (404) for
+  // an unknown id, Failure otherwise.
+  std::string prediction(const PredictQuery& query, Format format, long long stampUtcSeconds);
+  // The graph of the prediction's days as SVG or PNG.
+  std::string graph(const GraphQuery& query, bool asPng);
+
+ private:
+  Catalogue& catalogue();
+  PredictionOutput predict(const PredictQuery& query);  // predictTides, an unknown id a 404
+  std::filesystem::path dir_;
+};
+
+}  // namespace zorval::tides
