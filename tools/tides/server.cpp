@@ -8,6 +8,9 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <sys/socket.h>
+
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
@@ -132,6 +135,12 @@ int serve(const ServeOptions& options) {
   ::signal(SIGPIPE, SIG_IGN);
 
   httplib::Server server;
+  std::atomic<bool> stopping{false};
+  std::atomic<int> listening{-1};  // the listening socket, as cpp-httplib makes it
+  server.set_socket_options([&listening](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listening = sock;
+  });
   const std::size_t workers = static_cast<std::size_t>(std::max(1, options.connections));
   server.new_task_queue = [workers] { return new BoundedPool(workers); };
   server.set_read_timeout(kReadSeconds, 0);
@@ -153,7 +162,7 @@ int serve(const ServeOptions& options) {
   });
   // Every method goes to the routes (HEAD with GET), after cpp-httplib has read a body within
   // the payload limit (a larger one is its 413).
-  const auto handler = [&service](const httplib::Request& req, httplib::Response& res) {
+  const auto handler = [&service, &stopping](const httplib::Request& req, httplib::Response& res) {
     Request request;
     request.method = req.method;
     request.target = req.target;
@@ -162,6 +171,7 @@ int serve(const ServeOptions& options) {
     request.nowUtcSeconds = static_cast<long long>(std::time(nullptr));
     request.today = localToday(request.nowUtcSeconds);
     applyReply(req, res, route(request, service));
+    if (stopping) res.set_header("Connection", "close");
   };
   server.Get(".*", handler);
   server.Post(".*", handler);
@@ -183,20 +193,25 @@ int serve(const ServeOptions& options) {
 
   const int bound = port == 0 ? server.bind_to_any_port(host) : (server.bind_to_port(host, port) ? port : -1);
   if (bound <= 0) throw Failure("cannot listen on " + options.listen);
-  std::thread stopper([&server, stops] {
+  // The signal shuts the listening socket: cpp-httplib's accept loop ends, every connection
+  // taken already is served to its end (the answers say "Connection: close" from then on, and
+  // an idle one ends at its keep-alive time-out), and listen_after_bind returns.
+  std::thread stopper([&, stops] {
     int signal = 0;
     sigwait(&stops, &signal);
-    server.stop();
+    stopping = true;
+    if (listening >= 0) ::shutdown(listening, SHUT_RDWR);
   });
   const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
   std::printf("serving http://%s:%d/\n", shown.c_str(), bound);
   std::fflush(stdout);
   const bool clean = server.listen_after_bind();
-  // listen_after_bind returned without a signal (the socket failed): end the stopper too.
-  if (server.is_running()) server.stop();
-  pthread_kill(stopper.native_handle(), SIGTERM);
+  if (!stopping) {
+    // The accept loop ended on its own (the socket failed): end the stopper too.
+    pthread_kill(stopper.native_handle(), SIGTERM);
+  }
   stopper.join();
-  return clean ? 0 : 2;
+  return clean || stopping ? 0 : 2;
 }
 
 }  // namespace zorval::tides
