@@ -11,7 +11,7 @@ import { fileURLToPath } from "node:url";
 
 import { MANIFEST, UsageError, examineTarget, recoverLeftovers, writeCatalogue } from "../lib/output.mjs";
 
-const child = path.join(path.dirname(fileURLToPath(import.meta.url)), "write-child.mjs");
+const child = path.join(path.dirname(fileURLToPath(import.meta.url)), "fixtures/write-child.mjs");
 
 const temporary = () => fs.mkdtempSync(path.join(os.tmpdir(), "catalogue-output-"));
 
