@@ -526,9 +526,26 @@ void TerminalFrontEnd::present(const Console& console) {
   if (windowSize() != noticedSize_) noticeResize();
   const CellCount cells = screenCells(console);
   if (!screenFits(console)) {
+    // Keys typed for the screen that is no longer seen go; so do those typed from now on.
+    if (!enlargeRequestShown_) heldKeys_.clear();
+    enlargeRequestShown_ = true;
     removePicture();
     showEnlargeRequest(cells.rows, cells.columns);
     return;
+  }
+  if (enlargeRequestShown_) {
+    // The screen comes back: keys typed while the request stood and not read yet go too. A
+    // resize read meanwhile comes back here, and is drawn once they are read.
+    if (droppingWaitingKeys_) return;
+    droppingWaitingKeys_ = true;
+    while (readInput(&console, 0)) {
+    }
+    droppingWaitingKeys_ = false;
+    if (!screenFits(console)) {
+      showEnlargeRequest(cells.rows, cells.columns);
+      return;
+    }
+    enlargeRequestShown_ = false;
   }
   if (pictureWanted(console)) {
     const GraphicsScreen& screen = console.graphics();
@@ -572,6 +589,7 @@ void TerminalFrontEnd::showEnlargeRequest(int rows, int columns) {
 }
 
 void TerminalFrontEnd::holdKey(std::string key) {
+  if (enlargeRequestShown_) return;
   if (!key.empty() && heldKeys_.size() < kMostHeldKeys) heldKeys_.push_back(std::move(key));
 }
 
@@ -705,7 +723,8 @@ std::string TerminalFrontEnd::pollKey(const Console& console) {
 
 std::string TerminalFrontEnd::waitKey(const Console& console) {
   present(console);
-  // Keys typed while the terminal is too small are held until it fits again.
+  // While the terminal is too small no key is taken (present() drops them); the wait goes on
+  // until a key is typed with the screen in view.
   while (heldKeys_.empty() || !screenFits(console)) readInput(&console, -1);
   std::string key = std::move(heldKeys_.front());
   heldKeys_.pop_front();

@@ -46,8 +46,10 @@
 // After a resize the cell size is asked again, and the answer redraws the picture. A wait
 // for a key also wakes for a resize (a SIGWINCH handler beside curses' own feeds a pipe),
 // so the screen follows the terminal's size at once even while no key comes.
-// A terminal too small for the screen shows a request to enlarge it, wrapped to its width;
-// keys typed meanwhile are held back until the screen fits again. pollKey and waitKey show
+// A terminal too small for the screen shows a request to enlarge it, wrapped to its width.
+// No screen of the program is visible then, so no key is taken for one: the keys typed ahead
+// and not yet read when the request goes up, those typed while it stands and those still
+// waiting when the screen is drawn again are dropped. pollKey and waitKey show
 // the console as it stands before they look at the keyboard; waitKey sleeps in the
 // terminal's read and throws TerminalError when the terminal has been closed (a hang-up the
 // program was started to ignore). The character set for the screen is the user's where it
@@ -119,6 +121,7 @@ class TerminalFrontEnd : public FrontEnd {
   // good, 0 to poll. A resize counts as input and redraws; so does a new cell size. Without
   // a console (during the start-up question) nothing is drawn.
   bool readInput(const Console* console, int timeoutMs);
+  // Keeps a key for pollKey and waitKey; while the request to enlarge stands, drops it.
   void holdKey(std::string key);
   void takeEscapeSequence(const Console* console);
   void takeReply(const TerminalReply& reply, const Console* console);
@@ -134,6 +137,8 @@ class TerminalFrontEnd : public FrontEnd {
   unsigned colourAttributes(int foreground, int background) const;
 
   std::deque<std::string> heldKeys_;
+  bool enlargeRequestShown_ = false;  // the request to enlarge stands in place of the screen
+  bool droppingWaitingKeys_ = false;  // reading what came in while the request stood
   int colourMode_ = 0;  // 16: 16 colours; 8: 8 colours and bold; 0: no colours
   ImageProtocol protocol_ = ImageProtocol::none;
   CellPixels cell_;

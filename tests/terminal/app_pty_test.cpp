@@ -36,8 +36,9 @@ std::string statusText(int status) {
 struct ProgramRun {
   enum class Catalogue { bundled, harbour };
 
-  explicit ProgramRun(Catalogue catalogue, int rows = 25, std::optional<PseudoTerminal::Answers> answers = {})
-      : terminal(rows, 80) {
+  explicit ProgramRun(Catalogue catalogue, int rows = 25, std::optional<PseudoTerminal::Answers> answers = {},
+                      int columns = 80)
+      : terminal(rows, columns) {
     if (answers) terminal.answerWith(*answers);
     if (catalogue == Catalogue::bundled) {
       directory.copyFrom(ZORVAL_SOURCE_DIR "/data");
@@ -87,8 +88,8 @@ TEST(ProgramOnTerminal, TitleMenuAndTheQuestionWithTerminalKeys) {
   ProgramRun run(ProgramRun::Catalogue::bundled);
   PseudoTerminal& terminal = run.terminal;
   ASSERT_TRUE(run.titleShown()) << terminal.dump();
-  EXPECT_EQ(terminal.text(3, 24, 6), U"ZORVAL");
-  EXPECT_EQ(terminal.text(5, 29, 12), U"Version: 2.4");
+  EXPECT_TRUE(terminal.waitForText(3, 24, U"ZORVAL")) << terminal.dump();
+  EXPECT_TRUE(terminal.waitForText(5, 29, U"Version: 2.4")) << terminal.dump();
   EXPECT_TRUE(terminal.alternateScreen());
 
   // Keys whose sequences hold the digits 1, 2 and 6: taken as extended keys, the title
@@ -99,9 +100,9 @@ TEST(ProgramOnTerminal, TitleMenuAndTheQuestionWithTerminalKeys) {
   EXPECT_EQ(terminal.text(24, 25, static_cast<int>(kPressEnter.size())), kPressEnter) << terminal.dump();
   terminal.send("\r");
   ASSERT_TRUE(run.menuShown()) << terminal.dump();
-  EXPECT_EQ(terminal.text(5, 26, 25), U"or (2) Display a diskfile");
-  EXPECT_EQ(terminal.text(7, 15, 18), U"Enter your choice,");
-  EXPECT_EQ(terminal.text(8, 15, 26), U"press <ENTER> to continue,");
+  EXPECT_TRUE(terminal.waitForText(5, 26, U"or (2) Display a diskfile")) << terminal.dump();
+  EXPECT_TRUE(terminal.waitForText(7, 15, U"Enter your choice,")) << terminal.dump();
+  EXPECT_TRUE(terminal.waitForText(8, 15, U"press <ENTER> to continue,")) << terminal.dump();
   terminal.send(extendedKeys);
   terminal.send("x");
   ASSERT_TRUE(terminal.waitForText(10, 18, kAnother)) << terminal.dump();
@@ -124,6 +125,24 @@ TEST(ProgramOnTerminal, KeysTypedAheadDoNotAnswerTheSubregionQuestion) {
   EXPECT_TRUE(terminal.waitForText(3, 8, U"These are the various subregions:")) << terminal.dump();
 }
 
+TEST(ProgramOnTerminal, KeysTypedAtTheRequestToEnlargeAreDropped) {
+  ProgramRun run(ProgramRun::Catalogue::harbour, 5, {}, 20);
+  PseudoTerminal& terminal = run.terminal;
+  ASSERT_TRUE(terminal.waitForText(1, 1, U"Please enlarge")) << terminal.dump();
+  // At the title screen ENTER, X and N would show the menu, ask for another prediction and
+  // end the program, unseen.
+  terminal.send("\rxn");
+  terminal.settle();
+  EXPECT_EQ(terminal.text(1, 1, 14), U"Please enlarge") << terminal.dump();
+  terminal.resize(25, 80);
+  ASSERT_TRUE(run.titleShown()) << "the keys were taken" << terminal.dump();
+  // The program still waits at the title: ENTER, then 2 for a file, reach the file name.
+  terminal.send("\r2");
+  ASSERT_TRUE(terminal.waitForText(12, 15, U"(including path & extension): ")) << terminal.dump();
+  terminal.signal(SIGTERM);
+  run.expectEndedWith("exit status " + std::to_string(128 + SIGTERM));
+}
+
 TEST(ProgramOnTerminal, TablePagesAndTheCurveInBothModes) {
   for (const int rows : {25, 30}) {
     SCOPED_TRACE(std::to_string(rows) + " rows");
@@ -131,13 +150,15 @@ TEST(ProgramOnTerminal, TablePagesAndTheCurveInBothModes) {
     PseudoTerminal& terminal = run.terminal;
     ASSERT_TRUE(run.titleShown()) << terminal.dump();
     ASSERT_TRUE(run.tableShown("31")) << terminal.dump();
-    EXPECT_EQ(terminal.text(1, 2, 12), U"January 2027");
-    EXPECT_EQ(terminal.text(5, 1, 4), U"   1");
+    EXPECT_TRUE(terminal.waitForText(1, 2, U"January 2027")) << terminal.dump();
+    EXPECT_TRUE(terminal.waitForText(5, 1, U"   1")) << terminal.dump();
 
     // PgDn and PgUp as the terminal sends them page through the table.
     terminal.send("\x1b[6~");
-    ASSERT_TRUE(terminal.waitUntil([&] { return terminal.text(5, 1, 4) != U"   1"; })) << terminal.dump();
-    EXPECT_EQ(terminal.text(24, 3, static_cast<int>(kTableHelp.size())), kTableHelp);
+    ASSERT_TRUE(terminal.waitUntil([&] {
+      return terminal.text(5, 1, 4) != U"   1" &&
+             terminal.text(24, 3, static_cast<int>(kTableHelp.size())) == kTableHelp;
+    })) << terminal.dump();
     terminal.send("\x1b[5~");
     ASSERT_TRUE(terminal.waitForText(5, 1, U"   1")) << terminal.dump();
 
@@ -146,19 +167,22 @@ TEST(ProgramOnTerminal, TablePagesAndTheCurveInBothModes) {
     const int labelRow = rows == 30 ? 6 : 3;
     terminal.send("g");
     ASSERT_TRUE(terminal.waitForText(helpRow, 3, kCurveHelp)) << terminal.dump();
-    EXPECT_EQ(terminal.text(labelRow, 17, 2), U" 1") << terminal.dump();
-    bool braille = false;
-    for (int row = 1; row <= rows && !braille; ++row) {
-      for (const char32_t c : terminal.text(row, 1, 80)) braille = braille || (c > U'\u2800' && c <= U'\u28FF');
-    }
-    EXPECT_TRUE(braille) << "no dots drawn" << terminal.dump();
+    EXPECT_TRUE(terminal.waitForText(labelRow, 17, U" 1")) << terminal.dump();
+    EXPECT_TRUE(terminal.waitUntil([&] {
+      for (int row = 1; row <= rows; ++row) {
+        for (const char32_t c : terminal.text(row, 1, 80)) {
+          if (c > U'\u2800' && c <= U'\u28FF') return true;
+        }
+      }
+      return false;
+    })) << "no dots drawn" << terminal.dump();
     terminal.send("\x1b[C");
     EXPECT_TRUE(terminal.waitForText(labelRow, 17, U" 2")) << terminal.dump();
     terminal.send("\x1bOD");
     EXPECT_TRUE(terminal.waitForText(labelRow, 17, U" 1")) << terminal.dump();
     terminal.send("r");
     ASSERT_TRUE(terminal.waitForText(24, 3, kTableHelp)) << terminal.dump();
-    EXPECT_EQ(terminal.text(5, 1, 4), U"   1");
+    EXPECT_TRUE(terminal.waitForText(5, 1, U"   1")) << terminal.dump();
     terminal.send("xn");
     run.expectEndedWith("exit status 0");
   }
@@ -187,7 +211,7 @@ TEST(ProgramOnTerminal, TheCurveAsAPictureWhereTheTerminalShowsImages) {
     EXPECT_EQ(picture->at(x, y), 0xFFFFFFu) << x << ", " << y;
   }
   EXPECT_EQ(picture->at(20, 50), 0u);
-  EXPECT_EQ(terminal.text(6, 17, 2), U" 1") << terminal.dump();
+  EXPECT_TRUE(terminal.waitForText(6, 17, U" 1")) << terminal.dump();
   const int clears = terminal.screenClears();
   terminal.send("r");
   ASSERT_TRUE(terminal.waitForText(24, 3, kTableHelp)) << terminal.dump();

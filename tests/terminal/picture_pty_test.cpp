@@ -99,9 +99,9 @@ TEST(TerminalPictures, SixelPictureIsTheFramebufferScaledToTheCells) {
     const GraphicsScreen framebuffer = curveFramebuffer(0, high ? CurveVariant::high : CurveVariant::low);
     EXPECT_EQ(differingPixels(*picture, enlargedFramebuffer(framebuffer, picture->width, picture->height)), 0);
     // The texts are text cells at their rows and columns; no braille beside them.
-    EXPECT_EQ(terminal.text(high ? 4 : 1, 30, 12), U"HARBOUR TOWN") << terminal.dump();
-    EXPECT_EQ(terminal.text(high ? 6 : 3, 2, 5), U"March");
-    EXPECT_EQ(terminal.text(high ? 6 : 3, 17, 2), U"30");
+    EXPECT_TRUE(terminal.waitForText(high ? 4 : 1, 30, U"HARBOUR TOWN")) << terminal.dump();
+    EXPECT_TRUE(terminal.waitForText(high ? 6 : 3, 2, U"March")) << terminal.dump();
+    EXPECT_TRUE(terminal.waitForText(high ? 6 : 3, 17, U"30")) << terminal.dump();
     EXPECT_FALSE(brailleOnScreen(terminal)) << terminal.dump();
     terminal.send("q");  // not a key of the curve: nothing is sent again
     terminal.settle(200ms);
@@ -228,7 +228,7 @@ TEST(TerminalPictures, BrailleWithoutAnswersWrongAnswersOrAMultiplexer) {
     EXPECT_EQ(terminal.text(4, 1, 10), U"Key 1: 98 ") << terminal.dump();
     terminal.send("g");
     ASSERT_TRUE(terminal.waitForText(2, 10, U"Low")) << terminal.dump();
-    EXPECT_TRUE(brailleOnScreen(terminal)) << terminal.dump();
+    EXPECT_TRUE(terminal.waitUntil([&] { return brailleOnScreen(terminal); })) << terminal.dump();
     terminal.send("q");
     terminal.send("q");
     const auto ended = terminal.waitForExit();

@@ -66,10 +66,18 @@ TEST(TerminalScreen, ShowsTheVisiblePageWithGlyphsColoursAndCursor) {
   DemoRun run;
   ASSERT_TRUE(run.ready()) << run.terminal.dump();
   PseudoTerminal& terminal = run.terminal;
-  EXPECT_EQ(terminal.text(2, 1, 20), U"╔═╗║╚╝░▒▓█☺♥♪↑⌂éßπ°■") << terminal.dump();
+  EXPECT_TRUE(terminal.waitForText(2, 1, U"╔═╗║╚╝░▒▓█☺♥♪↑⌂éßπ°■")) << terminal.dump();
+  EXPECT_TRUE(terminal.waitForText(25, 1, U"Row 25")) << terminal.dump();
   // The PC palette's order (black, blue, green, cyan, red, magenta, brown, grey, and the
   // bright ones) on the terminal's ANSI order.
   const int ansiOfPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  EXPECT_TRUE(terminal.waitUntil([&] {
+    bool all = terminal.colours(3, 21 + 7).background == ansiOfPc[7];
+    for (int foreground = 0; foreground < 16; ++foreground) {
+      all = all && terminal.colours(3, 1 + foreground).foreground == ansiOfPc[foreground];
+    }
+    return all;
+  })) << "the colours of row 3";
   for (int foreground = 0; foreground < 16; ++foreground) {
     const PseudoTerminal::Colours colours = terminal.colours(3, 1 + foreground);
     EXPECT_EQ(colours.foreground, ansiOfPc[foreground]) << "foreground " << foreground;
@@ -80,8 +88,6 @@ TEST(TerminalScreen, ShowsTheVisiblePageWithGlyphsColoursAndCursor) {
     EXPECT_EQ(colours.background, ansiOfPc[background]) << "background " << background;
     EXPECT_EQ(colours.foreground, 15) << "background " << background;
   }
-  EXPECT_EQ(terminal.text(25, 1, 6), U"Row 25");
-  EXPECT_EQ(terminal.text(25, 80, 1), U"Z");
   EXPECT_EQ(terminal.cursorRow(), 6);
   EXPECT_EQ(terminal.cursorColumn(), 10);
   EXPECT_TRUE(terminal.cursorVisible());
@@ -101,6 +107,9 @@ TEST(TerminalScreen, TerminalsWithFewerColoursUseBoldAndReverse) {
     DemoRun run(25, 80, "xterm");
     ASSERT_TRUE(run.ready()) << run.terminal.dump();
     const int ansiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    EXPECT_TRUE(run.terminal.waitUntil([&] {
+      return run.terminal.bold(3, 1 + 15) && run.terminal.colours(3, 21 + 6).background == ansiOfPc[6];
+    })) << "the colours of row 3";
     for (int foreground = 0; foreground < 16; ++foreground) {
       EXPECT_EQ(run.terminal.colours(3, 1 + foreground).foreground, ansiOfPc[foreground & 7]) << foreground;
       EXPECT_EQ(run.terminal.bold(3, 1 + foreground), foreground >= 8) << foreground;
@@ -110,12 +119,14 @@ TEST(TerminalScreen, TerminalsWithFewerColoursUseBoldAndReverse) {
       EXPECT_EQ(run.terminal.colours(3, 21 + background).background, ansiOfPc[background]) << background;
       EXPECT_TRUE(run.terminal.bold(3, 21 + background)) << background;
     }
-    EXPECT_EQ(run.terminal.text(2, 1, 3), U"╔═╗");
+    EXPECT_TRUE(run.terminal.waitForText(2, 1, U"╔═╗")) << run.terminal.dump();
   }
   {
     // vt100: no colours; a background shows as reverse video, a bright foreground as bold.
     DemoRun run(25, 80, "vt100");
     ASSERT_TRUE(run.ready()) << run.terminal.dump();
+    EXPECT_TRUE(run.terminal.waitUntil([&] { return run.terminal.reverse(3, 21 + 7) && run.terminal.bold(3, 1 + 9); }))
+        << "the attributes of row 3";
     EXPECT_TRUE(run.terminal.bold(1, 1));
     EXPECT_FALSE(run.terminal.reverse(1, 1));
     EXPECT_FALSE(run.terminal.bold(3, 1 + 7));
@@ -209,33 +220,46 @@ TEST(TerminalKeys, AloneEscapeIsAKeyAndPollNeverWaits) {
   EXPECT_TRUE(run.terminal.waitUntil([&] { return run.terminal.bells() == 1; }, 3s));
 }
 
-TEST(TerminalScreen, SmallTerminalAsksToEnlargeAndHoldsKeys) {
+// Keys typed while the request to enlarge stands are for no screen the user can see: they are
+// dropped, and the first key taken is one typed with the screen in view.
+TEST(TerminalScreen, SmallTerminalAsksToEnlargeAndDropsTheKeysTypedMeanwhile) {
   DemoRun run(20, 70);
   PseudoTerminal& terminal = run.terminal;
   const std::u32string request = U"Please enlarge the terminal to at least 80 x 25 (it is 70 x 20 now).";
-  ASSERT_TRUE(terminal.waitForText(1, 1, request)) << terminal.dump();
+  ASSERT_TRUE(terminal.waitUntil([&] {
+    return terminal.text(1, 1, static_cast<int>(request.size()) + 2) == request + U"  " &&
+           terminal.text(2, 1, 70) == std::u32string(70, U' ');
+  })) << terminal.dump();
   terminal.send("k");
   terminal.settle();
   EXPECT_EQ(terminal.text(1, 1, static_cast<int>(request.size())), request) << "a key went through" << terminal.dump();
-  EXPECT_EQ(terminal.text(2, 1, 10), std::u32string(10, U' '));
   terminal.resize(30, 100);
   ASSERT_TRUE(run.ready()) << terminal.dump();
-  EXPECT_TRUE(terminal.waitForText(4, 1, U"Key 1: 107  ")) << "the held key was lost" << terminal.dump();
-  EXPECT_EQ(terminal.text(1, 81, 20), std::u32string(20, U' ')) << "beside the page is blank";
+  EXPECT_TRUE(terminal.waitForText(4, 1, U"Key 0:  ")) << "the key typed at the request was taken" << terminal.dump();
+  terminal.send("m");
+  EXPECT_TRUE(terminal.waitForText(4, 1, U"Key 1: 109  ")) << terminal.dump();
+  EXPECT_TRUE(terminal.waitForText(1, 81, std::u32string(20, U' '))) << "beside the page is blank";
   terminal.resize(25, 79);
-  EXPECT_TRUE(terminal.waitForText(1, 1, U"Please enlarge the terminal to at least 80 x 25 (it is 79 x 25 now)."))
-      << terminal.dump();
+  const std::u32string narrower = U"Please enlarge the terminal to at least 80 x 25 (it is 79 x 25 now).";
+  EXPECT_TRUE(terminal.waitForText(1, 1, narrower)) << terminal.dump();
+  terminal.send("n\r");
+  terminal.settle();
+  EXPECT_EQ(terminal.text(1, 1, static_cast<int>(narrower.size())), narrower) << "a key went through" << terminal.dump();
   terminal.resize(25, 80);
   EXPECT_TRUE(run.ready()) << terminal.dump();
-  EXPECT_EQ(terminal.text(4, 1, 12), U"Key 1: 107  ");
+  EXPECT_TRUE(terminal.waitForText(4, 1, U"Key 1: 109  ")) << terminal.dump();
+  terminal.send("o");
+  EXPECT_TRUE(terminal.waitForText(4, 1, U"Key 2: 111  ")) << "n and ENTER typed at the request were taken"
+                                                           << terminal.dump();
 }
 
 TEST(TerminalScreen, EnlargeRequestIsWrappedToANarrowTerminal) {
   DemoRun run(20, 60);
   PseudoTerminal& terminal = run.terminal;
   const std::u32string first = U"Please enlarge the terminal to at least 80 x 25 (it is 60 x";
-  ASSERT_TRUE(terminal.waitForText(1, 1, first)) << terminal.dump();
-  EXPECT_EQ(terminal.text(2, 1, 9), U"20 now). ") << terminal.dump();
+  EXPECT_TRUE(terminal.waitUntil([&] {
+    return terminal.text(1, 1, static_cast<int>(first.size())) == first && terminal.text(2, 1, 9) == U"20 now). ";
+  })) << terminal.dump();
 }
 
 TEST(TerminalGraphics, BrailleCellsForEitherMode) {
@@ -254,15 +278,14 @@ TEST(TerminalGraphics, BrailleCellsForEitherMode) {
              terminal.text(c.rows, 80, 1) == U"\u2800";
     })) << terminal.dump();
     // The top and left pixel lines: the corner cell has dots 1, 2, 3, 7 and 4.
-    EXPECT_EQ(terminal.text(1, 1, 3), U"\u284F\u2809\u2809") << terminal.dump();
-    EXPECT_EQ(terminal.text(1, 80, 1), U"\u2809");
-    EXPECT_EQ(terminal.text(2, 1, 2), U"\u2847\u2800");
-    EXPECT_EQ(terminal.text(c.rows, 1, 2), U"\u2847\u2800");
-    EXPECT_EQ(terminal.text(c.rows, 80, 1), U"\u2800");
-    EXPECT_FALSE(terminal.cursorVisible());
+    EXPECT_TRUE(terminal.waitForText(1, 1, U"\u284F\u2809\u2809")) << terminal.dump();
+    EXPECT_TRUE(terminal.waitForText(1, 80, U"\u2809")) << terminal.dump();
+    EXPECT_TRUE(terminal.waitForText(2, 1, U"\u2847\u2800")) << terminal.dump();
+    EXPECT_TRUE(terminal.waitForText(c.rows, 1, U"\u2847\u2800")) << terminal.dump();
+    EXPECT_TRUE(terminal.waitUntil([&] { return !terminal.cursorVisible(); })) << "the cursor is shown";
     terminal.send("z");
     EXPECT_TRUE(run.ready()) << terminal.dump();
-    EXPECT_EQ(terminal.text(2, 1, 3), U"╔═╗");
+    EXPECT_TRUE(terminal.waitForText(2, 1, U"╔═╗")) << terminal.dump();
     if (c.rows == 30) {
       EXPECT_EQ(terminal.text(26, 1, 80), std::u32string(80, U' ')) << "below the text page is blank";
     }

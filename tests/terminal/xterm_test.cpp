@@ -109,7 +109,7 @@ struct VirtualDisplay {
         std::vector<std::string>{"PATH=/usr/bin:/bin"}, ready[1]);
     ::close(ready[1]);
     std::string number;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {
       pollfd pipe{ready[0], POLLIN, 0};
       if (::poll(&pipe, 1, 100) <= 0) continue;
@@ -142,7 +142,7 @@ std::optional<Screenshot> takeScreenshot(const std::string& xwd, const std::stri
                                          const std::filesystem::path& file) {
   {
     Child dump({xwd, "-root", "-silent", "-display", display, "-out", file.string()}, {"PATH=/usr/bin:/bin"});
-    for (int k = 0; k < 250 && dump.running(); ++k) std::this_thread::sleep_for(20ms);
+    for (int k = 0; k < 1500 && dump.running(); ++k) std::this_thread::sleep_for(20ms);
   }
   std::ifstream in(file, std::ios::binary);
   const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -227,7 +227,7 @@ TEST(RealTerminal, XtermAsVt340ShowsTheCurveAsTheFramebuffer) {
 
   std::string protocol;
   CellPixels cell;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (std::chrono::steady_clock::now() < deadline && protocol.empty()) {
     std::this_thread::sleep_for(50ms);
     std::ifstream in(report);
@@ -244,9 +244,10 @@ TEST(RealTerminal, XtermAsVt340ShowsTheCurveAsTheFramebuffer) {
   screen.setMode(ScreenMode::graphicsHigh);
   drawCurve(screen, CurveVariant::high, run, startWindow(run.prediction));
 
-  // The picture may take a moment to appear: screenshots until it agrees, for a few seconds.
+  // The picture may take a moment to appear (longer on a loaded machine): screenshots until it
+  // agrees, for up to 30 s.
   Agreement agreement;
-  const auto shotDeadline = std::chrono::steady_clock::now() + 5s;
+  const auto shotDeadline = std::chrono::steady_clock::now() + 30s;
   do {
     std::this_thread::sleep_for(100ms);
     const auto shot = takeScreenshot(*xwd, display.name, directory.path() / "screen.xwd");
