@@ -157,11 +157,8 @@ function catalogueFiles(cat, ctx) {
   return files;
 }
 
-let outFolder = null;  // the target, once known, for the message of a failure
-async function main() {
-  const args = parseArguments(process.argv.slice(2));
+async function main(args) {
   const { out } = args;
-  outFolder = out;
   for (const line of recoverLeftovers(out)) console.error(`generate: ${line}`);
   const target = examineTarget(out, SUBREGIONS.map(([n]) => n));
   if (target.kind === "foreign" && !args.force) {
@@ -189,8 +186,10 @@ async function main() {
   console.error(`catalogue: ${listed} stations in ${cat.files.size} lists, ${cat.constants.size} reference files -> ${out}`);
 }
 
+let args = null;
 try {
-  await main();
+  args = parseArguments(process.argv.slice(2));
+  await main(args);
 } catch (e) {
   // A catalogue that breaks a rule (a well-known port without a station, a list that cannot
   // hold what must stay) or cannot be written (a full disk) is not written; the target stays
@@ -199,6 +198,6 @@ try {
     console.error(`generate: ${e.message}\n${USAGE}`);
     process.exit(2);
   }
-  console.error(`generate: ${e.message}${outFolder ? `; ${outFolder} is unchanged` : ""}`);
+  console.error(`generate: ${e.message}${args ? `; ${args.out} is unchanged` : ""}`);
   process.exit(1);
 }
