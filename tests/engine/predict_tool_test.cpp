@@ -1,6 +1,7 @@
 // The batch predictor, run as a program.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -159,6 +160,22 @@ TEST(PredictTool, BadArgumentsAndUnreadableConstants) {
     ASSERT_FALSE(run.err.empty());
     EXPECT_EQ(run.err.rfind("zorval-predict: ", 0), 0u) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+  }
+}
+
+// A FIFO without a writer, or a device that never ends, is refused at once: nothing is read.
+TEST(PredictTool, AFifoOrADeviceAsConstantsIsRefusedWithinASecond) {
+  testing::WorkDirectory dir;
+  dir.makeFifo("PIPE.xhc");
+  for (const std::string& file : {(dir.path() / "PIPE.xhc").string(), std::string("/dev/zero")}) {
+    SCOPED_TRACE(file);
+    const auto start = std::chrono::steady_clock::now();
+    // Under timeout: a hang ends the run with status 124 instead of holding the test.
+    const ToolRun run = testing::runTool("timeout", {"10", kProgram, "--constants", file, "--start", "3,1,2000", "--days", "2"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "zorval-predict: cannot read " + file + ": not a regular file\n");
   }
 }
 

@@ -5,7 +5,14 @@
 
 #include <libical/ical.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +34,8 @@
 #include "tools/tides/catalogue.h"
 #include "tools/tides/dates.h"
 #include "tools/tides/local_time.h"
+#include "tools/tides/name_search.h"
+#include "tools/tides/predict_query.h"
 #include "tools/tides/range.h"
 #include "tools/tides/text.h"
 
@@ -292,11 +301,11 @@ TEST(TidesProgram, NinetyDaysEqualTheThreeInteractiveWindowsSeamsIncluded) {
     const char* list;
     int position;
     const char* constants;
-  } stations[] = {{"noaa/8413320", "SUBREG.23", 7, "BARHARBO"},
-                  {"noaa/8413079", "SUBREG.23", 124, "BARHARBO"},
-                  {"noaa/8447335", "SUBREG.24", 4, "BOSTON"},
-                  {"ticon/st_johns-276-can-uhslc_fd", "SUBREG.21", 21, "STJOHNS"},
-                  {"ticon/apia-401-wsm-uhslc_fd", "SUBREG.57", 8, "APIA"}};
+  } stations[] = {{"noaa/8413320", "SUBREG.23", 1, "BARHARBO"},
+                  {"noaa/8413079", "SUBREG.23", 2, "BARHARBO"},
+                  {"noaa/8447335", "SUBREG.24", 1, "BOSTON"},
+                  {"ticon/st_johns-276-can-uhslc_fd", "SUBREG.21", 1, "STJOHNS"},
+                  {"ticon/apia-401-wsm-uhslc_fd", "SUBREG.57", 1, "APIA"}};
   for (const Station& s : stations) {
     SCOPED_TRACE(s.id);
     const std::vector<CsvEvent> joined =
@@ -562,6 +571,11 @@ TEST(TidesProgram, ErrorsAreOneLineAndStatusTwo) {
       {{"search", "--near", "44.39", "-68.2"}, "--near must be LAT,LON, one word with a comma, not \"44.39 -68.2\""},
       {{"search", "--near", "44.39,-68.2", "--count", "0x3"}, "--count must be"},
       {{"frobnicate"}, "\"frobnicate\" is not a command; the commands are search, predict, graph and serve"},
+      {{"now", "--station", "Seattle"}, "\"now\" is not a command; the commands are search, predict, graph and serve"},
+      {{"predict", "--station", "Bar Harbor", "--below", "1", "--above", "5"},
+       "--below 1 and --above 5 keep nothing: no height is below the one and above the other"},
+      {{"predict", "--station", "Bar Harbor", "--from", ""}, "--from must be a date YYYY-MM-DD, not \"\""},
+      {{"predict", "--station", "Bar Harbor", "--only", ""}, "--only must be high or low, not \"\""},
   };
   for (const Case& c : cases) {
     const ToolRun r = tides(c.arguments);
@@ -570,6 +584,16 @@ TEST(TidesProgram, ErrorsAreOneLineAndStatusTwo) {
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+  // Without the fixture's --data.
+  for (const auto& [arguments, says] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"--format", "csv"}, "zorval-tides: a command is needed: search or predict (see zorval-tides --help)\n"},
+           {{"predict", "--data", "", "--station", "Bar Harbor"}, "zorval-tides: --data needs a DIR, the catalogue's folder\n"},
+       }) {
+    const ToolRun r = run(kTides, arguments);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, says);
   }
   // An unreadable catalogue.
   const ToolRun missing = run(kTides, {"predict", "--data", "/nonexistent", "--station", "Bar Harbor"});
@@ -592,15 +616,10 @@ TEST(TidesProgram, ErrorsAreOneLineAndStatusTwo) {
     EXPECT_NE(r.err.find("REFSTA/BARHARBO.xhc: it ends after 2 constituent lines"), std::string::npos) << r.err;
   }
 
-  // Ambiguous: the message, then every station it could mean.
-  const ToolRun ambiguous = tides({"predict", "--station", "harbor"});
-  EXPECT_EQ(ambiguous.status, 2);
-  EXPECT_TRUE(ambiguous.out.empty());
-  const std::vector<std::string> said = lines(ambiguous.err);
-  ASSERT_EQ(said.size(), 5u) << ambiguous.err;
-  EXPECT_NE(said[0].find("4 stations match"), std::string::npos);
-  EXPECT_NE(ambiguous.err.find("noaa/8413079"), std::string::npos);
+}
 
+// The longest range is accepted; --output writes what standard output would show.
+TEST(TidesProgram, OutputGoesWholeToStandardOutputOrToAFile) {
   // The longest range is accepted; --output writes what standard output would show.
   const ToolRun longest = tides({"predict", "--station", "Apia", "--from", "2026-01-01", "--days", "3660",
                              "--only", "high", "--above", "100", "--format", "csv"});
@@ -621,6 +640,15 @@ TEST(TidesProgram, ErrorsAreOneLineAndStatusTwo) {
 // An ambiguous name lists every station it could mean, the exact names first; a search lists
 // the exact name first, then the names that begin with the text, then the others.
 TEST(TidesProgram, AmbiguousNamesListEveryMatchAndSearchPutsTheBestFirst) {
+  // Ambiguous: the message, then every station it could mean with its region and country.
+  const ToolRun harbor = tides({"predict", "--station", "harbor"});
+  EXPECT_EQ(harbor.status, 2);
+  EXPECT_TRUE(harbor.out.empty());
+  const std::vector<std::string> harbors = lines(harbor.err);
+  ASSERT_EQ(harbors.size(), 5u) << harbor.err;
+  EXPECT_EQ(harbors[0], "zorval-tides: 4 stations match \"harbor\"; name one of them exactly or by --id");
+  EXPECT_EQ(harbors[2], "  SUBREG.23 #2  Winter Harbor, ME, US  (subordinate)  id noaa/8413079");
+
   const ToolRun ambiguous = tides({"predict", "--station", "charleston"});
   EXPECT_EQ(ambiguous.status, 2);
   EXPECT_TRUE(ambiguous.out.empty());
@@ -738,6 +766,317 @@ TEST(TidesProgram, HelpVersionAndText) {
   EXPECT_NE(moon.out.find("Full moon 05:04-05:00"), std::string::npos);
   EXPECT_NE(moon.out.find("Third quarter 10:49-05:00"), std::string::npos);
   EXPECT_EQ(phases, 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Search for what people type
+
+struct SearchCase {
+  const char* typed;
+  const char* fixtureId;  // the first result's source id in the fixture
+  const char* name;       // the first result's name begins so in the delivered catalogue
+  const char* country;    // and its country
+};
+
+const SearchCase kSearchCases[] = {
+    {"Seatle", "noaa/9447130", "Seattle", "US"},            // one letter left out
+    {"IJmuiden", "ticon/ijmuiden", "IJmuiden", "NL"},        // a name the name rules split ("I Jmuiden")
+    {"st malo", "ticon/saint_malo", "Saint Malo", "FR"},     // st for saint
+    {"Gothenburg", "ticon/goteborg", "Goteborg", "SE"},      // another name of the station
+    {"key west fl", "noaa/8724580", "Key West", "US"},       // a state narrows
+    {"dover uk", "ticon/dover", "Dover", "GB"},              // a country narrows
+};
+
+std::vector<json> searchJson(const std::vector<std::string>& arguments) {
+  const ToolRun r = run(kTides, arguments);
+  EXPECT_EQ(r.status, 0) << r.err;
+  if (r.status != 0) return {};
+  return json::parse(r.out)["stations"].get<std::vector<json>>();
+}
+
+TEST(TidesSearch, WhatPeopleTypeFindsItsStationFirst) {
+  for (const SearchCase& c : kSearchCases) {
+    SCOPED_TRACE(c.typed);
+    std::vector<std::string> words = {"search", "--data", kFixture, "--format", "json"};
+    std::istringstream in(c.typed);
+    for (std::string word; in >> word;) words.push_back(word);
+    const std::vector<json> fixture = searchJson(words);
+    ASSERT_FALSE(fixture.empty());
+    EXPECT_EQ(fixture.front()["source_id"], c.fixtureId);
+    // The region or country narrows: the other Dover, the other Key West, are not listed.
+    for (const json& s : fixture) {
+      if (std::string(c.typed) == "dover uk") {
+        EXPECT_EQ(s["country"], "GB");
+      }
+      if (std::string(c.typed) == "key west fl") {
+        EXPECT_EQ(s["region"], "FL");
+      }
+    }
+    words[2] = std::string(ZORVAL_SOURCE_DIR) + "/data";
+    const std::vector<json> delivered = searchJson(words);
+    ASSERT_FALSE(delivered.empty());
+    EXPECT_EQ(delivered.front()["name"].get<std::string>().rfind(c.name, 0), 0u) << delivered.front()["name"];
+    EXPECT_EQ(delivered.front()["country"], c.country);
+  }
+  // Abbreviations stand for their words; each result shows its region and country.
+  const ToolRun text = tides({"search", "mt", "desert"});
+  EXPECT_EQ(text.out, "(no list)  Mount Desert Narrows, ME, US  (reference)  44.4300 N, 68.3600 W  America/New_York  MLLW  "
+                      "id noaa/8413825\n");
+  EXPECT_EQ(searchJson({"search", "--data", kFixture, "--format", "json", "pt", "judith"}).at(0)["name"], "Point Judith");
+  // Two exact Dovers are told apart by their places; the exact names come before Dover Point.
+  const ToolRun dovers = tides({"search", "dover", "--format", "csv"});
+  std::vector<std::string> rows = lines(dovers.out);
+  ASSERT_EQ(rows.size(), 4u) << dovers.out;
+  EXPECT_EQ(split(rows[1])[2] + "/" + split(rows[1])[11], "Dover/US");
+  EXPECT_EQ(split(rows[2])[2] + "/" + split(rows[2])[11], "Dover/GB");
+  EXPECT_EQ(split(rows[3])[2], "Dover Point");
+  // A near miss is offered only when nothing holds the words: "seaside" is no miss of "Seatle".
+  EXPECT_EQ(searchJson({"search", "--data", kFixture, "--format", "json", "Seatle"}).size(), 1u);
+  EXPECT_EQ(tides({"search", "Seattle", "--format", "csv"}).out.find("Seaside"), std::string::npos);
+  // --station: the two Dovers and Dover Point, each with its place.
+  const ToolRun dover = tides({"predict", "--station", "dover", "--days", "1"});
+  EXPECT_EQ(dover.status, 2);
+  EXPECT_EQ(dover.err,
+            "zorval-tides: 3 stations match \"dover\"; name one of them exactly or by --id\n"
+            "  (no list)  Dover, DE, US  (reference)  id noaa/8557380\n"
+            "  (no list)  Dover, England, GB  (reference)  id ticon/dover\n"
+            "  (no list)  Dover Point, NH, US  (reference)  id noaa/8421897\n");
+}
+
+TEST(TidesSearch, ANearMissIsOneEditInAShortWordAndTwoInALongOne) {
+  struct Case {
+    const char* typed;
+    const char* word;
+    bool near;
+  } cases[] = {
+      {"seatle", "seattle", true},        // 7 letters: one left out
+      {"seattel", "seattle", true},       // two letters swapped: one edit
+      {"saettel", "seattle", false},      // two edits in a word of 7
+      {"bostn", "boston", true},
+      {"bso", "bos", false},              // 3 letters: exact only
+      {"galveston", "galvestn", true},    // long: one edit
+      {"galvestoon", "galveston", true},
+      {"glaveston", "galvestno", true},   // long: two swaps
+      {"gxlvxston", "galveston", true},   // long: two changes
+      {"gxlvxstxn", "galveston", false},  // three
+      {"harbor", "harbour", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(nearWord(c.typed, c.word), c.near) << c.typed << " / " << c.word;
+  EXPECT_EQ(editDistance("kitten", "sitting", 5), 3);  // the textbook example
+  EXPECT_EQ(editDistance("ca", "ac", 5), 1);
+  EXPECT_EQ(searchWords("st ste sainte mt pt saint"),
+            (std::vector<std::string>{"saint", "saint", "saint", "mount", "point", "saint"}));
+}
+
+TEST(TidesProgram, SearchAndPredictDescribeAStationAlike) {
+  for (const char* id : {"noaa/8413320", "noaa/8413079"}) {
+    SCOPED_TRACE(id);
+    const json predicted = json::parse(tides({"predict", "--id", id, "--days", "1", "--format", "json"}).out)["station"];
+    const std::string name = predicted["name"];
+    json listed;
+    for (const json& s : searchJson({"search", "--data", kFixture, "--format", "json", name})) {
+      if (s["source_id"] == id) listed = s;
+    }
+    ASSERT_TRUE(listed.is_object());
+    for (const auto& [key, value] : listed.items()) EXPECT_EQ(predicted[key], value) << key;
+  }
+  // A reference station has no reference, in both.
+  EXPECT_TRUE(searchJson({"search", "--data", kFixture, "--format", "json", "Bar Harbor"}).at(0)["reference"].is_null());
+}
+
+// ---------------------------------------------------------------------------------------
+// A catalogue that is wrong, or not files at all
+
+ToolRun predictIn(const testing::WorkDirectory& dir, const std::string& station) {
+  return run(kTides, {"predict", "--data", dir.path().string(), "--station", station, "--from", "2026-01-01", "--days", "1"});
+}
+
+void expectRefused(const ToolRun& r, const std::string& says) {
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+  EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+}
+
+TEST(TidesCatalogue, WrongRowsAndConstantsAreRefusedNamingWhatIsWrong) {
+  const struct {
+    const char* file;
+    std::string from, to;  // the first `from` in the file becomes `to`
+    const char* says;
+  } cases[] = {
+      {"STATIONS.CSV", ",Bar Harbor,BARHARBO,", ",Bar Harbor,BOSTON,",
+       "STATIONS.CSV gives Bar Harbor the constants file BOSTON, its entry SUBREG.23 #1 gives BARHARBO"},
+      {"STATIONS.CSV", "44.39219444444444,", "nan,", "STATIONS.CSV line 3: the latitude \"nan\" is not a number of degrees from -90 to 90"},
+      {"STATIONS.CSV", "44.39219444444444,", "999,", "the latitude \"999\" is not a number of degrees"},
+      {"STATIONS.CSV", "-68.20427777777778,", "1e308,", "the longitude \"1e308\" is not a number of degrees from -180 to 180"},
+      {"STATIONS.CSV", "list,", "\xEF\xBB\xBFlist,", "begins with a UTF-8 byte-order mark"},
+      {"STATIONS.CSV", "\r\n", "\r", "its lines end in CR alone"},  // every line end: see below
+      {"REFSTA/BARHARBO.xhc", "", "nan,0\r\n", "line 1 (\"nan,0\") is not two numbers (the mean level and the second value)"},
+      {"REFSTA/BARHARBO.xhc", "", "inf,0\r\n", "line 1 (\"inf,0\") is not two numbers"},
+      {"REFSTA/BARHARBO.xhc", "", "abc,0\r\n", "line 1 (\"abc,0\") is not two numbers"},
+      {"REFSTA/BARHARBO.xhc", "", "\r\n", "line 1 is blank"},
+      {"REFSTA/BARHARBO.xhc", "\r\n", "\r\n12\r\n", "line 2 (\"12\") is not two numbers (an amplitude and a phase)"},
+      {"REFSTA/BARHARBO.xhc", "\r\n", "\r\n1,2,3\r\n", "line 2 (\"1,2,3\") is not two numbers"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    testing::WorkDirectory dir;
+    dir.copyFrom(kFixture);
+    std::string text = dir.read(c.file);
+    if (c.from == "\r\n" && c.file == std::string("STATIONS.CSV")) {
+      for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\r");
+    } else if (c.from.empty()) {
+      // A first line put in front of the mean level's: the header is then that line.
+      text = c.to + text.substr(text.find('\n') + 1);
+    } else {
+      ASSERT_NE(text.find(c.from), std::string::npos);
+      text.replace(text.find(c.from), c.from.size(), c.to);
+    }
+    dir.write(c.file, text);
+    expectRefused(predictIn(dir, "Bar Harbor"), c.says);
+  }
+  // A reference whose row is refused: its subordinate names it by its id.
+  testing::WorkDirectory dir;
+  dir.copyFrom(kFixture);
+  std::string table = dir.read("STATIONS.CSV");
+  table.replace(table.find("44.39219444444444,"), 18, "999,");
+  dir.write("STATIONS.CSV", table);
+  const ToolRun winter = predictIn(dir, "Winter Harbor");
+  EXPECT_EQ(winter.status, 0) << winter.err;
+  EXPECT_NE(winter.out.find("Reference: id noaa/8413320 (not listed)"), std::string::npos) << winter.out;
+  // Every delivered constants file is two numbers a line.
+  int files = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(std::string(ZORVAL_SOURCE_DIR) + "/data/REFSTA")) {
+    EXPECT_EQ(constantsLineProblem(readFile(entry.path())), "") << entry.path();
+    ++files;
+  }
+  EXPECT_GT(files, 1000);
+}
+
+TEST(TidesCatalogue, AFifoInPlaceOfAnyCatalogueFileIsRefusedWithinASecond) {
+  for (const char* file : {"STATIONS.CSV", "SUBSTA/SUBREG.23", "REFSTA/BARHARBO.xhc", "NOTES.2"}) {
+    SCOPED_TRACE(file);
+    testing::WorkDirectory dir;
+    dir.copyFrom(kFixture);
+    fs::remove(dir.path() / file);
+    dir.makeFifo(file);
+    const auto start = std::chrono::steady_clock::now();
+    // Under timeout: a hang ends with status 124 instead of holding the test.
+    const ToolRun r = run("timeout", {"10", kTides, "predict", "--data", dir.path().string(), "--station", "Bar Harbor",
+                                      "--days", "1"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    expectRefused(r, "cannot read " + (dir.path() / file).string() + ": not a regular file");
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// --output
+
+TEST(TidesOutput, AFileItsUserMayNotWriteIsRefusedAndKept) {
+  testing::WorkDirectory dir;
+  // An ordinary user's folder: the fixture and the file in a place every user may enter.
+  fs::permissions(dir.path(), fs::perms::all);
+  dir.copyFrom(kFixture);
+  dir.write("out/ro.csv", "old");
+  fs::permissions(dir.path() / "out", fs::perms::all);
+  fs::permissions(dir.path() / "out/ro.csv", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::vector<std::string> arguments = {"predict", "--data", dir.path().string(), "--station", "Apia", "--days", "1",
+                                        "--format", "csv", "--output", (dir.path() / "out/ro.csv").string()};
+  std::string program = kTides;
+  if (::geteuid() == 0) {
+    // As root every file may be written: the request is made as the user nobody.
+    arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", kTides});
+    program = "setpriv";
+  }
+  const ToolRun r = run(program, arguments);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "zorval-tides: cannot write " + (dir.path() / "out/ro.csv").string() + ": Permission denied\n");
+  EXPECT_EQ(dir.read("out/ro.csv"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "out"), fs::directory_iterator()), 1);
+}
+
+TEST(TidesOutput, ALinkIsFollowedADanglingOneToo) {
+  testing::WorkDirectory dir;
+  fs::create_directory(dir.path() / "real");
+  fs::create_symlink("real/new.csv", dir.path() / "link.csv");
+  const std::vector<std::string> request = {"predict", "--data", kFixture, "--station", "Apia", "--days", "1",
+                                            "--format", "csv"};
+  std::vector<std::string> arguments = request;
+  arguments.insert(arguments.end(), {"--output", (dir.path() / "link.csv").string()});
+  const ToolRun r = run(kTides, arguments);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.csv"));
+  EXPECT_EQ(dir.read("real/new.csv"), run(kTides, request).out);
+  // A link into a folder that does not exist: refused, nothing made.
+  fs::create_symlink("nowhere/new.csv", dir.path() / "broken.csv");
+  arguments.back() = (dir.path() / "broken.csv").string();
+  expectRefused(run(kTides, arguments), "cannot write " + arguments.back() + ": No such file or directory");
+}
+
+// SIGTERM while the output is being written: the temporary file goes, the old file stays. The
+// write is held by strace's fault injection (each write delayed at its start), so the signal
+// arrives while the temporary file exists, whatever the machine's load.
+TEST(TidesOutput, ASignalDuringTheWriteRemovesTheTemporaryFileAndKeepsTheOldOne) {
+  testing::WorkDirectory dir;
+  dir.write("out.json", "old");
+  const std::string target = (dir.path() / "out.json").string();
+  const pid_t tracer = ::fork();
+  ASSERT_GE(tracer, 0);
+  if (tracer == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execlp("strace", "strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e", "inject=write:delay_enter=1000000",
+             kTides.c_str(), "predict", "--data", kFixture.c_str(), "--station", "Apia", "--days", "3660", "--format",
+             "json", "--output", target.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // The program is strace's child; the temporary file beside the target tells it is writing.
+  auto temporaries = [&] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      if (entry.path().filename().string().rfind("out.json.", 0) == 0) found.push_back(entry.path());
+    }
+    return found;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  pid_t program = 0;
+  while ((temporaries().empty() || program == 0) && std::chrono::steady_clock::now() < deadline) {
+    std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children");
+    children >> program;
+    if (temporaries().empty() || program == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(program, 0);
+  ASSERT_EQ(temporaries().size(), 1u);
+  ASSERT_EQ(::kill(program, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(tracer, &status, 0), tracer);
+  // strace ends as its program ended: by the signal.
+  EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) || (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM))
+      << status;
+  EXPECT_TRUE(temporaries().empty());
+  EXPECT_EQ(dir.read("out.json"), "old");
+}
+
+// ---------------------------------------------------------------------------------------
+// Where the catalogue is
+
+TEST(TidesProgram, TheCatalogueIsFoundBesideTheProgramOrNamedByData) {
+  // From a folder without data/: the build folder's link to the delivered catalogue.
+  const ToolRun found = run(kTides, {"search", "bar", "harbor", "--format", "csv"});
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_NE(found.out.find(",Bar Harbor,"), std::string::npos);
+  // The program copied alone: none found, and the message says how to name one.
+  testing::WorkDirectory dir;
+  fs::copy_file(kTides, dir.path() / "zorval-tides");
+  const ToolRun alone = run((dir.path() / "zorval-tides").string(), {"search", "bar", "harbor"});
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_EQ(lines(alone.err).size(), 1u) << alone.err;
+  EXPECT_NE(alone.err.find("zorval-tides: no catalogue found (looked in " +
+                           (dir.path().parent_path() / "share/zorval/data").string()),
+            std::string::npos)
+      << alone.err;
+  EXPECT_NE(alone.err.find("name its folder with --data DIR"), std::string::npos) << alone.err;
 }
 
 }  // namespace

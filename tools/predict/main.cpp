@@ -13,17 +13,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "datafile/errors.h"
+#include "datafile/hostfile.h"
 #include "engine/prediction.h"
 #include "files/prediction_file.h"
 
@@ -137,14 +136,14 @@ Arguments parseArguments(int argc, char** argv) {
 }
 
 HarmonicConstants readConstants(const std::string& file) {
-  std::error_code error;
-  if (std::filesystem::is_directory(file, error)) throw UsageError("cannot read " + file + ": it is a directory");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw UsageError("cannot open " + file + ": " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw UsageError("cannot read " + file);
-  std::optional<HarmonicConstants> constants = parseHarmonicConstants(text.str());
+  std::string text;
+  try {
+    // Without blocking, a regular file of a data file's size only: a FIFO or /dev/zero is refused.
+    text = readRegularFile(file);
+  } catch (const NumberedError& error) {
+    throw UsageError("cannot read " + file + ": " + error.detail());
+  }
+  std::optional<HarmonicConstants> constants = parseHarmonicConstants(std::move(text));
   if (!constants) throw UsageError(file + ": the two header items (mean level and second value) cannot be read");
   return *constants;
 }

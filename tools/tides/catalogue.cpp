@@ -72,6 +72,17 @@ bool isAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
 }
 
+std::vector<std::string> splitAliases(const std::string& aliases) {
+  std::vector<std::string> out;
+  for (std::size_t from = 0; from < aliases.size();) {
+    std::size_t end = aliases.find(';', from);
+    if (end == std::string::npos) end = aliases.size();
+    if (end > from) out.push_back(aliases.substr(from, end - from));
+    from = end + 1;
+  }
+  return out;
+}
+
 // The names people also use for a country: "uk" for GB, "usa" for US.
 std::vector<std::string> placesOf(const Station& s) {
   std::vector<std::string> places;
@@ -202,13 +213,7 @@ const Station* Catalogue::row(std::size_t offset) {
   s.country = field(c.country);
   s.countryName = cp437ToUtf8(field(c.countryName));
   s.region = cp437ToUtf8(field(c.region));
-  const std::string aliases = cp437ToUtf8(field(c.aliases));
-  for (std::size_t from = 0; from < aliases.size();) {
-    std::size_t end = aliases.find(';', from);
-    if (end == std::string::npos) end = aliases.size();
-    if (end > from) s.aliases.push_back(aliases.substr(from, end - from));
-    from = end + 1;
-  }
+  s.aliases = splitAliases(cp437ToUtf8(field(c.aliases)));
   if (!s.latitude || !s.longitude) fillFromList(s);
   return parsed_.emplace(offset, std::move(station)).first->second.get();
 }
@@ -235,8 +240,22 @@ std::vector<Match> Catalogue::matches(const std::string& text) {
     }
     return query.occursIn(compact);
   };
-  const auto rankRow = [&](std::size_t begin) {
-    const Station* s = row(begin);
+  // Ranked by the row's texts as they lie, for a row without quotes: a row that is wrong
+  // elsewhere is refused only when a request comes to use it.
+  std::vector<std::string_view> fields;
+  Station plain;
+  const auto rankRow = [&](std::size_t begin, std::string_view line) {
+    const Station* s = &plain;
+    if (splitPlainFields(line, fields) && fields.size() == c.count) {
+      auto text = [&](std::size_t column) { return column == kNone ? std::string() : cp437ToUtf8(fields[column]); };
+      plain.name = text(c.name);
+      plain.country = text(c.country);
+      plain.countryName = text(c.countryName);
+      plain.region = text(c.region);
+      plain.aliases = splitAliases(text(c.aliases));
+    } else {
+      s = row(begin);
+    }
     const std::vector<std::string> places = placesOf(*s);
     MatchRank best = query.rank(foldForMatching(s->name), places);
     for (const std::string& alias : s->aliases) best = std::min(best, query.rank(foldForMatching(alias), places));
@@ -250,13 +269,13 @@ std::vector<Match> Catalogue::matches(const std::string& text) {
           aliasesFromEnd == kNone ? std::optional<std::string_view>("") : rawFieldFromEnd(line, aliasesFromEnd);
       if (name && aliases && !mayHoldWords(*name) && (aliases->empty() || !mayHoldWords(*aliases))) return;
     }
-    const MatchRank rank = rankRow(begin);
+    const MatchRank rank = rankRow(begin, line);
     if (rank < MatchRank::nearMiss) found.emplace_back(rank, begin);
   });
   if (found.empty()) {
     // Nothing holds the words: the near misses, every row looked at.
-    forEachRow([&](std::size_t begin, std::string_view) {
-      if (rankRow(begin) == MatchRank::nearMiss) found.emplace_back(MatchRank::nearMiss, begin);
+    forEachRow([&](std::size_t begin, std::string_view line) {
+      if (rankRow(begin, line) == MatchRank::nearMiss) found.emplace_back(MatchRank::nearMiss, begin);
     });
   }
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -231,8 +231,9 @@ void reportAmbiguous(const AmbiguousStation& ambiguous) {
     std::string place;
     if (!s->region.empty() && s->region != s->country) place += ", " + s->region;
     if (!s->country.empty()) place += ", " + s->country;
-    std::fprintf(stderr, "  %s #%d  %s%s  (%s)  id %s\n", s->list.c_str(), s->position, s->name.c_str(), place.c_str(),
-                 typeName(s->type), s->sourceId.c_str());
+    const std::string where = s->list.empty() ? "(no list)" : s->list + " #" + std::to_string(s->position);
+    std::fprintf(stderr, "  %s  %s%s  (%s)  id %s\n", where.c_str(), s->name.c_str(), place.c_str(), typeName(s->type),
+                 s->sourceId.c_str());
   }
   if (stations.size() > kListedMatches) std::fprintf(stderr, "  ... and %zu more\n", stations.size() - kListedMatches);
 }
@@ -297,7 +298,7 @@ int main(int argc, char** argv) {
                                                                                     : command == predict ? " or ics"
                                                                                                          : " or ics (predict only)"))
         ->type_name("FORMAT");
-    command->add_option("--data", args.data, "The catalogue folder (default: the installed one, else ./data)")
+    command->add_option("--data", args.data, "The catalogue folder (default: the one installed beside the program, or the build's data/, else ./data)")
         ->type_name("DIR");
     command->add_option("--output", args.output, "Write to FILE (whole or not at all); - is standard output")
         ->type_name("FILE");
