@@ -587,7 +587,7 @@ TEST(TidesProgram, ErrorsAreOneLineAndStatusTwo) {
   }
   // Without the fixture's --data.
   for (const auto& [arguments, says] : std::vector<std::pair<std::vector<std::string>, std::string>>{
-           {{"--format", "csv"}, "zorval-tides: a command is needed: search or predict (see zorval-tides --help)\n"},
+           {{"--format", "csv"}, "zorval-tides: a command is needed: search, predict, graph or serve (see zorval-tides --help)\n"},
            {{"predict", "--data", "", "--station", "Bar Harbor"}, "zorval-tides: --data needs a DIR, the catalogue's folder\n"},
        }) {
     const ToolRun r = run(kTides, arguments);
