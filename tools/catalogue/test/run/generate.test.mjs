@@ -120,13 +120,21 @@ describe("the generator", { concurrency: true }, () => {
     assert.deepEqual(leftovers(target), []);
   });
 
-  it("leaves the old catalogue whole when the disk fills (a small tmpfs; needs root)", { skip: process.getuid() !== 0 }, async () => {
+  // Needs root, and a system that lets it mount (a container may not): otherwise reported as skipped,
+  // with the reason; the size-limit case above fails a write all the same.
+  it("leaves the old catalogue whole when the disk fills (a small tmpfs)", async (t) => {
+    if (process.getuid() !== 0) { t.skip("mounting a tmpfs needs root"); return; }
     const mount = temporary();
     // Room for the old catalogue (its files in 4 kB pages) and part of the new one.
     const pages = (dir) => fs.readdirSync(dir, { withFileTypes: true }).reduce((sum, e) =>
       sum + (e.isDirectory() ? pages(path.join(dir, e.name)) : Math.ceil(fs.statSync(path.join(dir, e.name)).size / 4096)), 0);
     const room = Math.ceil((pages(old) * 4096 + 8e6) / 1e6);
-    execFileSync("mount", ["-t", "tmpfs", "-o", `size=${room}m`, "tmpfs", mount]);
+    try {
+      execFileSync("mount", ["-t", "tmpfs", "-o", `size=${room}m`, "tmpfs", mount], { stdio: ["ignore", "ignore", "pipe"] });
+    } catch (e) {
+      t.skip(`cannot mount a tmpfs here: ${String(e.stderr ?? e.message).trim()}`);
+      return;
+    }
     try {
       const target = path.join(mount, "data");
       fs.cpSync(old, target, { recursive: true });
