@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string text;
+  text.reserve(events.size() * 32);
   for (const Event& e : events) {
     text += eventName(e.kind);
     char number[24];
