@@ -1,0 +1,121 @@
+// zorval-tides' sun and moon: the spans --daylight keeps and the sky at/now tells, on the sky
+// library's events (whose own accuracy tests/sky checks against an independent computation).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tools/tides/sky_events.h"
+
+namespace zorval::tides {
+namespace {
+
+constexpr long long kDay = 86400;
+// 2026-03-10 00:00 UTC.
+constexpr long long kMarch10 = 1773100800;
+const sky::Place kSeattle{47.61, -122.33, 0.0};
+const sky::Place kTromso{69.65, 18.96, 0.0};
+
+long long second(double utcSeconds) { return static_cast<long long>(utcSeconds); }
+
+TEST(TidesSky, DaylightRunsFromEachDawnToItsDusk) {
+  // Each light over three days from 04:00 local time: every span opens at the second of a
+  // dawn and closes at the second of the next dusk, and a wider light holds the narrower one.
+  const long long from = kMarch10 + 12 * 3600;
+  const long long to = from + 3 * kDay;
+  const std::vector<sky::Event> events = skyEvents(kSeattle, from, to, true, false);
+  struct Case {
+    Daylight light;
+    sky::EventKind dawn, dusk;
+  };
+  const Case cases[] = {{Daylight::sun, sky::EventKind::sunrise, sky::EventKind::sunset},
+                        {Daylight::civil, sky::EventKind::civilDawn, sky::EventKind::civilDusk},
+                        {Daylight::nautical, sky::EventKind::nauticalDawn, sky::EventKind::nauticalDusk}};
+  std::vector<SkySpan> narrower;
+  for (const Case& c : cases) {
+    std::vector<SkySpan> expected;
+    long long open = -1;
+    for (const sky::Event& e : events) {
+      if (e.kind == c.dawn) open = second(e.utcSeconds);
+      if (e.kind == c.dusk && open >= 0) expected.push_back({open, second(e.utcSeconds)});
+    }
+    const std::vector<SkySpan> spans = daylightSpans(kSeattle, from, to, c.light);
+    ASSERT_EQ(spans.size(), 3u);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      EXPECT_EQ(spans[i].fromUtcSeconds, expected[i].fromUtcSeconds);
+      EXPECT_EQ(spans[i].toUtcSeconds, expected[i].toUtcSeconds);
+      if (!narrower.empty()) {
+        EXPECT_LT(spans[i].fromUtcSeconds, narrower[i].fromUtcSeconds);
+        EXPECT_GT(spans[i].toUtcSeconds, narrower[i].toUtcSeconds);
+      }
+    }
+    narrower = spans;
+  }
+  // Sunrise of 10 March at 14:31:55 UTC by astronomy-engine; a span's edges: its first second
+  // is in, its end is out.
+  const std::vector<SkySpan> sun = daylightSpans(kSeattle, from, to, Daylight::sun);
+  EXPECT_NEAR(static_cast<double>(sun[0].fromUtcSeconds), kMarch10 + 14 * 3600 + 31 * 60 + 55, 60.0);
+  EXPECT_TRUE(inSpans(sun, sun[0].fromUtcSeconds));
+  EXPECT_FALSE(inSpans(sun, sun[0].fromUtcSeconds - 1));
+  EXPECT_FALSE(inSpans(sun, sun[0].toUtcSeconds));
+  EXPECT_TRUE(inSpans(sun, sun[2].toUtcSeconds - 1));
+  EXPECT_FALSE(inSpans({}, from));
+}
+
+TEST(TidesSky, PolarDayIsOneSpanAndPolarNightNone) {
+  const long long june = 1781913600;      // 2026-06-20 00:00 UTC
+  const long long december = 1797724800;  // 2026-12-20 00:00 UTC
+  const std::vector<SkySpan> day = daylightSpans(kTromso, june, june + 2 * kDay, Daylight::sun);
+  ASSERT_EQ(day.size(), 1u);
+  EXPECT_EQ(day[0].fromUtcSeconds, june);
+  EXPECT_EQ(day[0].toUtcSeconds, june + 2 * kDay);
+  EXPECT_TRUE(daylightSpans(kTromso, december, december + 2 * kDay, Daylight::sun).empty());
+  // The noon twilight of the polar night is civil light.
+  EXPECT_EQ(daylightSpans(kTromso, december, december + 2 * kDay, Daylight::civil).size(), 2u);
+}
+
+TEST(TidesSky, NowTellsTheLightAndTheNextSunriseOrSunset) {
+  // Times of astronomy-engine: Seattle's sunset of 10 March 02:07:50 UTC on the 11th; the
+  // midnight sun at Tromso sets first on 25 July 22:36:25, the polar night ends on 15 January
+  // 2027 10:34:41.
+  struct Case {
+    const char* what;
+    sky::Place place;
+    long long at;
+    sky::Light light;
+    sky::EventKind next;
+    long long nextAt;
+  };
+  const Case cases[] = {
+      {"Seattle at noon", kSeattle, kMarch10 + 20 * 3600, sky::Light::day, sky::EventKind::sunset,
+       kMarch10 + kDay + 2 * 3600 + 7 * 60 + 50},
+      {"Tromso midsummer", kTromso, 1782043200, sky::Light::day, sky::EventKind::sunset, 1785018985},
+      {"Tromso midwinter midnight", kTromso, 1797724800 + kDay, sky::Light::night, sky::EventKind::sunrise,
+       1800009281},
+  };
+  for (const Case& c : cases) {
+    const SkyNow now = skyNow(c.place, c.at);
+    EXPECT_EQ(now.instant.light, c.light) << c.what;
+    ASSERT_TRUE(now.next.has_value()) << c.what;
+    EXPECT_EQ(now.next->kind, c.next) << c.what;
+    EXPECT_NEAR(now.next->utcSeconds, static_cast<double>(c.nextAt), 60.0) << c.what;
+  }
+  // At the pole the next sunrise after midwinter is three months away (2027-03-18 17:53:44 by
+  // astronomy-engine): the search reaches past the longest polar night.
+  const SkyNow pole = skyNow({90.0, 0.0, 0.0}, 1797724800);
+  ASSERT_TRUE(pole.next.has_value());
+  EXPECT_EQ(pole.next->kind, sky::EventKind::sunrise);
+  EXPECT_NEAR(pole.next->utcSeconds, 1805328000.0 + 17 * 3600 + 53 * 60 + 44, 300.0);
+}
+
+TEST(TidesSky, WordsAndRefusals) {
+  EXPECT_EQ(parseDaylight(""), Daylight::sun);
+  EXPECT_EQ(parseDaylight("civil"), Daylight::civil);
+  EXPECT_EQ(parseDaylight("nautical"), Daylight::nautical);
+  EXPECT_THROW(parseDaylight("astronomical"), Failure);
+  EXPECT_EQ(skyEventType(sky::EventKind::civilDawn), "civil-dawn");
+  EXPECT_EQ(skyEventSummary(sky::EventKind::moonrise), "Moonrise");
+  EXPECT_THROW(skyEvents({91.0, 0.0, 0.0}, kMarch10, kMarch10 + kDay, true, true), Failure);
+}
+
+}  // namespace
+}  // namespace zorval::tides

@@ -1,0 +1,110 @@
+#include "tools/tides/sky_events.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace zorval::tides {
+namespace {
+
+void check(int status) {
+  if (status != sky::kOk) throw Failure(std::string("sun and moon: ") + std::string(sky::statusText(status)));
+}
+
+// The dawn and dusk that bound a light, and how deep below the horizon the sun's centre is
+// then (the sun's own line is its upper limb with refraction, told by Instant::sunUp).
+struct LightLine {
+  sky::EventKind dawn;
+  sky::EventKind dusk;
+  double depthDegrees;
+};
+
+LightLine lineOf(Daylight light) {
+  switch (light) {
+    case Daylight::civil: return {sky::EventKind::civilDawn, sky::EventKind::civilDusk, 6.0};
+    case Daylight::nautical: return {sky::EventKind::nauticalDawn, sky::EventKind::nauticalDusk, 12.0};
+    case Daylight::sun: break;
+  }
+  return {sky::EventKind::sunrise, sky::EventKind::sunset, 0.0};
+}
+
+bool lightAt(const sky::Place& place, long long utcSeconds, Daylight light) {
+  sky::Instant now;
+  check(sky::skyAt(place, static_cast<double>(utcSeconds), now));
+  if (light == Daylight::sun) return now.sunUp;
+  return now.sunAltitudeDegrees >= -lineOf(light).depthDegrees;
+}
+
+long long wholeSeconds(double utcSeconds) { return static_cast<long long>(std::floor(utcSeconds)); }
+
+}  // namespace
+
+std::vector<sky::Event> skyEvents(const sky::Place& place, long long fromUtc, long long toUtc, bool sun, bool moon) {
+  std::vector<sky::Event> events;
+  if (!sun && !moon) return events;
+  const sky::Bodies bodies = sun && moon ? sky::Bodies::both : sun ? sky::Bodies::sun : sky::Bodies::moon;
+  check(sky::findEvents(place, static_cast<double>(fromUtc), static_cast<double>(toUtc), bodies, events));
+  return events;
+}
+
+std::vector<SkySpan> daylightSpans(const sky::Place& place, long long fromUtc, long long toUtc, Daylight light) {
+  const LightLine line = lineOf(light);
+  std::vector<SkySpan> spans;
+  bool lit = lightAt(place, fromUtc, light);
+  long long openedAt = fromUtc;
+  for (const sky::Event& e : skyEvents(place, fromUtc, toUtc, true, false)) {
+    // An event's second: the light begins in the second of its dawn and ends in that of its
+    // dusk (rounded down, so a tide in the same minute as sunrise but before it stays out).
+    const long long at = wholeSeconds(e.utcSeconds);
+    if (e.kind == line.dawn && !lit) {
+      lit = true;
+      openedAt = at;
+    } else if (e.kind == line.dusk && lit) {
+      if (at > openedAt) spans.push_back({openedAt, at});
+      lit = false;
+    }
+  }
+  if (lit && toUtc > openedAt) spans.push_back({openedAt, toUtc});
+  return spans;
+}
+
+bool inSpans(const std::vector<SkySpan>& spans, long long utcSeconds) {
+  const auto it = std::upper_bound(spans.begin(), spans.end(), utcSeconds,
+                                   [](long long t, const SkySpan& s) { return t < s.fromUtcSeconds; });
+  return it != spans.begin() && utcSeconds < std::prev(it)->toUtcSeconds;
+}
+
+SkyNow skyNow(const sky::Place& place, long long utcSeconds) {
+  SkyNow out;
+  check(sky::skyAt(place, static_cast<double>(utcSeconds), out.instant));
+  // A month at a time: most places find it in the first.
+  constexpr long long kMonth = 31LL * 86400;
+  for (long long from = utcSeconds; from < utcSeconds + kNextSearchDays * 86400LL; from += kMonth) {
+    const long long to = std::min(from + kMonth, utcSeconds + kNextSearchDays * 86400LL);
+    for (const sky::Event& e : skyEvents(place, from, to, true, false)) {
+      if ((e.kind == sky::EventKind::sunrise || e.kind == sky::EventKind::sunset) && e.utcSeconds > utcSeconds) {
+        out.next = e;
+        return out;
+      }
+    }
+  }
+  return out;
+}
+
+Daylight parseDaylight(const std::string& word) {
+  if (word.empty() || word == "sun") return Daylight::sun;
+  if (word == "civil") return Daylight::civil;
+  if (word == "nautical") return Daylight::nautical;
+  throw Failure("--daylight must be civil or nautical (or nothing, for sunrise to sunset), not \"" + word + "\"");
+}
+
+std::string skyEventType(sky::EventKind kind) { return std::string(sky::eventName(kind)); }
+
+std::string skyEventSummary(sky::EventKind kind) {
+  static constexpr std::array<const char*, 10> kSummaries = {
+      "Astronomical dawn", "Nautical dawn", "Civil dawn", "Sunrise", "Sunset",
+      "Civil dusk", "Nautical dusk", "Astronomical dusk", "Moonrise", "Moonset"};
+  return kSummaries[static_cast<std::size_t>(kind)];
+}
+
+}  // namespace zorval::tides

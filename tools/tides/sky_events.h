@@ -1,0 +1,54 @@
+// Sun and moon beside the tides, for zorval-tides: the sky library's events over a
+// prediction's range, the spans of daylight that --daylight keeps, and the sky at an instant
+// for at/now. Times are UTC seconds from 1970; every refusal of the library is a Failure.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sky/sky.h"
+#include "tools/tides/failure.h"
+
+namespace zorval::tides {
+
+// Which light --daylight keeps: from sunrise to sunset, or from the dawn to the dusk of a
+// twilight.
+enum class Daylight { sun, civil, nautical };
+
+struct SkySpan {
+  long long fromUtcSeconds = 0;  // first second in the light
+  long long toUtcSeconds = 0;    // first second out of it
+};
+
+// The sun's and the moon's events (as asked) with fromUtc <= time < toUtc, in time order.
+std::vector<sky::Event> skyEvents(const sky::Place& place, long long fromUtcSeconds, long long toUtcSeconds,
+                                  bool sun, bool moon);
+
+// The spans of [fromUtc, toUtc) in the light asked for, in order (a polar day is one span of
+// the whole range, a polar night none).
+std::vector<SkySpan> daylightSpans(const sky::Place& place, long long fromUtcSeconds, long long toUtcSeconds,
+                                   Daylight light);
+
+// Whether an instant lies in one of the spans.
+bool inSpans(const std::vector<SkySpan>& spans, long long utcSeconds);
+
+// The sky at an instant and the next sunrise or sunset after it, searched kNextSearchDays
+// ahead: past the longest polar night, at a pole, of about 179 days.
+struct SkyNow {
+  sky::Instant instant;
+  std::optional<sky::Event> next;  // the next sunrise or sunset
+};
+inline constexpr int kNextSearchDays = 190;
+SkyNow skyNow(const sky::Place& place, long long utcSeconds);
+
+// The --daylight word ("sun" for the bare option, "civil", "nautical"), or a Failure naming it.
+Daylight parseDaylight(const std::string& word);
+
+// The line of an event kind in a CSV type column or a JSON type ("sunrise", "civil-dawn", ...).
+std::string skyEventType(sky::EventKind kind);
+
+// The summary of an iCalendar event ("Sunrise", "Civil dawn", "Moonrise", ...).
+std::string skyEventSummary(sky::EventKind kind);
+
+}  // namespace zorval::tides
