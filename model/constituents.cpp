@@ -9,7 +9,7 @@
 //      (8 May 2017): speeds, extended Doodson numbers, Annex A (gamma2, alpha2, eta2 formulas),
 //      Annex B (compounds: speeds and u by signed sums, f by products).
 // [T]  TICON-4 manual (Hart-Davis et al. 2025) as quoted in neaps pull request 253: T3 381555,
-//      3L2 265555, 3N2 257555, R3 the same as SK3.
+//      3L2 265555, 3N2 257555 (MKS2's number: built as MKS2), R3 the same as SK3.
 // [F]  M. G. G. Foreman, Manual for Tidal Heights Analysis and Prediction (IOS 77-10, 1977):
 //      Sa (h - p1), S1 (T + p1), OQ2 (2T - 5s + 2h + 3p), the forms behind the Kartverket _KV sets.
 // [N]  NOAA CO-OPS harmonic constituent lists (speeds of the shallow-water compounds published
@@ -19,7 +19,9 @@
 // constants were analysed with his factors, so NOAA stations predict as NOAA does); the IHO list
 // for the rest. Mtm and MSqm take Mf's factor (they are elliptic and evectional satellites of Mf
 // in the lunar development); the IHO list gives Mm's and M2's. tau1, theta1, phi1 and chi1 take
-// the IHO's K1 and J1 factors. eta2 is the IHO's own constituent; NOAA's KJ2 at the same speed is
+// the IHO's K1 and J1 factors, and with psi1 the IHO's phases (the XDO numbers give -90 degrees
+// where a table derived from compounds has +90; the IHO list's own RP1 and psi1 differ by half a
+// turn, as R2 - P1 and psi1 do). 3KM5 is 3 K1 + M2 as its name and XDO number say. eta2 is the IHO's own constituent; NOAA's KJ2 at the same speed is
 // the compound K1 + J1. MA2, MB2, 3L2, 3N2, M(KS)2 and eps2 take M2's factor (the IHO's
 // theoretical rule for MA2 and MB2, and its rule m for eps2).
 #include "model/constituents.h"
@@ -72,15 +74,15 @@ constexpr BasicRow kBasic[] = {
     {"tau1", {1, -2, 3, 0, 0, 0}, -90, R::k1, S::iho},
     {"BET1", {1, -1, -1, 1, 0, 0}, -90, R::o1, S::iho},
     {"M1", {1, -1, 1, 1, 0, 0}, -90, R::m1, S::schureman},
-    {"chi1", {1, -1, 3, -1, 0, 0}, 90, R::j1, S::iho},
+    {"chi1", {1, -1, 3, -1, 0, 0}, -90, R::j1, S::iho},
     {"pi1", {1, 0, -2, 0, 0, 1}, 90, R::none, S::iho},
     {"P1", {1, 0, -1, 0, 0, 0}, 90, R::none, S::schureman},
     {"S1", {1, 0, 0, 0, 0, 0}, 0, R::none, S::schureman},
     {"S1_KV", {1, 0, 0, 0, 0, 1}, 0, R::none, S::foreman},
     {"K1", {1, 0, 1, 0, 0, 0}, -90, R::k1, S::schureman},
-    {"psi1", {1, 0, 2, 0, 0, -1}, 90, R::none, S::iho},
+    {"psi1", {1, 0, 2, 0, 0, -1}, -90, R::none, S::iho},
     {"phi1", {1, 0, 3, 0, 0, 0}, -90, R::j1, S::iho},
-    {"theta1", {1, 1, -1, 1, 0, 0}, 90, R::j1, S::iho},
+    {"theta1", {1, 1, -1, 1, 0, 0}, -90, R::j1, S::iho},
     {"J1", {1, 1, 1, -1, 0, 0}, -90, R::j1, S::schureman},
     {"OO1", {1, 2, 1, 0, 0, 0}, -90, R::oo1, S::schureman},
     // Semidiurnal
@@ -96,7 +98,6 @@ constexpr BasicRow kBasic[] = {
     {"M2", {2, -2, 2, 0, 0, 0}, 0, R::m2, S::schureman},
     {"MB2", {2, -2, 3, 0, 0, 0}, 0, R::m2, S::iho},
     {"M(KS)2", {2, -2, 3, 0, 0, -1}, 0, R::m2, S::iho},
-    {"3N2", {2, -2, 4, 0, 0, 0}, 0, R::m2, S::ticon},
     {"lambda2", {2, -1, 0, 1, 0, 0}, 180, R::m2, S::schureman},
     {"L2", {2, -1, 2, -1, 0, 0}, 180, R::l2, S::schureman},
     {"3L2", {2, -1, 2, 0, 0, 0}, 0, R::m2, S::ticon},
@@ -143,6 +144,7 @@ constexpr CompoundRow kCompound[] = {
     {"MKL2S2", {{{1, "M2"}, {1, "K2"}, {1, "L2"}, {-2, "S2"}}}, S::noaa},
     {"OP2", {{{1, "O1"}, {1, "P1"}}}, S::iho},
     {"MKS2", {{{1, "M2"}, {1, "K2"}, {-1, "S2"}}}, S::iho},
+    {"3N2", {{{1, "M2"}, {1, "K2"}, {-1, "S2"}}}, S::ticon},  // TICON: 257555, the Doodson number of MKS2
     {"M2KS2", {{{1, "M2"}, {2, "K2"}, {-2, "S2"}}}, S::noaa},
     {"2SNMK2", {{{2, "S2"}, {1, "N2"}, {-1, "M2"}, {-1, "K2"}}}, S::noaa},
     {"MSN2", {{{1, "M2"}, {1, "S2"}, {-1, "N2"}}}, S::iho},
@@ -178,7 +180,7 @@ constexpr CompoundRow kCompound[] = {
     {"2MP5", {{{2, "M2"}, {1, "P1"}}}, S::noaa},
     {"2MK5", {{{2, "M2"}, {1, "K1"}}}, S::iho},
     {"MSK5", {{{1, "M2"}, {1, "S2"}, {1, "K1"}}}, S::noaa},
-    {"3KM5", {{{1, "K2"}, {1, "K1"}, {1, "M2"}}}, S::noaa},
+    {"3KM5", {{{3, "K1"}, {1, "M2"}}}, S::iho},
     {"2SK5", {{{2, "S2"}, {1, "K1"}}}, S::iho},
     // Sixth-diurnal
     {"2NMLS6", {{{2, "N2"}, {1, "M2"}, {1, "L2"}, {-1, "S2"}}}, S::noaa},
@@ -271,8 +273,8 @@ constexpr bool termsResolve() {
   return true;
 }
 static_assert(termsResolve());
-static_assert(std::size(kBasic) == 52);     // astronomical constituents
-static_assert(std::size(kCompound) == 95);  // compounds
+static_assert(std::size(kBasic) == 51);     // astronomical constituents
+static_assert(std::size(kCompound) == 96);  // compounds
 
 // One constituent, resolved: its V and its node factor as signed powers of rules.
 struct Resolved {

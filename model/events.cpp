@@ -14,6 +14,11 @@ constexpr double kSecondsPerHour = 3600.0;
 // Newton's method stops when its step is below this many hours (0.4 milliseconds).
 constexpr double kRootToleranceHours = 1e-7;
 constexpr int kMostIterations = 60;
+// A Newton step from the cubic's root longer than this (hours, 36 s) means the cubic was a poor
+// guide: the safeguarded search takes over.
+constexpr double kNewtonStepLimitHours = 0.01;
+// A first step longer than this (hours, 0.36 s) is followed by a second.
+constexpr double kSecondStepHours = 1e-4;
 constexpr int kStepsPerDay = static_cast<int>(kHoursPerDay / kSearchStepHours);
 static_assert(kStepsPerDay * kSearchStepHours == kHoursPerDay);
 
@@ -100,6 +105,57 @@ void sampleDay(const DayTerms& d, std::vector<Sample>& samples) {
   }
 }
 
+// The root in [0, 1] of the cubic Hermite interpolant of p(0) = p0, p'(0) = m0, p(1) = p1,
+// p'(1) = m1 (p0 and p1 of opposite signs or one of them zero): Newton on the cubic from the
+// secant point, kept inside the bracket.
+double hermiteRoot(double p0, double m0, double p1, double m1) {
+  if (p0 == 0.0) return 0.0;
+  if (p1 == 0.0) return 1.0;
+  // p(x) = p0 + m0 x + c x^2 + e x^3
+  const double c = 3.0 * (p1 - p0) - 2.0 * m0 - m1;
+  const double e = 2.0 * (p0 - p1) + m0 + m1;
+  double lo = 0.0, hi = 1.0;
+  double x = p0 / (p0 - p1);
+  for (int k = 0; k < 30; ++k) {
+    const double v = p0 + x * (m0 + x * (c + x * e));
+    if ((v > 0.0) == (p0 > 0.0)) lo = x; else hi = x;
+    const double slope = m0 + x * (2.0 * c + 3.0 * x * e);
+    double next = slope != 0.0 ? x - v / slope : 0.5 * (lo + hi);
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    if (std::fabs(next - x) < 1e-12) return next;
+    x = next;
+  }
+  return x;
+}
+
+// Whether the cubic Hermite interpolant of p0, m0, p1, m1 on [0, 1] (p0 and p1 of one sign)
+// comes within a margin of zero at its turning points: 5 % of the end values plus 1e-3.
+bool cubicMayReachZero(double p0, double m0, double p1, double m1) {
+  const double c = 3.0 * (p1 - p0) - 2.0 * m0 - m1;
+  const double e = 2.0 * (p0 - p1) + m0 + m1;
+  const double margin = 0.05 * (std::fabs(p0) + std::fabs(p1)) + 1e-3;
+  // p'(x) = m0 + 2c x + 3e x^2 = 0
+  double roots[2];
+  int n = 0;
+  if (std::fabs(e) < 1e-300) {
+    if (c != 0.0) roots[n++] = -m0 / (2.0 * c);
+  } else {
+    const double disc = c * c - 3.0 * e * m0;
+    if (disc >= 0.0) {
+      const double r = std::sqrt(disc);
+      roots[n++] = (-c + r) / (3.0 * e);
+      roots[n++] = (-c - r) / (3.0 * e);
+    }
+  }
+  for (int k = 0; k < n; ++k) {
+    const double x = roots[k];
+    if (!(x >= 0.0 && x <= 1.0)) continue;
+    const double v = p0 + x * (m0 + x * (c + x * e));
+    if ((p0 > 0.0 ? v : -v) < margin) return true;
+  }
+  return false;
+}
+
 // The rate's sign as the search counts it: positive, or not (an exact zero counts with the
 // negative side, so a root falling on a grid point is seen by exactly one step).
 bool rising(double rate) { return rate > 0.0; }
@@ -119,12 +175,35 @@ void extremesBetween(const DayTerms& d, const Sample& a, const Sample& b, std::v
   };
   const double r0 = a.level.rate, r1 = b.level.rate;
   if (rising(r0) != rising(r1)) {
-    emit(a.tau, b.tau, r0, r1);
+    // The root of the cubic through the rate and acceleration at both ends (within a fraction
+    // of a second), then one Newton step on the exact sum.
+    const double h = b.tau - a.tau;
+    const double estimate = a.tau + h * hermiteRoot(r0, a.level.acceleration * h, r1, b.level.acceleration * h);
+    Level l = evaluate(d, estimate);
+    double step = l.acceleration != 0.0 ? -l.rate / l.acceleration : 0.0;
+    double tau = estimate + step;
+    if (std::fabs(step) > kNewtonStepLimitHours || !(tau >= a.tau && tau <= b.tau)) {
+      emit(a.tau, b.tau, r0, r1);  // an awkward step: the safeguarded search
+      return;
+    }
+    if (std::fabs(step) > kSecondStepHours) {
+      // A step this long leaves an error of its square: take one more.
+      l = evaluate(d, tau);
+      step = l.acceleration != 0.0 ? -l.rate / l.acceleration : 0.0;
+      if (std::fabs(step) < kNewtonStepLimitHours && tau + step >= a.tau && tau + step <= b.tau) tau += step;
+      else step = 0.0;
+    }
+    const double height = l.height + step * (l.rate + 0.5 * l.acceleration * step);
+    out.push_back({dayStart + tau * kSecondsPerHour, height, rising(r0)});
     return;
   }
   // No change of sign, but a turning point of the rate: two extremes may lie on either side.
   const double q0 = a.level.acceleration, q1 = b.level.acceleration;
   if ((q0 > 0.0) == (q1 > 0.0)) return;
+  // Only where the cubic through the ends brings the rate near zero (its error over a step is
+  // below 1e-3 m/h for any station of the database) is the exact sum consulted.
+  const double h = b.tau - a.tau;
+  if (!cubicMayReachZero(r0, q0 * h, r1, q1 * h)) return;
   auto accelerationAndJerk = [&d](double tau) {
     const double h = 1e-4;  // hours: the jerk by a central difference is ample for Newton
     const double q = evaluate(d, tau).acceleration;

@@ -103,7 +103,7 @@ TEST(Events, RateZeroAtEveryExtreme) {
     for (std::size_t k = 0; k < extremes.size(); ++k) {
       const Level l = levelAt(s.harmonics, extremes[k].time);
       worst = std::max(worst, std::fabs(l.rate));
-      EXPECT_NEAR(l.height, extremes[k].height, 1e-9);
+      EXPECT_NEAR(l.height, extremes[k].height, 1e-8);
       EXPECT_EQ(l.acceleration < 0.0, extremes[k].high) << k;
       if (k > 0) {
         EXPECT_NE(extremes[k].high, extremes[k - 1].high) << k;
