@@ -15,14 +15,12 @@ constexpr long long kMarch10 = 1773100800;
 const sky::Place kSeattle{47.61, -122.33, 0.0};
 const sky::Place kTromso{69.65, 18.96, 0.0};
 
-long long second(double utcSeconds) { return static_cast<long long>(utcSeconds); }
-
 TEST(TidesSky, DaylightRunsFromEachDawnToItsDusk) {
-  // Each light over three days from 04:00 local time: every span opens at the second of a
-  // dawn and closes at the second of the next dusk, and a wider light holds the narrower one.
-  const long long from = kMarch10 + 12 * 3600;
-  const long long to = from + 3 * kDay;
-  const std::vector<sky::Event> events = skyEvents(kSeattle, from, to, true, false);
+  // Each light over three days from 04:00 local time: every span runs from the shown minute of
+  // a dawn to that of the next dusk, and a wider light holds the narrower one.
+  const long long from = (kMarch10 + 12 * 3600) / 60;
+  const long long to = from + 3 * 1440;
+  const std::vector<sky::Event> events = skyEvents(kSeattle, from * 60, to * 60, true, false);
   struct Case {
     Daylight light;
     sky::EventKind dawn, dusk;
@@ -35,42 +33,45 @@ TEST(TidesSky, DaylightRunsFromEachDawnToItsDusk) {
     std::vector<SkySpan> expected;
     long long open = -1;
     for (const sky::Event& e : events) {
-      if (e.kind == c.dawn) open = second(e.utcSeconds);
-      if (e.kind == c.dusk && open >= 0) expected.push_back({open, second(e.utcSeconds)});
+      if (e.kind == c.dawn) open = shownMinute(e.utcSeconds);
+      if (e.kind == c.dusk && open >= 0) expected.push_back({open, shownMinute(e.utcSeconds)});
     }
     const std::vector<SkySpan> spans = daylightSpans(kSeattle, from, to, c.light);
     ASSERT_EQ(spans.size(), 3u);
     for (std::size_t i = 0; i < spans.size(); ++i) {
-      EXPECT_EQ(spans[i].fromUtcSeconds, expected[i].fromUtcSeconds);
-      EXPECT_EQ(spans[i].toUtcSeconds, expected[i].toUtcSeconds);
+      EXPECT_EQ(spans[i].fromUtcMinutes, expected[i].fromUtcMinutes);
+      EXPECT_EQ(spans[i].toUtcMinutes, expected[i].toUtcMinutes);
       if (!narrower.empty()) {
-        EXPECT_LT(spans[i].fromUtcSeconds, narrower[i].fromUtcSeconds);
-        EXPECT_GT(spans[i].toUtcSeconds, narrower[i].toUtcSeconds);
+        EXPECT_LT(spans[i].fromUtcMinutes, narrower[i].fromUtcMinutes);
+        EXPECT_GT(spans[i].toUtcMinutes, narrower[i].toUtcMinutes);
       }
     }
     narrower = spans;
   }
-  // Sunrise of 10 March at 14:31:55 UTC by astronomy-engine; a span's edges: its first second
-  // is in, its end is out.
+  // Sunrise of 10 March at 14:31:55 UTC by astronomy-engine, shown as 14:32; the span holds its
+  // first and last minutes, not the minutes either side.
   const std::vector<SkySpan> sun = daylightSpans(kSeattle, from, to, Daylight::sun);
-  EXPECT_NEAR(static_cast<double>(sun[0].fromUtcSeconds), kMarch10 + 14 * 3600 + 31 * 60 + 55, 60.0);
-  EXPECT_TRUE(inSpans(sun, sun[0].fromUtcSeconds));
-  EXPECT_FALSE(inSpans(sun, sun[0].fromUtcSeconds - 1));
-  EXPECT_FALSE(inSpans(sun, sun[0].toUtcSeconds));
-  EXPECT_TRUE(inSpans(sun, sun[2].toUtcSeconds - 1));
+  EXPECT_EQ(sun[0].fromUtcMinutes, (kMarch10 + 14 * 3600 + 32 * 60) / 60);
+  EXPECT_TRUE(inSpans(sun, sun[0].fromUtcMinutes));
+  EXPECT_FALSE(inSpans(sun, sun[0].fromUtcMinutes - 1));
+  EXPECT_TRUE(inSpans(sun, sun[0].toUtcMinutes));
+  EXPECT_FALSE(inSpans(sun, sun[0].toUtcMinutes + 1));
   EXPECT_FALSE(inSpans({}, from));
+  EXPECT_EQ(shownMinute(29.9), 0);
+  EXPECT_EQ(shownMinute(30.0), 1);
+  EXPECT_EQ(shownMinute(-30.1), -1);
 }
 
 TEST(TidesSky, PolarDayIsOneSpanAndPolarNightNone) {
   const long long june = 1781913600;      // 2026-06-20 00:00 UTC
   const long long december = 1797724800;  // 2026-12-20 00:00 UTC
-  const std::vector<SkySpan> day = daylightSpans(kTromso, june, june + 2 * kDay, Daylight::sun);
+  const std::vector<SkySpan> day = daylightSpans(kTromso, june / 60, (june + 2 * kDay) / 60, Daylight::sun);
   ASSERT_EQ(day.size(), 1u);
-  EXPECT_EQ(day[0].fromUtcSeconds, june);
-  EXPECT_EQ(day[0].toUtcSeconds, june + 2 * kDay);
-  EXPECT_TRUE(daylightSpans(kTromso, december, december + 2 * kDay, Daylight::sun).empty());
+  EXPECT_EQ(day[0].fromUtcMinutes, june / 60);
+  EXPECT_EQ(day[0].toUtcMinutes, (june + 2 * kDay) / 60 - 1);
+  EXPECT_TRUE(daylightSpans(kTromso, december / 60, (december + 2 * kDay) / 60, Daylight::sun).empty());
   // The noon twilight of the polar night is civil light.
-  EXPECT_EQ(daylightSpans(kTromso, december, december + 2 * kDay, Daylight::civil).size(), 2u);
+  EXPECT_EQ(daylightSpans(kTromso, december / 60, (december + 2 * kDay) / 60, Daylight::civil).size(), 2u);
 }
 
 TEST(TidesSky, NowTellsTheLightAndTheNextSunriseOrSunset) {

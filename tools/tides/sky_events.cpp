@@ -35,8 +35,6 @@ bool lightAt(const sky::Place& place, long long utcSeconds, Daylight light) {
   return now.sunAltitudeDegrees >= -lineOf(light).depthDegrees;
 }
 
-long long wholeSeconds(double utcSeconds) { return static_cast<long long>(std::floor(utcSeconds)); }
-
 }  // namespace
 
 std::vector<sky::Event> skyEvents(const sky::Place& place, long long fromUtc, long long toUtc, bool sun, bool moon) {
@@ -47,31 +45,31 @@ std::vector<sky::Event> skyEvents(const sky::Place& place, long long fromUtc, lo
   return events;
 }
 
+long long shownMinute(double utcSeconds) { return static_cast<long long>(std::floor(utcSeconds / 60.0 + 0.5)); }
+
 std::vector<SkySpan> daylightSpans(const sky::Place& place, long long fromUtc, long long toUtc, Daylight light) {
   const LightLine line = lineOf(light);
   std::vector<SkySpan> spans;
-  bool lit = lightAt(place, fromUtc, light);
+  bool lit = lightAt(place, fromUtc * 60, light);
   long long openedAt = fromUtc;
-  for (const sky::Event& e : skyEvents(place, fromUtc, toUtc, true, false)) {
-    // An event's second: the light begins in the second of its dawn and ends in that of its
-    // dusk (rounded down, so a tide in the same minute as sunrise but before it stays out).
-    const long long at = wholeSeconds(e.utcSeconds);
+  for (const sky::Event& e : skyEvents(place, fromUtc * 60, toUtc * 60, true, false)) {
+    const long long at = shownMinute(e.utcSeconds);
     if (e.kind == line.dawn && !lit) {
       lit = true;
       openedAt = at;
     } else if (e.kind == line.dusk && lit) {
-      if (at > openedAt) spans.push_back({openedAt, at});
+      spans.push_back({openedAt, at});
       lit = false;
     }
   }
-  if (lit && toUtc > openedAt) spans.push_back({openedAt, toUtc});
+  if (lit) spans.push_back({openedAt, toUtc - 1});
   return spans;
 }
 
-bool inSpans(const std::vector<SkySpan>& spans, long long utcSeconds) {
-  const auto it = std::upper_bound(spans.begin(), spans.end(), utcSeconds,
-                                   [](long long t, const SkySpan& s) { return t < s.fromUtcSeconds; });
-  return it != spans.begin() && utcSeconds < std::prev(it)->toUtcSeconds;
+bool inSpans(const std::vector<SkySpan>& spans, long long utcMinutes) {
+  const auto it = std::upper_bound(spans.begin(), spans.end(), utcMinutes,
+                                   [](long long t, const SkySpan& s) { return t < s.fromUtcMinutes; });
+  return it != spans.begin() && utcMinutes <= std::prev(it)->toUtcMinutes;
 }
 
 SkyNow skyNow(const sky::Place& place, long long utcSeconds) {

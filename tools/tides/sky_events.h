@@ -1,6 +1,7 @@
 // Sun and moon beside the tides, for zorval-tides: the sky library's events over a
 // prediction's range, the spans of daylight that --daylight keeps, and the sky at an instant
-// for at/now. Times are UTC seconds from 1970; every refusal of the library is a Failure.
+// for at/now. Times are UTC seconds from 1970, or whole UTC minutes where predict shows them;
+// every refusal of the library is a Failure.
 #pragma once
 
 #include <optional>
@@ -16,22 +17,27 @@ namespace zorval::tides {
 // twilight.
 enum class Daylight { sun, civil, nautical };
 
+// A span of light in whole minutes as predict shows them: from the dawn's minute to the dusk's,
+// both in (a low shown at 06:30 beside a sunrise shown at 06:30 is in daylight).
 struct SkySpan {
-  long long fromUtcSeconds = 0;  // first second in the light
-  long long toUtcSeconds = 0;    // first second out of it
+  long long fromUtcMinutes = 0;
+  long long toUtcMinutes = 0;
 };
+
+// The minute predict shows an event at: its instant rounded to the nearest minute.
+long long shownMinute(double utcSeconds);
 
 // The sun's and the moon's events (as asked) with fromUtc <= time < toUtc, in time order.
 std::vector<sky::Event> skyEvents(const sky::Place& place, long long fromUtcSeconds, long long toUtcSeconds,
                                   bool sun, bool moon);
 
-// The spans of [fromUtc, toUtc) in the light asked for, in order (a polar day is one span of
-// the whole range, a polar night none).
-std::vector<SkySpan> daylightSpans(const sky::Place& place, long long fromUtcSeconds, long long toUtcSeconds,
+// The spans of the minutes [fromUtc, toUtc) in the light asked for, in order (a polar day is
+// one span of the whole range, a polar night none).
+std::vector<SkySpan> daylightSpans(const sky::Place& place, long long fromUtcMinutes, long long toUtcMinutes,
                                    Daylight light);
 
-// Whether an instant lies in one of the spans.
-bool inSpans(const std::vector<SkySpan>& spans, long long utcSeconds);
+// Whether a minute lies in one of the spans.
+bool inSpans(const std::vector<SkySpan>& spans, long long utcMinutes);
 
 // The sky at an instant and the next sunrise or sunset after it, searched kNextSearchDays
 // ahead: past the longest polar night, at a pole, of about 179 days.
