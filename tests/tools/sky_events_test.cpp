@@ -2,6 +2,7 @@
 // library's events (whose own accuracy tests/sky checks against an independent computation).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tools/tides/sky_events.h"
@@ -106,6 +107,29 @@ TEST(TidesSky, NowTellsTheLightAndTheNextSunriseOrSunset) {
   ASSERT_TRUE(pole.next.has_value());
   EXPECT_EQ(pole.next->kind, sky::EventKind::sunrise);
   EXPECT_NEAR(pole.next->utcSeconds, 1805328000.0 + 17 * 3600 + 53 * 60 + 44, 300.0);
+}
+
+TEST(TidesSky, MarksAreTheEventsAskedFor) {
+  const long long from = (kMarch10 + 12 * 3600) / 60;
+  const long long to = from + 1440;
+  const auto kindsOf = [&](const SkyOptions& options) {
+    std::vector<sky::EventKind> out;
+    long long last = from;
+    for (const SkyMark& m : skyMarks(kSeattle, from, to, options)) {
+      out.push_back(m.kind);
+      EXPECT_GE(m.utcMinutes, last);
+      EXPECT_LT(m.utcMinutes, to);
+      last = m.utcMinutes;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  using K = sky::EventKind;
+  EXPECT_EQ(kindsOf({true, false, std::nullopt}), (std::vector<K>{K::sunrise, K::sunset}));
+  EXPECT_EQ(kindsOf({true, false, Daylight::sun}), (std::vector<K>{K::sunrise, K::sunset}));
+  EXPECT_EQ(kindsOf({true, false, Daylight::civil}), (std::vector<K>{K::civilDawn, K::sunrise, K::sunset, K::civilDusk}));
+  EXPECT_EQ(kindsOf({false, true, Daylight::civil}), (std::vector<K>{K::moonrise, K::moonset}));
+  EXPECT_TRUE(kindsOf({false, false, Daylight::nautical}).empty());
 }
 
 TEST(TidesSky, WordsAndRefusals) {

@@ -72,6 +72,22 @@ bool inSpans(const std::vector<SkySpan>& spans, long long utcMinutes) {
   return it != spans.begin() && utcMinutes <= std::prev(it)->toUtcMinutes;
 }
 
+std::vector<SkyMark> skyMarks(const sky::Place& place, long long fromUtc, long long toUtc, const SkyOptions& options) {
+  std::vector<SkyMark> marks;
+  const std::optional<LightLine> twilight =
+      options.sun && options.daylight && *options.daylight != Daylight::sun ? std::optional(lineOf(*options.daylight))
+                                                                           : std::nullopt;
+  for (const sky::Event& e : skyEvents(place, fromUtc * 60, toUtc * 60, options.sun, options.moon)) {
+    const bool shown = e.kind == sky::EventKind::sunrise || e.kind == sky::EventKind::sunset ||
+                       e.kind == sky::EventKind::moonrise || e.kind == sky::EventKind::moonset ||
+                       (twilight && (e.kind == twilight->dawn || e.kind == twilight->dusk));
+    const long long minute = shownMinute(e.utcSeconds);
+    // An event in the range's last half minute shows as the first minute after it.
+    if (shown && minute < toUtc) marks.push_back({e.kind, minute});
+  }
+  return marks;
+}
+
 SkyNow skyNow(const sky::Place& place, long long utcSeconds) {
   SkyNow out;
   check(sky::skyAt(place, static_cast<double>(utcSeconds), out.instant));

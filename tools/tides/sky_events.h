@@ -39,6 +39,24 @@ std::vector<SkySpan> daylightSpans(const sky::Place& place, long long fromUtcMin
 // Whether a minute lies in one of the spans.
 bool inSpans(const std::vector<SkySpan>& spans, long long utcMinutes);
 
+// What predict asks of the sky: --sun, --moon (rise and set beside the phases), --daylight.
+struct SkyOptions {
+  bool sun = false;
+  bool moon = false;
+  std::optional<Daylight> daylight;
+};
+
+// An event predict shows beside the tides.
+struct SkyMark {
+  sky::EventKind kind = sky::EventKind::sunrise;
+  long long utcMinutes = 0;  // the shown minute
+};
+
+// The events predict adds over the minutes [fromUtc, toUtc), in time order: sunrise and sunset
+// for --sun (with the dawn and dusk of the --daylight twilight), moonrise and moonset for --moon.
+std::vector<SkyMark> skyMarks(const sky::Place& place, long long fromUtcMinutes, long long toUtcMinutes,
+                              const SkyOptions& options);
+
 // The sky at an instant and the next sunrise or sunset after it, searched kNextSearchDays
 // ahead: past the longest polar night, at a pole, of about 179 days.
 struct SkyNow {
