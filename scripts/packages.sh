@@ -7,6 +7,8 @@ ZORVAL_BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libsixel-dev zli
 ZORVAL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux
   clang libclang-rt-14-dev nodejs cups cups-client printer-driver-cups-pdf poppler-utils
   xterm xvfb x11-apps fonts-dejavu-core python3 strace util-linux mount)
+# The web tests' browser and the server's load test.
+ZORVAL_TEST_PACKAGES+=(chromium wrk)
 # npm comes with some Node.js installations; Debian packages it apart.
 if ! command -v npm >/dev/null 2>&1; then
   ZORVAL_TEST_PACKAGES+=(npm)

@@ -1,1 +1,195 @@
+// ZORVAL tides in the browser: search as you type, a station's graph and table for chosen days,
+// units, datum and time switches, the calendar feed. Everything comes from this server's API
+// (see /api/openapi.json); nothing is fetched from anywhere else.
+"use strict";
 
+const $ = (id) => document.getElementById(id);
+const state = { station: null, searchSerial: 0, showSerial: 0 };
+
+// The API's answer as JSON, or an Error carrying the API's own message.
+async function api(path) {
+  const response = await fetch(path, { headers: { Accept: "application/json" } });
+  const body = await response.json().catch(() => ({}));
+  if (!response.ok) throw new Error(body.error || `${response.status} ${response.statusText}`);
+  return body;
+}
+
+function localDate(date) {
+  const pad = (n) => String(n).padStart(2, "0");
+  return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
+}
+
+function place(s) {
+  return [s.region, s.country_name || s.country].filter((p) => p && p !== s.name).join(", ");
+}
+
+// ---- Search as you type --------------------------------------------------------------------
+
+function setExpanded(open) {
+  $("results").hidden = !open;
+  $("q").setAttribute("aria-expanded", String(open));
+}
+
+async function search(text) {
+  const serial = ++state.searchSerial;
+  const list = $("results");
+  if (text.trim().length < 2) {
+    list.replaceChildren();
+    setExpanded(false);
+    $("search-status").textContent = "";
+    return;
+  }
+  let stations = [];
+  let message = "";
+  try {
+    stations = (await api(`/api/search?q=${encodeURIComponent(text)}&count=12`)).stations;
+  } catch (error) {
+    message = error.message;
+  }
+  if (serial !== state.searchSerial) return;  // a later keystroke has asked again
+  list.replaceChildren(
+    ...stations.map((s, i) => {
+      const item = document.createElement("li");
+      const button = document.createElement("button");
+      button.type = "button";
+      button.id = `result-${i}`;
+      button.setAttribute("role", "option");
+      button.dataset.id = s.source_id;
+      const where = place(s);
+      button.append(s.name);
+      const detail = document.createElement("span");
+      detail.className = "where";
+      detail.textContent = `${where ? " · " + where : ""} · ${s.type} · ${s.source_id}`;
+      button.append(detail);
+      button.addEventListener("click", () => choose(s.source_id));
+      item.append(button);
+      return item;
+    }),
+  );
+  setExpanded(stations.length > 0);
+  $("search-status").textContent = message || `${stations.length} station${stations.length === 1 ? "" : "s"} found`;
+}
+
+let searchTimer = 0;
+$("q").addEventListener("input", (event) => {
+  clearTimeout(searchTimer);
+  searchTimer = setTimeout(() => search(event.target.value), 150);
+});
+
+// Arrow keys move through the results, Enter opens one, Escape closes the list.
+function moveFocus(step) {
+  const buttons = [...$("results").querySelectorAll("button")];
+  if (buttons.length === 0) return;
+  const at = buttons.indexOf(document.activeElement);
+  const next = at < 0 ? (step > 0 ? 0 : buttons.length - 1) : Math.min(buttons.length - 1, Math.max(0, at + step));
+  buttons.forEach((b, i) => b.setAttribute("aria-selected", String(i === next)));
+  buttons[next].focus();
+}
+$("q").addEventListener("keydown", (event) => {
+  if (event.key === "ArrowDown") {
+    event.preventDefault();
+    moveFocus(1);
+  } else if (event.key === "Enter") {
+    event.preventDefault();
+    const first = $("results").querySelector("button");
+    if (first) first.click();
+  } else if (event.key === "Escape") {
+    setExpanded(false);
+  }
+});
+$("results").addEventListener("keydown", (event) => {
+  if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+    event.preventDefault();
+    moveFocus(event.key === "ArrowDown" ? 1 : -1);
+  } else if (event.key === "Escape") {
+    setExpanded(false);
+    $("q").focus();
+  }
+});
+
+// ---- A station -----------------------------------------------------------------------------
+
+function options() {
+  const units = document.querySelector('input[name="units"]:checked').value;
+  return { from: $("from").value, days: $("days").value, units, time: $("time").value };
+}
+
+function query(o) {
+  return `from=${o.from}&days=${o.days}&units=${o.units}&time=${o.time}`;
+}
+
+async function choose(id) {
+  setExpanded(false);
+  try {
+    const listed = (await api(`/api/station?id=${encodeURIComponent(id)}`)).stations[0];
+    state.station = listed;
+    $("station").hidden = false;
+    $("station-name").textContent = listed.name;
+    const where = place(listed);
+    $("station-place").textContent = [where, `${listed.type}`, `id ${listed.source_id}`,
+      listed.zone ? `time zone ${listed.zone}` : ""].filter(Boolean).join(" · ");
+    const datum = $("datum");
+    datum.replaceChildren(new Option(listed.datum || "chart datum", listed.datum || ""));
+    history.replaceState(null, "", `#id=${encodeURIComponent(id)}`);
+    await show();
+  } catch (error) {
+    $("search-status").textContent = error.message;
+  }
+}
+
+function eventRow(e, unit) {
+  const row = document.createElement("tr");
+  row.className = e.type;
+  const cells = [e.time.slice(0, 10), e.time.slice(11), e.type === "high" ? "High" : "Low",
+    e.height === null ? "—" : `${e.height >= 0 ? "+" : ""}${e.height.toFixed(1)} ${unit}`];
+  cells.forEach((text, i) => {
+    const cell = document.createElement("td");
+    cell.className = ["day", "time", "tide", "height"][i];
+    cell.textContent = text;
+    row.append(cell);
+  });
+  return row;
+}
+
+async function show() {
+  const station = state.station;
+  if (!station) return;
+  const serial = ++state.showSerial;
+  const o = options();
+  const id = encodeURIComponent(station.source_id);
+  const width = Math.max(200, Math.min(1600, Math.round($("graph").clientWidth || 800)));
+  const height = Math.max(200, Math.round(width * 0.45));
+  try {
+    const [prediction, svgText] = await Promise.all([
+      api(`/api/extremes?id=${id}&${query(o)}`),
+      fetch(`/graph/${id}.svg?${query(o)}&width=${width}&height=${height}`).then(async (r) => {
+        if (!r.ok) throw new Error((await r.json().catch(() => ({}))).error || r.statusText);
+        return r.text();
+      }),
+    ]);
+    if (serial !== state.showSerial) return;
+    const svg = new DOMParser().parseFromString(svgText, "image/svg+xml").documentElement;
+    $("graph").replaceChildren(document.importNode(svg, true));
+    const tides = prediction.events.filter((e) => e.type === "high" || e.type === "low");
+    $("table").tBodies[0].replaceChildren(...tides.map((e) => eventRow(e, prediction.unit)));
+    $("table-caption").textContent = `High and low waters, ${prediction.from} to ${prediction.to}, heights in ` +
+      `${prediction.unit}${prediction.station.datum ? " above " + prediction.station.datum : ""}`;
+    $("source").textContent = `Data: ${prediction.station.source || "source not named"} Licence: ${prediction.station.licence}.`;
+    $("calendar").href = `/calendar/${id}.ics?days=60&units=${o.units}`;
+    $("png").href = `/graph/${id}.png?${query(o)}&width=1200&height=540`;
+  } catch (error) {
+    if (serial === state.showSerial) $("search-status").textContent = error.message;
+  }
+}
+
+$("controls").addEventListener("change", () => show());
+$("controls").addEventListener("submit", (event) => event.preventDefault());
+window.addEventListener("resize", () => {
+  clearTimeout(state.resizeTimer);
+  state.resizeTimer = setTimeout(show, 300);
+});
+
+// A station named in the address (#id=noaa%2F8724580) opens at once.
+$("from").value = localDate(new Date());
+const named = new URLSearchParams(location.hash.slice(1)).get("id");
+if (named) choose(named);

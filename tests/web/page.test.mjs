@@ -1,0 +1,106 @@
+// The web page in Debian's Chromium, headless, driven by playwright-core: search "key west" as a
+// person types it, open the station by keyboard, check that the graph marks the same highs and
+// lows as the API for those days, switch units, and see no console error; readable at 320 px
+// wide. A screenshot is kept beside the test's build files (ZORVAL_ARTIFACTS) and, when
+// ZORVAL_DOCS_SCREENSHOT names a file, written there too (docs/web-page.png for the README).
+// Skipped with a message, not failed, only where Chromium cannot start.
+import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
+import { mkdir } from "node:fs/promises";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { chromium } from "playwright-core";
+
+import { startServer } from "./server.mjs";
+
+const executable = process.env.ZORVAL_CHROMIUM || "/usr/bin/chromium";
+const artifacts = process.env.ZORVAL_ARTIFACTS || ".";
+let browser = null;
+let why = "";
+let server;
+
+before(async () => {
+  if (!existsSync(executable)) {
+    why = `no Chromium at ${executable}`;
+  } else {
+    try {
+      browser = await chromium.launch({ executablePath: executable, headless: true, args: ["--no-sandbox"] });
+    } catch (error) {
+      why = `Chromium cannot start: ${error.message.split("\n")[0]}`;
+    }
+  }
+  if (browser) server = await startServer();
+});
+after(async () => {
+  if (browser) await browser.close();
+  if (server) assert.equal(await server.stop(), 0);
+});
+
+// "High 11:22 +1.0 ft" for each high and low of the API's answer.
+function markerTitles(prediction) {
+  return prediction.events
+    .filter((e) => e.type === "high" || e.type === "low")
+    .map((e) => `${e.type === "high" ? "High" : "Low"} ${e.time.slice(11, 16)} ${e.height >= 0 ? "+" : ""}${e.height.toFixed(1)} ${prediction.unit}`);
+}
+
+// The titles of the graph's markers of extremes as the page shows them.
+const graphTitles = (page) =>
+  page.$$eval("#graph svg circle > title", (titles) => titles.map((t) => t.textContent).filter((t) => /^(High|Low) /.test(t)));
+
+test("search, open by keyboard, the graph's highs and lows are the API's, switch units", async (t) => {
+  if (!browser) {
+    t.skip(why);
+    return;
+  }
+  const page = await browser.newPage({ viewport: { width: 1000, height: 900 } });
+  const problems = [];
+  page.on("console", (message) => {
+    if (message.type() === "error" || message.type() === "warning") problems.push(`${message.type()}: ${message.text()}`);
+  });
+  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+  page.on("requestfailed", (request) => problems.push(`request failed: ${request.url()}`));
+
+  await page.goto(`${server.base}/`);
+  await page.focus("#q");
+  await page.keyboard.type("key west", { delay: 30 });
+  const first = page.locator('#results button[data-id="noaa/8724580"]');
+  await first.waitFor();
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  await page.locator("#station-name", { hasText: "Key West" }).waitFor();
+  await page.locator("#graph svg").waitFor();
+
+  const from = await page.inputValue("#from");
+  const days = await page.inputValue("#days");
+  for (const units of ["ft", "m"]) {
+    if (units === "m") {
+      await page.check('input[name="units"][value="m"]');
+      await page.locator("#table-caption", { hasText: "heights in m" }).waitFor();
+      await page.waitForFunction(() => [...document.querySelectorAll("#graph svg circle > title")].some((t) => t.textContent.endsWith(" m")));
+    }
+    const prediction = await (await fetch(`${server.base}/api/extremes?id=noaa%2F8724580&from=${from}&days=${days}&units=${units}`)).json();
+    const expected = markerTitles(prediction);
+    assert.ok(expected.length >= 4, `${days} days of tides`);
+    assert.deepEqual(await graphTitles(page), expected, `the graph's highs and lows in ${units}`);
+    assert.equal(await page.locator("#table tbody tr").count(), expected.length);
+  }
+  const calendar = await page.getAttribute("#calendar", "href");
+  assert.equal(calendar, "/calendar/noaa%2F8724580.ics?days=60&units=m");
+  assert.match(await page.textContent("#source"), /NOAA/);
+  assert.match(await page.textContent("body"), /not for navigation/);
+
+  await mkdir(artifacts, { recursive: true });
+  await page.screenshot({ path: join(artifacts, "web-page.png"), fullPage: true });
+  if (process.env.ZORVAL_DOCS_SCREENSHOT) await page.screenshot({ path: process.env.ZORVAL_DOCS_SCREENSHOT, fullPage: true });
+
+  // 320 px wide: nothing wider than the screen.
+  await page.setViewportSize({ width: 320, height: 800 });
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 400)));  // the page redraws the graph after a resize
+  await page.locator("#graph svg").waitFor();
+  const wide = await page.evaluate(() => document.documentElement.scrollWidth);
+  assert.ok(wide <= 320, `the page is ${wide} px wide at 320`);
+  await page.screenshot({ path: join(artifacts, "web-page-320.png"), fullPage: true });
+
+  assert.deepEqual(problems, []);
+});
