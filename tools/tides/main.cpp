@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   Arguments args;
 
-  CLI::App* search = app.add_subcommand("search", "List the stations a name or words of one name (the best first), "
+  CLI::App* search = app.add_subcommand("search", "List the stations that a name or its words match (the best first), "
                                                   "or the nearest to a position.");
   search->add_option("TEXT", args.text,
                      "Words of a station's name, in any order, any case, with or without accents; a region or "
