@@ -37,6 +37,51 @@ double number(const json& object, const char* key, const std::string& where) {
   return value;
 }
 
+// A number that may be missing (then `otherwise`).
+double numberOr(const json& object, const char* key, double otherwise, const std::string& where) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return otherwise;
+  return number(object, key, where);
+}
+
+std::optional<double> direction(const json& object, const char* key) {
+  auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return std::nullopt;
+  const double degrees = number(object, key, "current ");
+  if (degrees < 0.0 || degrees > 360.0) throw Failure{std::string("current \"") + key + "\" is not a direction"};
+  return degrees;
+}
+
+// The "current" object: directions, mean flow, units and a subordinate's offsets.
+CurrentFields currentFromJson(const json& current) {
+  if (!current.is_object()) throw Failure{"\"current\" is not an object"};
+  CurrentFields c;
+  c.floodDirection = direction(current, "flood_direction");
+  c.ebbDirection = direction(current, "ebb_direction");
+  c.meanFlow = numberOr(current, "mean_flow", 0.0, "current ");
+  const std::string units = text(current, "units", false);
+  if (units == "knots^2") {
+    c.hydraulic = true;
+  } else if (!units.empty() && units != "knots") {
+    throw Failure{"current units \"" + units + "\" are neither \"knots\" nor \"knots^2\""};
+  }
+  if (auto offsets = current.find("offsets"); offsets != current.end() && !offsets->is_null()) {
+    if (!offsets->is_object()) throw Failure{"current \"offsets\" is not an object"};
+    const std::string where = "current offsets ";
+    CurrentOffsets o;
+    o.reference = text(*offsets, "reference", true);
+    o.slackBeforeFloodMinutes = numberOr(*offsets, "slack_before_flood", 0.0, where);
+    o.slackBeforeEbbMinutes = numberOr(*offsets, "slack_before_ebb", 0.0, where);
+    o.floodMinutes = numberOr(*offsets, "flood_time", 0.0, where);
+    o.ebbMinutes = numberOr(*offsets, "ebb_time", 0.0, where);
+    o.floodSpeedRatio = numberOr(*offsets, "flood_speed_ratio", 1.0, where);
+    o.ebbSpeedRatio = numberOr(*offsets, "ebb_speed_ratio", 1.0, where);
+    if (o.floodSpeedRatio < 0.0 || o.ebbSpeedRatio < 0.0) throw Failure{where + "has a negative speed ratio"};
+    c.offsets = o;
+  }
+  return c;
+}
+
 StationFile fromJson(const json& root) {
   if (!root.is_object()) throw Failure{"not a JSON object"};
   StationFile s;
@@ -91,8 +136,15 @@ StationFile fromJson(const json& root) {
     s.offsets = o;
   }
 
+  if (auto current = root.find("current"); current != root.end() && !current->is_null()) {
+    s.current = currentFromJson(*current);
+    if (!root.contains("kind")) s.kind = "current";  // a user's current station may leave it out
+  } else if (s.kind == "current") {
+    s.current = CurrentFields{};
+  }
+
   auto constituents = root.find("harmonic_constituents");
-  const bool subordinate = s.offsets.has_value();
+  const bool subordinate = s.offsets.has_value() || (s.current && s.current->offsets);
   if (constituents == root.end() || constituents->is_null()) {
     if (!subordinate) throw Failure{"no \"harmonic_constituents\""};
   } else {

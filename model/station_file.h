@@ -5,7 +5,8 @@
 // country_code, chart_datum, datums (name -> metres above the station datum), 
 // harmonic_constituents ([{name, amplitude (metres; knots for currents), phase (degrees,
 // Greenwich)}]), offsets (subordinates: reference, time {high, low} minutes, height
-// {high, low, type "ratio" | "fixed"}, fixed offsets in metres) and source {name, id}.
+// {high, low, type "ratio" | "fixed"}, fixed offsets in metres), source {name, id} and, for
+// current stations, current {flood_direction, ebb_direction, mean_flow, units, offsets}.
 // Other fields are ignored. A harmonic constituent the table does not know is an error that
 // names it; so is a missing or mistyped required field (name, latitude, longitude, timezone,
 // and harmonic_constituents unless the station is a subordinate).
@@ -31,6 +32,29 @@ struct SubordinateOffsets {
   bool ratio = true;            // heights multiplied (true) or offset by metres (false)
 };
 
+// A current subordinate's offsets from its reference, as NOAA applies them.
+struct CurrentOffsets {
+  std::string reference;               // the reference's id, may name a depth bin ("noaa/EPT0003@11")
+  double slackBeforeFloodMinutes = 0;  // added to each slack before flood, minutes
+  double slackBeforeEbbMinutes = 0;    // added to each slack before ebb, minutes
+  double floodMinutes = 0;             // added to each maximum flood, minutes
+  double ebbMinutes = 0;               // added to each maximum ebb, minutes
+  double floodSpeedRatio = 1;          // flood speeds multiplied by it (may be 0)
+  double ebbSpeedRatio = 1;            // ebb speeds multiplied by it (may be 0)
+};
+
+// A current station's own fields (the file's "current" object).
+struct CurrentFields {
+  std::optional<double> floodDirection;  // degrees true the flood sets towards; may be missing
+  std::optional<double> ebbDirection;    // degrees true the ebb sets towards; may be missing
+  double meanFlow = 0.0;                 // knots along the flood axis, flood positive (knots
+                                         // squared for a hydraulic station)
+  bool hydraulic = false;                // "units": "knots^2": the sum is the square of the speed,
+                                         // with its sign (the database holds no such station;
+                                         // "knots", the default, is a plain speed)
+  std::optional<CurrentOffsets> offsets; // subordinates
+};
+
 // One station as the file gives it.
 struct StationFile {
   std::string id;               // e.g. "noaa/9447130"
@@ -46,6 +70,7 @@ struct StationFile {
   std::vector<std::pair<std::string, double>> datums;  // name -> metres above the station datum
   Harmonics harmonics;          // constituents; meanLevel 0 (the sum is about mean sea level)
   std::optional<SubordinateOffsets> offsets;
+  std::optional<CurrentFields> current;  // current stations (kind "current")
 };
 
 // The result of reading a station: the station, or the error (naming the file and the field).

@@ -1,0 +1,102 @@
+// Prints the current events of station files over some days, for the comparison with an
+// independent computation (currents-accuracy.test.mjs) and for counting the instructions of a
+// year (bench/currents-instructions). One line a station:
+//   STATION_ID then, for each event, " KIND MILLISECONDS VELOCITY" (KIND one of sbf mf sbe me
+//   nf ne: slack before flood, max flood, slack before ebb, max ebb, min flood, min ebb; velocity
+//   in knots, flood positive, to 1e-6)
+// A subordinate is predicted from its reference's file beside it (same folder naming rule).
+//   current_events FROM_SECONDS DAYS FILE...
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "model/currents.h"
+#include "model/station_file.h"
+
+namespace {
+
+using namespace zorval::model;
+
+const char* code(CurrentEventKind kind) {
+  switch (kind) {
+    case CurrentEventKind::slackBeforeFlood: return "sbf";
+    case CurrentEventKind::maxFlood: return "mf";
+    case CurrentEventKind::slackBeforeEbb: return "sbe";
+    case CurrentEventKind::maxEbb: return "me";
+    case CurrentEventKind::minFlood: return "nf";
+    case CurrentEventKind::minEbb: return "ne";
+  }
+  return "?";
+}
+
+// The file of a reference id beside `file`: stations/<source>/<rest>.json, lower case, '@' as '.'.
+std::string referenceFile(const std::string& file, const std::string& id) {
+  const std::size_t slash = id.find('/');
+  std::string rest = id.substr(slash + 1);
+  for (char& c : rest) c = c == '@' ? '.' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::size_t folder = file.rfind('/');
+  return (folder == std::string::npos ? std::string() : file.substr(0, folder + 1)) + rest + ".json";
+}
+
+bool model(const std::string& file, CurrentModel& out) {
+  const StationRead read = readStationFile(file);
+  if (!read.station) {
+    std::fprintf(stderr, "current_events: %s\n", read.error.c_str());
+    return false;
+  }
+  const CurrentModelRead m = currentModel(*read.station);
+  if (!m.model) {
+    std::fprintf(stderr, "current_events: %s\n", m.error.c_str());
+    return false;
+  }
+  out = *m.model;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: current_events FROM_SECONDS DAYS FILE...\n");
+    return 2;
+  }
+  const double from = std::strtod(argv[1], nullptr);
+  const double to = from + std::strtod(argv[2], nullptr) * 86400.0;
+  int status = 0;
+  for (int k = 3; k < argc; ++k) {
+    const std::string file = argv[k];
+    const StationRead read = readStationFile(file);
+    if (!read.station || !read.station->current) {
+      std::fprintf(stderr, "current_events: %s\n", read.station ? (file + ": not a current station").c_str() : read.error.c_str());
+      status = 1;
+      continue;
+    }
+    std::vector<CurrentEvent> events;
+    CurrentModel m;
+    if (const auto& offsets = read.station->current->offsets) {
+      if (!model(referenceFile(file, offsets->reference), m)) {
+        status = 1;
+        continue;
+      }
+      events = subordinateCurrentEvents(m, *offsets, setDirections(*read.station->current), from, to);
+    } else {
+      if (!model(file, m)) {
+        status = 1;
+        continue;
+      }
+      events = findCurrentEvents(m, from, to);
+    }
+    std::string line = read.station->id;
+    char item[64];
+    for (const CurrentEvent& e : events) {
+      std::snprintf(item, sizeof item, " %s %lld %.6f", code(e.kind), std::llround(e.time * 1000.0), e.velocity);
+      line += item;
+    }
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  }
+  return status;
+}
