@@ -58,6 +58,8 @@ void checkPredictionFile(std::string_view data);
 void checkInputLine(std::string_view data);
 void checkFormat(std::string_view data);
 void checkStoredDisplay(std::string_view data);
+void checkTidesConstants(std::string_view data);
+void checkTidesTable(std::string_view data);
 
 struct Target {
   const char* name;  // also the folder name of its corpus and regressions

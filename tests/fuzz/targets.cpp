@@ -53,6 +53,8 @@ constexpr std::array kTargets{
     Target{"input_line", checkInputLine},
     Target{"format", checkFormat},
     Target{"stored_display", checkStoredDisplay},
+    Target{"tides_constants", checkTidesConstants},
+    Target{"tides_table", checkTidesTable},
 };
 }  // namespace
 

@@ -251,6 +251,30 @@ TEST(TidesZones, TheHourClocksGoBackAppearsTwiceWithItsOffsets) {
   EXPECT_THROW(zoneOffsets("Nowhere/Atlantis", {day}), Failure);
 }
 
+// A zone file cut short, put in place of the real one in a mount namespace of the program's
+// own (root only): one line that says what is wrong, not the stream library's words.
+TEST(TidesZones, ATruncatedZoneFileIsNamedAsSuch) {
+  const std::string zoneFile = "/usr/share/zoneinfo/America/New_York";
+  if (run("unshare", {"-m", "sh", "-c", "mount --bind /dev/null " + zoneFile}).status != 0) {
+    GTEST_SKIP() << "no mount namespace here (unshare -m needs root)";
+  }
+  std::ifstream in(zoneFile, std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 1000u);
+  for (std::size_t size : {std::size_t{0}, std::size_t{44}, std::size_t{1000}}) {
+    SCOPED_TRACE(size);
+    testing::WorkDirectory dir;
+    dir.write("zone", whole.substr(0, size));
+    const ToolRun r = run("unshare", {"-m", "sh", "-c",
+                                      "mount --bind " + shellQuoted((dir.path() / "zone").string()) + " " + zoneFile +
+                                          " && exec " + shellQuoted(kTides) + " predict --data " + shellQuoted(kFixture) +
+                                          " --station 'Bar Harbor' --time local --days 1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "zorval-tides: time zone America/New_York: its file in the system's zone database is truncated or damaged\n");
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // The program
 
