@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <numbers>
+#include <stdexcept>
 #include <vector>
 
 namespace zorval::model {
@@ -281,6 +282,14 @@ struct Resolved {
   ConstituentInfo info;
   std::array<std::int8_t, kNodeRuleCount> uTimes{};  // u = sum of uTimes * u of the rule
   std::array<std::int8_t, kNodeRuleCount> fPower{};  // f = product of f of the rule ^ fPower
+  // The same, only the rules that take part: at most four a constituent.
+  struct Part {
+    std::uint8_t rule = 0;
+    std::int8_t uTimes = 0;
+    std::int8_t fPower = 0;
+  };
+  std::array<Part, 4> parts{};
+  int partCount = 0;
 };
 
 std::vector<Resolved> buildTable() {
@@ -318,6 +327,13 @@ std::vector<Resolved> buildTable() {
     r.info.phaseDegrees = reduceDegrees(phase);
     r.info.speedDegreesPerHour = speedOf(r.info.doodson);
     table.push_back(r);
+  }
+  for (Resolved& r : table) {
+    for (std::size_t k = 0; k < r.uTimes.size(); ++k) {
+      if (r.uTimes[k] == 0 && r.fPower[k] == 0) continue;
+      if (r.partCount == static_cast<int>(r.parts.size())) throw std::logic_error("a constituent of more than four rules");
+      r.parts[static_cast<std::size_t>(r.partCount++)] = {static_cast<std::uint8_t>(k), r.uTimes[k], r.fPower[k]};
+    }
   }
   return table;
 }
@@ -400,9 +416,10 @@ RuleValues ruleValues(const Astronomy& a) {
 NodeCorrection nodeCorrection(int index, const RuleValues& rules) {
   const Resolved& r = table().at(static_cast<std::size_t>(index));
   NodeCorrection c;
-  for (std::size_t k = 0; k < r.uTimes.size(); ++k) {
-    for (int n = 0; n < r.fPower[k]; ++n) c.f *= rules.f[k];
-    c.u += r.uTimes[k] * rules.u[k];
+  for (int k = 0; k < r.partCount; ++k) {
+    const auto& part = r.parts[static_cast<std::size_t>(k)];
+    for (int n = 0; n < part.fPower; ++n) c.f *= rules.f[part.rule];
+    c.u += part.uTimes * rules.u[part.rule];
   }
   return c;
 }

@@ -17,8 +17,9 @@ constexpr int kMostIterations = 60;
 // A Newton step from the cubic's root longer than this (hours, 36 s) means the cubic was a poor
 // guide: the safeguarded search takes over.
 constexpr double kNewtonStepLimitHours = 0.01;
-// A first step longer than this (hours, 0.36 s) is followed by a second.
-constexpr double kSecondStepHours = 1e-4;
+// A first step longer than this (hours, 3.6 s) is followed by a second: after a shorter one the
+// error left is its square over the curvature, a few milliseconds.
+constexpr double kSecondStepHours = 1e-3;
 constexpr int kStepsPerDay = static_cast<int>(kHoursPerDay / kSearchStepHours);
 static_assert(kStepsPerDay * kSearchStepHours == kHoursPerDay);
 
@@ -76,32 +77,38 @@ double refineRoot(double lo, double hi, double fLo, double fHi, F valueAndSlope)
   return tau;
 }
 
-// The grid samples of one day, tau = 0, 0.5, ... 23.5, by turning each term's phasor a step at a
-// time (multiply and add only; the day starts from exact cos and sin).
+// The grid samples of one day, tau = 0, 0.5, ... 23.5: the rate and acceleration (not the
+// height, which only the exact evaluation at an event needs), by turning each term's phasor a
+// step at a time (multiply and add only; the day starts from exact cos and sin). The amplitude's
+// own slow change (f over the day) is left out of these derivatives, a part in 1e5 of them:
+// the samples only find the steps that hold an event and a first estimate of it.
 void sampleDay(const DayTerms& d, std::vector<Sample>& samples) {
   const std::size_t n = d.phase.size();
-  std::vector<double> c(n), s(n), rc(n), rs(n);
+  std::vector<double> c(n), s(n), rc(n), rs(n), aw(n), awDot(n), aw2(n), aw2Dot(n);
   for (std::size_t k = 0; k < n; ++k) {
     c[k] = std::cos(d.phase[k]);
     s[k] = std::sin(d.phase[k]);
     rc[k] = std::cos(d.speed[k] * kSearchStepHours);
     rs[k] = std::sin(d.speed[k] * kSearchStepHours);
+    const double w = d.speed[k];
+    aw[k] = d.amplitude[k] * w;
+    awDot[k] = d.amplitudeRate[k] * w;
+    aw2[k] = aw[k] * w;
+    aw2Dot[k] = awDot[k] * w;
   }
   samples.resize(kStepsPerDay);
   for (int j = 0; j < kStepsPerDay; ++j) {
     const double tau = j * kSearchStepHours;
-    double height = d.meanLevel, rate = 0.0, acceleration = 0.0;
+    double rate = 0.0, acceleration = 0.0;
+#pragma omp simd reduction(+ : rate, acceleration)
     for (std::size_t k = 0; k < n; ++k) {
-      const double a = d.amplitude[k] + d.amplitudeRate[k] * tau;
-      const double w = d.speed[k];
-      height += a * c[k];
-      rate += d.amplitudeRate[k] * c[k] - a * w * s[k];
-      acceleration += -2.0 * d.amplitudeRate[k] * w * s[k] - a * w * w * c[k];
+      rate -= (aw[k] + awDot[k] * tau) * s[k];
+      acceleration -= (aw2[k] + aw2Dot[k] * tau) * c[k];
       const double turned = c[k] * rc[k] - s[k] * rs[k];
       s[k] = s[k] * rc[k] + c[k] * rs[k];
       c[k] = turned;
     }
-    samples[static_cast<std::size_t>(j)] = {tau, {height, rate, acceleration}};
+    samples[static_cast<std::size_t>(j)] = {tau, {0.0, rate, acceleration}};
   }
 }
 
@@ -238,8 +245,11 @@ std::vector<Extreme> findExtremes(const Harmonics& harmonics, double from, doubl
     found.resize(kept);
   };
   const std::int64_t last = dayOf(to) + 1;
+  BoundaryTerms start = boundaryTerms(harmonics, dayBoundary(dayOf(from) - 1));
   for (std::int64_t day = dayOf(from) - 1; day <= last; ++day) {
-    DayTerms d = dayTerms(harmonics, day);
+    BoundaryTerms end = boundaryTerms(harmonics, dayBoundary(day + 1));
+    DayTerms d = dayTerms(harmonics, start, end);
+    start = std::move(end);
     sampleDay(d, samples);
     if (havePrevious) {
       Sample midnight = samples[0];

@@ -17,33 +17,50 @@ constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
 std::int64_t dayOf(double unixSeconds) { return static_cast<std::int64_t>(std::floor(unixSeconds / kSecondsPerDay)); }
 
+DayBoundary dayBoundary(std::int64_t day) {
+  DayBoundary b;
+  b.day = day;
+  b.astronomy = astronomyAt(static_cast<double>(day) * kSecondsPerDay);
+  b.rules = ruleValues(b.astronomy);
+  return b;
+}
+
+BoundaryTerms boundaryTerms(const Harmonics& harmonics, const DayBoundary& boundary) {
+  BoundaryTerms b;
+  b.day = boundary.day;
+  const std::size_t n = harmonics.terms.size();
+  b.f.resize(n);
+  b.argument.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const HarmonicTerm& term = harmonics.terms[k];
+    const NodeCorrection c = nodeCorrection(term.constituent, boundary.rules);
+    b.f[k] = c.f;
+    b.argument[k] = equilibriumArgument(term.constituent, boundary.astronomy) + c.u - term.phaseDegrees;
+  }
+  return b;
+}
+
 DayTerms dayTerms(const Harmonics& harmonics, std::int64_t day) {
+  return dayTerms(harmonics, boundaryTerms(harmonics, dayBoundary(day)), boundaryTerms(harmonics, dayBoundary(day + 1)));
+}
+
+DayTerms dayTerms(const Harmonics& harmonics, const BoundaryTerms& start, const BoundaryTerms& end) {
   DayTerms d;
-  d.day = day;
+  d.day = start.day;
   d.meanLevel = harmonics.meanLevel;
   const std::size_t n = harmonics.terms.size();
   d.amplitude.resize(n);
   d.amplitudeRate.resize(n);
   d.phase.resize(n);
   d.speed.resize(n);
-
-  const double start = static_cast<double>(day) * kSecondsPerDay;
-  const Astronomy a0 = astronomyAt(start);
-  const Astronomy a1 = astronomyAt(start + kSecondsPerDay);
-  const RuleValues r0 = ruleValues(a0);
-  const RuleValues r1 = ruleValues(a1);
   for (std::size_t k = 0; k < n; ++k) {
     const HarmonicTerm& term = harmonics.terms[k];
-    const NodeCorrection c0 = nodeCorrection(term.constituent, r0);
-    const NodeCorrection c1 = nodeCorrection(term.constituent, r1);
-    const double phase0 = equilibriumArgument(term.constituent, a0) + c0.u - term.phaseDegrees;
-    const double phase1 = equilibriumArgument(term.constituent, a1) + c1.u - term.phaseDegrees;
     // The day's advance: the constituent's turn in 24 h plus the small change of u.
     const double nominal = constituent(term.constituent).speedDegreesPerHour * kHoursPerDay;
-    const double advance = nominal + wrapDegrees(phase1 - phase0 - nominal);
-    d.amplitude[k] = c0.f * term.amplitude;
-    d.amplitudeRate[k] = (c1.f - c0.f) * term.amplitude / kHoursPerDay;
-    d.phase[k] = reduceDegrees(phase0) * kRadiansPerDegree;
+    const double advance = nominal + wrapDegrees(end.argument[k] - start.argument[k] - nominal);
+    d.amplitude[k] = start.f[k] * term.amplitude;
+    d.amplitudeRate[k] = (end.f[k] - start.f[k]) * term.amplitude / kHoursPerDay;
+    d.phase[k] = reduceDegrees(start.argument[k]) * kRadiansPerDegree;
     d.speed[k] = advance / kHoursPerDay * kRadiansPerDegree;
   }
   return d;

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/astronomy.h"
+#include "model/constituents.h"
+
 namespace zorval::model {
 
 // Seconds in a day and hours in a day.
@@ -46,6 +49,26 @@ struct DayTerms {
                                       // plus the day's change of u)
 };
 
+// The arguments and node rules at one 0 h UTC, shared by the day that ends and the day that
+// begins there.
+struct DayBoundary {
+  std::int64_t day = 0;        // days since 1970-01-01 of this 0 h
+  Astronomy astronomy;
+  RuleValues rules;
+};
+
+// The boundary at 0 h of a day.
+DayBoundary dayBoundary(std::int64_t day);
+
+// Each term's node factor and V + u - G at one boundary (computed once for the two days that
+// meet there).
+struct BoundaryTerms {
+  std::int64_t day = 0;
+  std::vector<double> f;            // node factors
+  std::vector<double> argument;     // V + u - G, degrees, not reduced
+};
+BoundaryTerms boundaryTerms(const Harmonics& harmonics, const DayBoundary& boundary);
+
 // The UTC day (days since 1970-01-01) holding an instant.
 std::int64_t dayOf(double unixSeconds);
 
@@ -54,6 +77,8 @@ std::int64_t dayOf(double unixSeconds);
 //           day        days since 1970-01-01 (UTC)
 // Returned: the DayTerms; f and V + u come from the arguments at 0 h of this day and the next.
 DayTerms dayTerms(const Harmonics& harmonics, std::int64_t day);
+// The same from the terms at its start and end boundaries (start.day + 1 == end.day).
+DayTerms dayTerms(const Harmonics& harmonics, const BoundaryTerms& start, const BoundaryTerms& end);
 
 // The height, rate and acceleration at hoursIntoDay hours after 0 h of the day of `terms`
 // (0 to 24 inclusive): one cos and one sin a term.
