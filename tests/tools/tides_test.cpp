@@ -968,6 +968,10 @@ TEST(TidesCatalogue, WrongRowsAndConstantsAreRefusedNamingWhatIsWrong) {
   const ToolRun winter = predictIn(dir, "Winter Harbor");
   EXPECT_EQ(winter.status, 0) << winter.err;
   EXPECT_NE(winter.out.find("Reference: id noaa/8413320 (not listed)"), std::string::npos) << winter.out;
+  // Blank lines only: no mean level (found by the fuzz target).
+  EXPECT_EQ(constantsLineProblem("\r\n\n\n"), "line 1 is blank");
+  EXPECT_EQ(constantsLineProblem(""), "it is empty");
+  EXPECT_EQ(constantsLineProblem("12,0\r\n1,2\r\n\r\n"), "");  // blank lines at the end are no lines
   // Every delivered constants file is two numbers a line.
   int files = 0;
   for (const fs::directory_entry& entry : fs::directory_iterator(std::string(ZORVAL_SOURCE_DIR) + "/data/REFSTA")) {

@@ -72,6 +72,7 @@ std::string constantsLineProblem(const std::string& text) {
     }
   }
   if (line == 0) return "it is empty";
+  if (blankAfter == 1) return "line 1 is blank";  // blank lines only: no mean level
   return {};
 }
 
