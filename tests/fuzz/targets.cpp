@@ -55,6 +55,9 @@ constexpr std::array kTargets{
     Target{"stored_display", checkStoredDisplay},
     Target{"tides_constants", checkTidesConstants},
     Target{"tides_table", checkTidesTable},
+#ifdef ZORVAL_FUZZ_ROUTES
+    Target{"routes", checkRoutes},
+#endif
 };
 }  // namespace
 

@@ -25,7 +25,9 @@ Reply error(int status, const std::string& message) {
   nlohmann::ordered_json doc;
   doc["error"] = message;
   doc["status"] = status;
-  return {status, kJson, doc.dump() + "\n", {}};
+  // A message quotes the request, whose bytes may not be UTF-8 (a method is not checked): those
+  // become U+FFFD rather than an exception.
+  return {status, kJson, doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n", {}};
 }
 
 // A 64-bit FNV-1a hash of the body, as a strong entity tag.

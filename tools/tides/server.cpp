@@ -8,6 +8,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -139,6 +141,11 @@ int serve(const ServeOptions& options) {
   std::atomic<int> listening{-1};  // the listening socket, as cpp-httplib makes it
   server.set_socket_options([&listening](socket_t sock) {
     httplib::default_socket_options(sock);
+    // No Nagle delay: an answer is written in pieces (headers, then the body), and the second
+    // piece would otherwise wait for the client's delayed acknowledgement (40 ms a request).
+    // The connections taken from this socket inherit the option.
+    const int on = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     listening = sock;
   });
   const std::size_t workers = static_cast<std::size_t>(std::max(1, options.connections));
