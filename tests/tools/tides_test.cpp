@@ -1045,6 +1045,11 @@ TEST(TidesOutput, ALinkIsFollowedADanglingOneToo) {
 // write is held by strace's fault injection (each write delayed at its start), so the signal
 // arrives while the temporary file exists, whatever the machine's load.
 TEST(TidesOutput, ASignalDuringTheWriteRemovesTheTemporaryFileAndKeepsTheOldOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer checks memory by writing it to a pipe, and the injected delay holds each
+  // of those writes too; its leak check cannot run under a tracer either.
+  GTEST_SKIP() << "not under AddressSanitizer: the write delay is injected by tracing";
+#endif
   testing::WorkDirectory dir;
   dir.write("out.json", "old");
   const std::string target = (dir.path() / "out.json").string();
