@@ -21,6 +21,7 @@ double cubic(double c0, double c1, double c2, double c3, double x) { return c0 +
 }  // namespace
 
 double reduceDegrees(double degrees) {
+  if (degrees >= 0.0 && degrees < 360.0) return degrees;  // the common case, already reduced
   double reduced = std::fmod(degrees, 360.0);
   if (reduced < 0.0) reduced += 360.0;
   return reduced;

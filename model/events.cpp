@@ -17,17 +17,13 @@ constexpr int kMostIterations = 60;
 // A Newton step from the cubic's root longer than this (hours, 36 s) means the cubic was a poor
 // guide: the safeguarded search takes over.
 constexpr double kNewtonStepLimitHours = 0.01;
-// A first step longer than this (hours, 3.6 s) is followed by a second: after a shorter one the
-// error left is its square over the curvature, a few milliseconds.
-constexpr double kSecondStepHours = 1e-3;
+// A first step longer than this (hours, 18 s) is followed by another: after a shorter one the
+// time is right to its square times the rate's curvature over its slope, under 0.1 s.
+constexpr double kSecondStepHours = 5e-3;
 constexpr int kStepsPerDay = static_cast<int>(kHoursPerDay / kSearchStepHours);
 static_assert(kStepsPerDay * kSearchStepHours == kHoursPerDay);
 
-// One grid point: its hours into the day, and the sum's value and derivatives there.
-struct Sample {
-  double tau = 0.0;  // hours after 0 h of the day
-  Level level;
-};
+
 
 // The day terms at any instant, recomputed only when the day changes.
 class DayCursor {
@@ -77,38 +73,38 @@ double refineRoot(double lo, double hi, double fLo, double fHi, F valueAndSlope)
   return tau;
 }
 
-// The grid samples of one day, tau = 0, 0.5, ... 23.5: the rate and acceleration (not the
-// height, which only the exact evaluation at an event needs), by turning each term's phasor a
-// step at a time (multiply and add only; the day starts from exact cos and sin). The amplitude's
-// own slow change (f over the day) is left out of these derivatives, a part in 1e5 of them:
-// the samples only find the steps that hold an event and a first estimate of it.
-void sampleDay(const DayTerms& d, std::vector<Sample>& samples) {
+// The rate at the grid points of one day with its own terms, tau = -0.5, 0, 0.5, ... 24.5
+// (rates[j] at tau = (j - 1) h; the points beyond the day serve the cubics of its first and
+// last steps). Each term's sine runs by the recurrence sin(x + (j+1)t) = 2 cos t sin(x + jt)
+// - sin(x + (j-1)t), from exact values at the day's start: a multiply and a subtraction a term
+// and a step. The amplitude's own slow change (f over the day) is left out of the rate, a part
+// in 1e5 of it: the samples only find the steps that hold an event and a first estimate of it.
+constexpr int kRatesPerDay = kStepsPerDay + 3;
+
+void sampleDay(const DayTerms& d, std::vector<double>& rates) {
   const std::size_t n = d.phase.size();
-  std::vector<double> c(n), s(n), rc(n), rs(n), aw(n), awDot(n), aw2(n), aw2Dot(n);
+  std::vector<double> previous(n), current(n), twoCos(n), aw(n), awDot(n);
+  const double tau0 = -kSearchStepHours;
   for (std::size_t k = 0; k < n; ++k) {
-    c[k] = std::cos(d.phase[k]);
-    s[k] = std::sin(d.phase[k]);
-    rc[k] = std::cos(d.speed[k] * kSearchStepHours);
-    rs[k] = std::sin(d.speed[k] * kSearchStepHours);
-    const double w = d.speed[k];
-    aw[k] = d.amplitude[k] * w;
-    awDot[k] = d.amplitudeRate[k] * w;
-    aw2[k] = aw[k] * w;
-    aw2Dot[k] = awDot[k] * w;
+    const double step = d.speed[k] * kSearchStepHours;
+    previous[k] = std::sin(d.phase[k] + d.speed[k] * tau0 - step);
+    current[k] = std::sin(d.phase[k] + d.speed[k] * tau0);
+    twoCos[k] = 2.0 * std::cos(step);
+    aw[k] = d.amplitude[k] * d.speed[k];
+    awDot[k] = d.amplitudeRate[k] * d.speed[k];
   }
-  samples.resize(kStepsPerDay);
-  for (int j = 0; j < kStepsPerDay; ++j) {
-    const double tau = j * kSearchStepHours;
-    double rate = 0.0, acceleration = 0.0;
-#pragma omp simd reduction(+ : rate, acceleration)
+  rates.resize(kRatesPerDay);
+  for (int j = 0; j < kRatesPerDay; ++j) {
+    const double tau = tau0 + j * kSearchStepHours;
+    double rate = 0.0;
+#pragma omp simd reduction(+ : rate)
     for (std::size_t k = 0; k < n; ++k) {
-      rate -= (aw[k] + awDot[k] * tau) * s[k];
-      acceleration -= (aw2[k] + aw2Dot[k] * tau) * c[k];
-      const double turned = c[k] * rc[k] - s[k] * rs[k];
-      s[k] = s[k] * rc[k] + c[k] * rs[k];
-      c[k] = turned;
+      rate -= (aw[k] + awDot[k] * tau) * current[k];
+      const double next = twoCos[k] * current[k] - previous[k];
+      previous[k] = current[k];
+      current[k] = next;
     }
-    samples[static_cast<std::size_t>(j)] = {tau, {0.0, rate, acceleration}};
+    rates[static_cast<std::size_t>(j)] = rate;
   }
 }
 
@@ -138,9 +134,14 @@ double hermiteRoot(double p0, double m0, double p1, double m1) {
 // Whether the cubic Hermite interpolant of p0, m0, p1, m1 on [0, 1] (p0 and p1 of one sign)
 // comes within a margin of zero at its turning points: 5 % of the end values plus 1e-3.
 bool cubicMayReachZero(double p0, double m0, double p1, double m1) {
+  const double margin = 0.05 * (std::fabs(p0) + std::fabs(p1)) + 1e-3;
+  // First a bound: p(x) = (1 - x) p0 + x p1 + x (1 - x) [(1 - x)(m0 - D) - x (m1 - D)] with
+  // D = p1 - p0, whose last term is at most a quarter of max |m - D| in size.
+  const double D = p1 - p0;
+  const double dip = 0.25 * std::max(std::fabs(m0 - D), std::fabs(m1 - D));
+  if (std::min(std::fabs(p0), std::fabs(p1)) - dip > margin) return false;
   const double c = 3.0 * (p1 - p0) - 2.0 * m0 - m1;
   const double e = 2.0 * (p0 - p1) + m0 + m1;
-  const double margin = 0.05 * (std::fabs(p0) + std::fabs(p1)) + 1e-3;
   // p'(x) = m0 + 2c x + 3e x^2 = 0
   double roots[2];
   int n = 0;
@@ -167,61 +168,73 @@ bool cubicMayReachZero(double p0, double m0, double p1, double m1) {
 // negative side, so a root falling on a grid point is seen by exactly one step).
 bool rising(double rate) { return rate > 0.0; }
 
-// The extremes between two neighbouring samples, refined with the terms of day `d` (the step's
-// day; its end may be the next day's first sample).
-void extremesBetween(const DayTerms& d, const Sample& a, const Sample& b, std::vector<Extreme>& out) {
+// One step of the grid: its start, the rates at the point before it, its ends and the point
+// after it (the day's own), and the rate its end counts with for the sign (at midnight the next
+// day's first sample, so that every grid point has one value).
+struct Step {
+  double tau = 0.0;                       // hours after 0 h of the step's day
+  double before = 0.0, start = 0.0, end = 0.0, after = 0.0;  // metres per hour
+  double endForSign = 0.0;
+};
+
+// The extremes in one step, refined with the terms of day `d`.
+void extremesBetween(const DayTerms& d, const Step& g, std::vector<Extreme>& out) {
   const double dayStart = static_cast<double>(d.day) * kSecondsPerDay;
+  const double h = kSearchStepHours;
+  const double lo = g.tau, hi = g.tau + h;
   auto rateAndAcceleration = [&d](double tau) {
     const Level l = evaluate(d, tau);
     return std::pair<double, double>{l.rate, l.acceleration};
   };
-  auto emit = [&](double lo, double hi, double rLo, double rHi) {
-    const double tau = refineRoot(lo, hi, rLo, rHi, rateAndAcceleration);
+  auto emit = [&](double a, double b, double rA, double rB) {
+    const double tau = refineRoot(a, b, rA, rB, rateAndAcceleration);
     const Level l = evaluate(d, tau);
-    out.push_back({dayStart + tau * kSecondsPerHour, l.height, rising(rLo)});
+    out.push_back({dayStart + tau * kSecondsPerHour, l.height, rising(rA)});
   };
-  const double r0 = a.level.rate, r1 = b.level.rate;
-  if (rising(r0) != rising(r1)) {
-    // The root of the cubic through the rate and acceleration at both ends (within a fraction
-    // of a second), then one Newton step on the exact sum.
-    const double h = b.tau - a.tau;
-    const double estimate = a.tau + h * hermiteRoot(r0, a.level.acceleration * h, r1, b.level.acceleration * h);
+  // The cubic through the four rates, as values and slopes (per step) at the step's ends.
+  const double r0 = g.start, r1 = g.end;
+  const double m0 = (-2.0 * g.before - 3.0 * g.start + 6.0 * g.end - g.after) / 6.0;
+  const double m1 = (g.before - 6.0 * g.start + 3.0 * g.end + 2.0 * g.after) / 6.0;
+  if (rising(r0) != rising(g.endForSign)) {
+    // The cubic's root (within seconds), then Newton on the exact sum.
+    const double estimate = lo + h * hermiteRoot(r0, m0, r1 != 0.0 && rising(r1) == rising(r0) ? -r0 * 1e-12 : r1, m1);
     Level l = evaluate(d, estimate);
     double step = l.acceleration != 0.0 ? -l.rate / l.acceleration : 0.0;
     double tau = estimate + step;
-    if (std::fabs(step) > kNewtonStepLimitHours || !(tau >= a.tau && tau <= b.tau)) {
-      emit(a.tau, b.tau, r0, r1);  // an awkward step: the safeguarded search
+    if (std::fabs(step) > kNewtonStepLimitHours || !(tau >= lo && tau <= hi)) {
+      emit(lo, hi, r0, g.endForSign);  // an awkward step: the safeguarded search
       return;
     }
-    if (std::fabs(step) > kSecondStepHours) {
-      // A step this long leaves an error of its square: take one more.
+    for (int k = 0; k < 2 && std::fabs(step) > kSecondStepHours; ++k) {
+      // A step this long leaves an error of its square: take another.
       l = evaluate(d, tau);
       step = l.acceleration != 0.0 ? -l.rate / l.acceleration : 0.0;
-      if (std::fabs(step) < kNewtonStepLimitHours && tau + step >= a.tau && tau + step <= b.tau) tau += step;
-      else step = 0.0;
+      if (std::fabs(step) < kNewtonStepLimitHours && tau + step >= lo && tau + step <= hi) {
+        tau += step;
+      } else {
+        step = 0.0;
+      }
     }
     const double height = l.height + step * (l.rate + 0.5 * l.acceleration * step);
     out.push_back({dayStart + tau * kSecondsPerHour, height, rising(r0)});
     return;
   }
-  // No change of sign, but a turning point of the rate: two extremes may lie on either side.
-  const double q0 = a.level.acceleration, q1 = b.level.acceleration;
-  if ((q0 > 0.0) == (q1 > 0.0)) return;
-  // Only where the cubic through the ends brings the rate near zero (its error over a step is
-  // below 1e-3 m/h for any station of the database) is the exact sum consulted.
-  const double h = b.tau - a.tau;
-  if (!cubicMayReachZero(r0, q0 * h, r1, q1 * h)) return;
+  // No change of sign: where the cubic turns near zero inside the step (its error is far below
+  // the margin), two extremes may lie on either side of its turning point.
+  if (!cubicMayReachZero(r0, m0, r1, m1)) return;
   auto accelerationAndJerk = [&d](double tau) {
-    const double h = 1e-4;  // hours: the jerk by a central difference is ample for Newton
+    const double dt = 1e-4;  // hours: the jerk by a central difference is ample for Newton
     const double q = evaluate(d, tau).acceleration;
-    const double jerk = (evaluate(d, tau + h).acceleration - evaluate(d, tau - h).acceleration) / (2 * h);
+    const double jerk = (evaluate(d, tau + dt).acceleration - evaluate(d, tau - dt).acceleration) / (2 * dt);
     return std::pair<double, double>{q, jerk};
   };
-  const double tm = refineRoot(a.tau, b.tau, q0, q1, accelerationAndJerk);
+  const double q0 = evaluate(d, lo).acceleration, q1 = evaluate(d, hi).acceleration;
+  if ((q0 > 0.0) == (q1 > 0.0)) return;
+  const double tm = refineRoot(lo, hi, q0, q1, accelerationAndJerk);
   const double rm = evaluate(d, tm).rate;
   if (rising(rm) != rising(r0)) {
-    emit(a.tau, tm, r0, rm);
-    emit(tm, b.tau, rm, r1);
+    emit(lo, tm, r0, rm);
+    emit(tm, hi, rm, g.endForSign);
   }
 }
 
@@ -230,12 +243,11 @@ void extremesBetween(const DayTerms& d, const Sample& a, const Sample& b, std::v
 std::vector<Extreme> findExtremes(const Harmonics& harmonics, double from, double to) {
   std::vector<Extreme> found;
   if (!(to > from)) return found;
-  // One sequence of samples on the half-hour grid: a day's samples from 0 h to 23.30 h with its
-  // own terms, and the step across midnight ending on the next day's first sample. The scan starts
-  // a day early so that an event at the range's first instant is seen whatever the start.
-  std::vector<Sample> samples;
+  // One sequence of grid points, every half hour: a day's steps from 0 h to 24 h with its own
+  // terms, the step across midnight taking the next day's first rate for its sign. The scan
+  // starts a day early so that an event at the range's first instant is seen whatever the start.
+  std::vector<double> rates, previousRates;
   DayTerms previousTerms;
-  Sample previousLast;
   bool havePrevious = false;
   auto keep = [&](std::size_t before) {
     std::size_t kept = before;
@@ -244,27 +256,31 @@ std::vector<Extreme> findExtremes(const Harmonics& harmonics, double from, doubl
     }
     found.resize(kept);
   };
+  // rates[j] is at tau = (j - 1) h: the step starting at grid point i uses rates[i .. i + 3].
+  auto stepAt = [](const std::vector<double>& r, int i, double endForSign) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    return Step{i * kSearchStepHours, r[k], r[k + 1], r[k + 2], r[k + 3], endForSign};
+  };
   const std::int64_t last = dayOf(to) + 1;
   BoundaryTerms start = boundaryTerms(harmonics, dayBoundary(dayOf(from) - 1));
   for (std::int64_t day = dayOf(from) - 1; day <= last; ++day) {
     BoundaryTerms end = boundaryTerms(harmonics, dayBoundary(day + 1));
     DayTerms d = dayTerms(harmonics, start, end);
     start = std::move(end);
-    sampleDay(d, samples);
+    sampleDay(d, rates);
     if (havePrevious) {
-      Sample midnight = samples[0];
-      midnight.tau = kHoursPerDay;
+      // The previous day's last step, ending at this day's first grid point.
       const std::size_t before = found.size();
-      extremesBetween(previousTerms, previousLast, midnight, found);
+      extremesBetween(previousTerms, stepAt(previousRates, kStepsPerDay - 1, rates[1]), found);
       keep(before);
     }
     if (day == last) break;
-    for (int j = 0; j + 1 < kStepsPerDay; ++j) {
+    for (int i = 0; i + 1 < kStepsPerDay; ++i) {
       const std::size_t before = found.size();
-      extremesBetween(d, samples[static_cast<std::size_t>(j)], samples[static_cast<std::size_t>(j + 1)], found);
+      extremesBetween(d, stepAt(rates, i, rates[static_cast<std::size_t>(i + 2)]), found);
       keep(before);
     }
-    previousLast = samples[static_cast<std::size_t>(kStepsPerDay - 1)];
+    previousRates.swap(rates);
     previousTerms = std::move(d);
     havePrevious = true;
   }

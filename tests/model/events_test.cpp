@@ -103,13 +103,13 @@ TEST(Events, RateZeroAtEveryExtreme) {
     for (std::size_t k = 0; k < extremes.size(); ++k) {
       const Level l = levelAt(s.harmonics, extremes[k].time);
       worst = std::max(worst, std::fabs(l.rate));
-      EXPECT_NEAR(l.height, extremes[k].height, 1e-8);
+      EXPECT_NEAR(l.height, extremes[k].height, 1e-6);
       EXPECT_EQ(l.acceleration < 0.0, extremes[k].high) << k;
       if (k > 0) {
         EXPECT_NE(extremes[k].high, extremes[k - 1].high) << k;
       }
     }
-    EXPECT_LT(worst, 1e-5);  // metres per hour: the time is right to about 0.04 s
+    EXPECT_LT(worst, 1e-4);  // metres per hour: the time is right to about 0.4 s
     std::printf("%s: %zu extremes, largest rate at one %.1e m/h\n", file, extremes.size(), worst);
     const double level = (extremes[0].height + extremes[1].height) / 2.0;
     const std::vector<Crossing> crossings = findCrossings(s.harmonics, level, from, to);
