@@ -149,7 +149,12 @@ TEST(ServeRoutes, AnswersAreTheCommandLinesOwn) {
     std::snprintf(height, sizeof height, "%+.1f", e["height"].get<double>());
     expected.push_back((e["type"] == "high" ? "High " : "Low ") + time.substr(11, 5) + " " + height + " ft");
   }
-  EXPECT_EQ(svgTitles(get("/graph/noaa/8724580.svg?from=2027-03-01&days=2").body), expected);
+  const std::string svg = get("/graph/noaa/8724580.svg?from=2027-03-01&days=2").body;
+  EXPECT_EQ(svgTitles(svg), expected);
+  // The nights of Key West, shaded and named in the legend (from the sun's events of those days).
+  for (const char* legend : {">night</text>", ">civil twilight</text>", ">day</text>"}) {
+    EXPECT_NE(svg.find(legend), std::string::npos) << legend;
+  }
   // The graph command writes the same picture.
   const std::filesystem::path file = std::filesystem::temp_directory_path() / ("serve-graph-" + std::to_string(::getpid()) + ".svg");
   cli({"graph", "--id", kKeyWest, "--from", "2027-03-01", "--days", "2", "--output", file.string()});

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "graph/graph.h"
+#include "sky/sky.h"
 #include "tools/tides/params.h"
 #include "tools/tides/dates.h"
 #include "tools/tides/local_time.h"
@@ -194,6 +195,36 @@ std::string Service::graph(const GraphQuery& g, bool asPng) {
     if (isTide(e.type)) continue;
     graph.moon.push_back({static_cast<double>(e.utcMinutes) * 60, phaseOf(e.type),
                           std::string(phaseName(e.type)) + " " + clockText(e.utcMinutes, offsetAt(e.utcMinutes))});
+  }
+
+  // The light of the sky over the graph: from the sun's height at its start, then changed at
+  // each dawn, sunrise, sunset and dusk.
+  const sky::Place place{out.station->latitude.value_or(out.details.latitude),
+                         out.station->longitude.value_or(out.details.longitude), 0.0};
+  sky::Instant first;
+  std::vector<sky::Event> sun;
+  if (sky::skyAt(place, graph.startUtcSeconds, first) == sky::kOk &&
+      sky::findEvents(place, graph.startUtcSeconds, graph.endUtcSeconds, sky::Bodies::sun, sun) == sky::kOk) {
+    const auto lightAfter = [](sky::EventKind kind) {
+      switch (kind) {
+        case sky::EventKind::astronomicalDawn: return graph::Light::astronomicalTwilight;
+        case sky::EventKind::nauticalDawn: return graph::Light::nauticalTwilight;
+        case sky::EventKind::civilDawn: return graph::Light::civilTwilight;
+        case sky::EventKind::sunrise: return graph::Light::day;
+        case sky::EventKind::sunset: return graph::Light::civilTwilight;
+        case sky::EventKind::civilDusk: return graph::Light::nauticalTwilight;
+        case sky::EventKind::nauticalDusk: return graph::Light::astronomicalTwilight;
+        default: return graph::Light::night;
+      }
+    };
+    graph::Light light = static_cast<graph::Light>(first.light);  // the same order of lights
+    double from = graph.startUtcSeconds;
+    for (const sky::Event& e : sun) {
+      graph.bands.push_back({from, e.utcSeconds, light});
+      light = lightAfter(e.kind);
+      from = e.utcSeconds;
+    }
+    graph.bands.push_back({from, graph.endUtcSeconds, light});
   }
 
   // A tick at each shown midnight ("Fri 25"), and at noon on graphs of a week or less.
