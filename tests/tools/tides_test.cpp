@@ -750,6 +750,9 @@ TEST(TidesProgram, HelpVersionAndText) {
   const ToolRun help = run(kTides, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("predict"), std::string::npos);
+  // The help names what each option takes.
+  EXPECT_NE(run(kTides, {"predict", "--help"}).out.find("--days N "), std::string::npos);
+  EXPECT_NE(run(kTides, {"search", "--help"}).out.find("--count N "), std::string::npos);
   const ToolRun version = run(kTides, {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_NE(version.out.find("zorval-tides"), std::string::npos);
