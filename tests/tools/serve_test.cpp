@@ -27,6 +27,7 @@
 #include "tests/support/tool_run.h"
 #include "tools/tides/params.h"
 #include "tools/tides/routes.h"
+#include "tools/tides/server.h"
 #include "tools/tides/dates.h"
 
 namespace zorval::tides {
@@ -245,6 +246,22 @@ TEST(ServeRoutes, ConditionalRequestsAndTheCalendarsCache) {
   EXPECT_NE(header(tomorrow, "ETag"), header(first, "ETag"));
   EXPECT_NE(tomorrow.body.find("DTSTART:20261226"), std::string::npos);
   EXPECT_EQ(tomorrow.body.find("DTSTART:20261225"), std::string::npos);
+}
+
+TEST(ServeListen, AddressesAndTheirRefusals) {
+  EXPECT_EQ(parseListen("127.0.0.1:8080"), (std::pair<std::string, int>("127.0.0.1", 8080)));
+  EXPECT_EQ(parseListen("[::1]:0"), (std::pair<std::string, int>("::1", 0)));
+  EXPECT_EQ(parseListen("localhost:65535"), (std::pair<std::string, int>("localhost", 65535)));
+  for (const char* bad : {"", "8080", ":8080", "127.0.0.1:", "127.0.0.1:65536", "127.0.0.1:80a", "::1:8080",
+                          "[::1]8080", "[::1]:", "127.0.0.1:-1"}) {
+    try {
+      (void)parseListen(bad);
+      ADD_FAILURE() << "taken: " << bad;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(std::string(failure.what()),
+                "--listen must be ADDR:PORT (127.0.0.1:8080, [::1]:8080), not \"" + std::string(bad) + "\"");
+    }
+  }
 }
 
 // The program over a socket.

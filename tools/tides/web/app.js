@@ -130,6 +130,7 @@ async function choose(id) {
       listed.zone ? `time zone ${listed.zone}` : ""].filter(Boolean).join(" · ");
     const datum = $("datum");
     datum.replaceChildren(new Option(listed.datum || "chart datum", listed.datum || ""));
+    datum.disabled = datum.options.length < 2;  // the catalogue gives one datum a station
     history.replaceState(null, "", `#id=${encodeURIComponent(id)}`);
     await show();
   } catch (error) {
