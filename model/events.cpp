@@ -288,6 +288,12 @@ std::vector<Extreme> findExtremes(const Harmonics& harmonics, double from, doubl
 }
 
 std::vector<Crossing> findCrossings(const Harmonics& harmonics, double level, double from, double to) {
+  if (!(to > from)) return {};
+  return findCrossings(harmonics, level, findExtremes(harmonics, from, to), from, to);
+}
+
+std::vector<Crossing> findCrossings(const Harmonics& harmonics, double level, const std::vector<Extreme>& extremes,
+                                    double from, double to) {
   std::vector<Crossing> found;
   if (!(to > from)) return found;
   DayCursor cursor(harmonics);
@@ -298,7 +304,7 @@ std::vector<Crossing> findCrossings(const Harmonics& harmonics, double level, do
   };
   std::vector<Point> points;
   points.push_back({from, cursor.levelAt(from).height});
-  for (const Extreme& e : findExtremes(harmonics, from, to)) points.push_back({e.time, e.height});
+  for (const Extreme& e : extremes) points.push_back({e.time, e.height});
   points.push_back({to, cursor.levelAt(to).height});
   for (std::size_t k = 0; k + 1 < points.size(); ++k) {
     const Point& a = points[k];

@@ -39,6 +39,10 @@ std::vector<Extreme> findExtremes(const Harmonics& harmonics, double from, doubl
 // Every crossing of `level` (metres above the datum) in [from, to), in time order. Between two
 // extremes the height is monotonic, so each such stretch crosses at most once.
 std::vector<Crossing> findCrossings(const Harmonics& harmonics, double level, double from, double to);
+// The same from the range's extremes as findExtremes gives them (a caller that has them already
+// saves finding them twice).
+std::vector<Crossing> findCrossings(const Harmonics& harmonics, double level, const std::vector<Extreme>& extremes,
+                                    double from, double to);
 
 // Heights (metres) at from, from + step, ... while below to.
 std::vector<double> heightsAtSteps(const Harmonics& harmonics, double from, double to, double stepSeconds);

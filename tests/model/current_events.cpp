@@ -6,6 +6,8 @@
 //   in knots, flood positive, to 1e-6)
 // A subordinate is predicted from its reference's file beside it (same folder naming rule).
 //   current_events FROM_SECONDS DAYS FILE...
+// Or the velocity of one reference at steps, one a line (knots, to 1e-6):
+//   current_events --velocities FROM_SECONDS STEP_SECONDS COUNT FILE
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -62,6 +64,20 @@ int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr, "usage: current_events FROM_SECONDS DAYS FILE...\n");
     return 2;
+  }
+  if (std::string(argv[1]) == "--velocities") {
+    CurrentModel m;
+    if (argc != 6 || !model(argv[5], m)) return 2;
+    const double from = std::strtod(argv[2], nullptr), step = std::strtod(argv[3], nullptr);
+    const double to = from + step * (std::strtod(argv[4], nullptr) - 0.5);
+    std::string text;
+    char item[32];
+    for (double v : currentVelocitiesAtSteps(m, from, to, step)) {
+      std::snprintf(item, sizeof item, "%.6f\n", v);
+      text += item;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
   }
   const double from = std::strtod(argv[1], nullptr);
   const double to = from + std::strtod(argv[2], nullptr) * 86400.0;
