@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <utility>
 
 namespace zorval::model {
@@ -25,13 +26,16 @@ static_assert(kStepsPerDay * kSearchStepHours == kHoursPerDay);
 
 
 
-// The day terms at any instant, recomputed only when the day changes.
+// The day terms at any instant, recomputed only when the day changes (moving on a day, the
+// boundary the two days share is computed once).
 class DayCursor {
  public:
   explicit DayCursor(const Harmonics& harmonics) : harmonics_(harmonics) {}
   const DayTerms& at(std::int64_t day) {
     if (!valid_ || terms_.day != day) {
-      terms_ = dayTerms(harmonics_, day);
+      BoundaryTerms start = valid_ && end_.day == day ? std::move(end_) : boundaryTerms(harmonics_, dayBoundary(day));
+      end_ = boundaryTerms(harmonics_, dayBoundary(day + 1));
+      terms_ = dayTerms(harmonics_, start, end_);
       valid_ = true;
     }
     return terms_;
@@ -44,6 +48,7 @@ class DayCursor {
  private:
   const Harmonics& harmonics_;
   DayTerms terms_;
+  BoundaryTerms end_;
   bool valid_ = false;
 };
 
@@ -238,6 +243,27 @@ void extremesBetween(const DayTerms& d, const Step& g, std::vector<Extreme>& out
   }
 }
 
+// A crossing of `level` between two neighbouring extremes (the height monotonic between them),
+// seconds since 1970: from the instant a half cosine through the two would cross, Newton's steps
+// on the exact sum until one is under a second (the time then right to milliseconds). The start
+// (the extremes alone) is the same from any range that holds both, so is the crossing. Returns
+// the first extreme's time when a step fails (a zero rate, or a step out of the stretch), for the
+// caller's safeguarded search.
+double crossingBetweenExtremes(DayCursor& cursor, double ta, double tb, double ha, double hb, double level) {
+  const double x = (level - ha) / (hb - ha);  // in (0, 1)
+  double t = ta + (tb - ta) * std::acos(1.0 - 2.0 * x) / std::numbers::pi;
+  constexpr double kLastStepSeconds = 1.0;
+  for (int k = 0; k < 6; ++k) {
+    const Level l = cursor.levelAt(t);
+    if (l.rate == 0.0) return ta;
+    const double step = -(l.height - level) / l.rate * kSecondsPerHour;
+    if (!(t + step > ta && t + step < tb)) return ta;
+    t += step;
+    if (std::fabs(step) < kLastStepSeconds) return t;
+  }
+  return ta;
+}
+
 }  // namespace
 
 std::vector<Extreme> findExtremes(const Harmonics& harmonics, double from, double to) {
@@ -314,12 +340,17 @@ std::vector<Crossing> findCrossings(const Harmonics& harmonics, double level, co
     if (!((da < 0.0 && db > 0.0) || (da > 0.0 && db < 0.0) || (da == 0.0 && db != 0.0))) continue;
     double t = a.time;
     if (da != 0.0) {
-      // Newton on height - level in seconds from a.time.
-      auto valueAndSlope = [&](double seconds) {
-        const Level l = cursor.levelAt(a.time + seconds);
-        return std::pair<double, double>{l.height - level, l.rate / kSecondsPerHour};
-      };
-      t = a.time + refineRoot(0.0, b.time - a.time, da, db, valueAndSlope);
+      // Between two extremes the quick way; from `from` or to `to` (and where it fails) the
+      // safeguarded search.
+      if (k > 0 && k + 2 < points.size()) t = crossingBetweenExtremes(cursor, a.time, b.time, a.height, b.height, level);
+      if (t == a.time) {
+        // Newton on height - level in seconds from a.time.
+        auto valueAndSlope = [&](double seconds) {
+          const Level l = cursor.levelAt(a.time + seconds);
+          return std::pair<double, double>{l.height - level, l.rate / kSecondsPerHour};
+        };
+        t = a.time + refineRoot(0.0, b.time - a.time, da, db, valueAndSlope);
+      }
     }
     if (t >= from && t < to) found.push_back({t, db > da});
   }

@@ -9,6 +9,7 @@
 // Or the velocity of one reference at steps, one a line (knots, to 1e-6):
 //   current_events --velocities FROM_SECONDS STEP_SECONDS COUNT FILE
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -106,10 +107,14 @@ int main(int argc, char** argv) {
       events = findCurrentEvents(m, from, to);
     }
     std::string line = read.station->id;
-    char item[64];
+    char number[32];
     for (const CurrentEvent& e : events) {
-      std::snprintf(item, sizeof item, " %s %lld %.6f", code(e.kind), std::llround(e.time * 1000.0), e.velocity);
-      line += item;
+      line += ' ';
+      line += code(e.kind);
+      line += ' ';
+      line.append(number, std::to_chars(number, number + sizeof number, std::llround(e.time * 1000.0)).ptr);
+      line += ' ';
+      line.append(number, std::to_chars(number, number + sizeof number, e.velocity, std::chars_format::fixed, 6).ptr);
     }
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
