@@ -61,6 +61,8 @@ std::string header(const Reply& r, const std::string& name) {
 
 // The command line's answer on the same catalogue.
 std::string cli(std::vector<std::string> arguments) {
+  // The server predicts with the table engine: its command line twin is predict --method table.
+  if (arguments[0] == "predict") arguments.insert(arguments.begin() + 1, {"--method", "table"});
   arguments.insert(arguments.begin() + 1, {"--data", kData});
   const testing::ToolRun run = testing::runTool(kTides, arguments);
   EXPECT_EQ(run.status, 0) << run.err;

@@ -52,7 +52,15 @@ const std::string kFixture = std::string(ZORVAL_SOURCE_DIR) + "/tests/tools/fixt
 using zorval::testing::ToolRun;
 using zorval::testing::shellQuoted;
 
-ToolRun run(const std::string& program, const std::vector<std::string>& arguments) {
+// These tests check the table engine's path: predict runs with --method table unless a test
+// names a method (the model's path has its own tests, tides_model_test.cpp).
+ToolRun run(const std::string& program, std::vector<std::string> arguments) {
+  const auto predict = std::find(arguments.begin(), arguments.end(), "predict");
+  const bool tidesRun = program == kTides || std::find(arguments.begin(), arguments.end(), kTides) != arguments.end();
+  if (tidesRun && predict != arguments.end() &&
+      std::find(arguments.begin(), arguments.end(), "--method") == arguments.end()) {
+    arguments.insert(predict + 1, {"--method", "table"});
+  }
   return zorval::testing::runTool(program, arguments);
 }
 
@@ -267,7 +275,7 @@ TEST(TidesZones, ATruncatedZoneFileIsNamedAsSuch) {
     dir.write("zone", whole.substr(0, size));
     const ToolRun r = run("unshare", {"-m", "sh", "-c",
                                       "mount --bind " + shellQuoted((dir.path() / "zone").string()) + " " + zoneFile +
-                                          " && exec " + shellQuoted(kTides) + " predict --data " + shellQuoted(kFixture) +
+                                          " && exec " + shellQuoted(kTides) + " predict --method table --data " + shellQuoted(kFixture) +
                                           " --station 'Bar Harbor' --time local --days 1"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
@@ -594,8 +602,8 @@ TEST(TidesProgram, ErrorsAreOneLineAndStatusTwo) {
       {{"search", "boston", "--near", "44,-68"}, "not both"},
       {{"search", "--near", "44.39", "-68.2"}, "--near must be LAT,LON, one word with a comma, not \"44.39 -68.2\""},
       {{"search", "--near", "44.39,-68.2", "--count", "0x3"}, "--count must be"},
-      {{"frobnicate"}, "\"frobnicate\" is not a command; the commands are search, predict, graph and serve"},
-      {{"now", "--station", "Seattle"}, "\"now\" is not a command; the commands are search, predict, graph and serve"},
+      {{"frobnicate"}, "\"frobnicate\" is not a command; the commands are search, predict, at, graph and serve"},
+      {{"now", "--station", "Seattle"}, "\"now\" is not a command; the commands are search, predict, at, graph and serve"},
       {{"predict", "--station", "Bar Harbor", "--below", "1", "--above", "5"},
        "--below 1 and --above 5 keep nothing: no height is below the one and above the other"},
       {{"predict", "--station", "Bar Harbor", "--from", ""}, "--from must be a date YYYY-MM-DD, not \"\""},
@@ -611,7 +619,7 @@ TEST(TidesProgram, ErrorsAreOneLineAndStatusTwo) {
   }
   // Without the fixture's --data.
   for (const auto& [arguments, says] : std::vector<std::pair<std::vector<std::string>, std::string>>{
-           {{"--format", "csv"}, "zorval-tides: a command is needed: search, predict, graph or serve (see zorval-tides --help)\n"},
+           {{"--format", "csv"}, "zorval-tides: a command is needed: search, predict, at, graph or serve (see zorval-tides --help)\n"},
            {{"predict", "--data", "", "--station", "Bar Harbor"}, "zorval-tides: --data needs a DIR, the catalogue's folder\n"},
        }) {
     const ToolRun r = run(kTides, arguments);
@@ -709,8 +717,8 @@ TEST(TidesProgram, AmbiguousNamesListEveryMatchAndSearchPutsTheBestFirst) {
 }
 
 TEST(TidesProgram, OutputReplacesAFileWholeAndWritesThroughAFifoOrALink) {
-  const std::vector<std::string> request = {"predict", "--data", kFixture, "--station", "Apia", "--from", "2026-01-01",
-                                            "--days", "3", "--format", "csv"};
+  const std::vector<std::string> request = {"predict", "--method", "table", "--data", kFixture, "--station", "Apia",
+                                            "--from", "2026-01-01", "--days", "3", "--format", "csv"};
   const std::string expected = run(kTides, request).out;
   ASSERT_FALSE(expected.empty());
   testing::WorkDirectory dir;
@@ -1063,7 +1071,7 @@ TEST(TidesOutput, ASignalDuringTheWriteRemovesTheTemporaryFileAndKeepsTheOldOne)
     ::dup2(null, 1);
     ::dup2(null, 2);
     ::execlp("strace", "strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e", "inject=write:delay_enter=1000000",
-             kTides.c_str(), "predict", "--data", kFixture.c_str(), "--station", "Apia", "--days", "3660", "--format",
+             kTides.c_str(), "predict", "--method", "table", "--data", kFixture.c_str(), "--station", "Apia", "--days", "3660", "--format",
              "json", "--output", target.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }

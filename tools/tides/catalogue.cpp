@@ -148,6 +148,8 @@ Catalogue::Catalogue(fs::path dir) : dir_(std::move(dir)), file_(dir_ / "STATION
   c.countryName = index("country_name", false);
   c.region = index("region", false);
   c.aliases = index("aliases", false);
+  c.kind = index("kind", false);
+  c.file = index("file", false);
   c.count = fields.size();
 }
 
@@ -214,6 +216,8 @@ const Station* Catalogue::row(std::size_t offset) {
   s.countryName = cp437ToUtf8(field(c.countryName));
   s.region = cp437ToUtf8(field(c.region));
   s.aliases = splitAliases(cp437ToUtf8(field(c.aliases)));
+  s.kind = field(c.kind);
+  s.file = field(c.file);
   if (!s.latitude || !s.longitude) fillFromList(s);
   return parsed_.emplace(offset, std::move(station)).first->second.get();
 }
@@ -508,6 +512,17 @@ fs::path findCatalogue(const std::string& given) {
   std::string where;
   for (const fs::path& dir : tried) where += (where.empty() ? "" : ", ") + dir.string();
   throw Failure("no catalogue found (looked in " + where + "); name its folder with --data DIR");
+}
+
+fs::path Catalogue::stationFilePath(const Station& station) const {
+  const std::string& f = station.file;
+  if (f.empty()) throw Failure("the catalogue gives no model file for " + station.name + " (" + station.sourceId + ")");
+  const bool plain = f.find("..") == std::string::npos && f.front() != '/' &&
+                     std::all_of(f.begin(), f.end(), [](char c) {
+                       return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-' || c == '/';
+                     });
+  if (!plain) throw Failure("STATIONS.CSV: the model file of " + station.name + " is not a plain name: " + f);
+  return dir_ / f;
 }
 
 double distanceKm(double lat1, double lon1, double lat2, double lon2) {

@@ -42,6 +42,8 @@ struct Station {
   std::string countryName;  // may be empty
   std::string region;       // a state or province code, or a name; may be empty
   std::vector<std::string> aliases;  // other names of the station
+  std::string kind;  // "tide" or "current"; empty when the catalogue does not say
+  std::string file;  // the model's station file, relative to the catalogue folder; may be empty
 };
 
 // What the station's list entry and notes add.
@@ -89,11 +91,15 @@ class Catalogue {
   // The path of the reference's constants file, and its text. Throws Failure.
   std::filesystem::path constantsPath(const Station& station) const;
   std::string constantsText(const Station& station) const;
+  // The model's station file of a station (the "file" column); throws Failure when the
+  // catalogue gives none or the name is not a plain relative path.
+  std::filesystem::path stationFilePath(const Station& station) const;
 
  private:
   struct Columns {
     std::size_t list = 0, position = 0, name = 0, reference = 0, id = 0, type = 0;
     std::size_t licence, latitude, longitude, zone, datum, referenceId, country, countryName, region, aliases;
+    std::size_t kind = 0, file = 0;
     std::size_t count = 0;
   };
   template <class Visit>

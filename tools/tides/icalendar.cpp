@@ -36,6 +36,7 @@ std::string calendarText(const std::string& name, const std::vector<CalendarEven
     icalcomponent_add_property(event, icalproperty_new_uid(e.uid.c_str()));
     icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
     icalcomponent_add_property(event, icalproperty_new_dtstart(utcTime(e.utcSeconds)));
+    if (e.endUtcSeconds > e.utcSeconds) icalcomponent_add_property(event, icalproperty_new_dtend(utcTime(e.endUtcSeconds)));
     icalcomponent_add_property(event, icalproperty_new_summary(e.summary.c_str()));
     icalcomponent_add_property(event, icalproperty_new_description(e.description.c_str()));
     icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));

@@ -9,6 +9,7 @@ namespace zorval::tides {
 // One calendar event.
 struct CalendarEvent {
   long long utcSeconds = 0;  // start, seconds since 1970-01-01 00:00 UTC
+  long long endUtcSeconds = 0;  // end, when after the start (a stretch of time); else none
   std::string uid;           // stable across runs
   std::string summary;       // UTF-8
   std::string description;   // UTF-8

@@ -23,6 +23,7 @@
 
 #include "tools/tides/catalogue.h"
 #include "tools/tides/dates.h"
+#include "tools/tides/model_tides.h"
 #include "tools/tides/output.h"
 #include "tools/tides/output_file.h"
 #include "tools/tides/params.h"
@@ -39,7 +40,7 @@ using namespace zorval::tides;
 
 constexpr int kFailure = 2;
 constexpr std::size_t kListedMatches = 20;
-constexpr const char* kCommands[] = {"search", "predict", "graph", "serve"};
+constexpr const char* kCommands[] = {"search", "predict", "at", "graph", "serve"};
 
 // A whole number of decimal digits only (no sign, no "0x", no blanks), from low to high.
 int parseWhole(const std::string& text, const char* option, int low, int high) {
@@ -86,6 +87,9 @@ struct Arguments {
   // predict
   std::string station, id, from, to, time = "station", only, units = "ft", below, above, days;
   bool moon = false;
+  std::string method = "model", datum, level, interval, harmonics, nearPosition;
+  // at
+  std::string at;
   // graph
   std::string width = "800", height = "400";
   // serve
@@ -205,6 +209,113 @@ PredictQuery predictQuery(const Arguments& args, const CLI::App& predict) {
   return query;
 }
 
+// The station of a model query: --station, --id, --near LAT,LON or --harmonics FILE (one).
+ModelStation modelStation(const Arguments& args, const CLI::App& command) {
+  const auto given = [&](const char* option) { return command.count(option) > 0; };
+  const int ways = given("--station") + given("--id") + given("--near") + given("--harmonics");
+  if (ways != 1) {
+    throw Failure(std::string(command.get_name()) + " needs one of --station TEXT, --id SOURCE_ID, --near LAT,LON or --harmonics FILE");
+  }
+  if (given("--harmonics")) {
+    if (args.harmonics.empty()) throw Failure("--harmonics needs a FILE");
+    return loadHarmonicsFile(args.harmonics);
+  }
+  Catalogue catalogue(findCatalogue(args.data));
+  if (given("--near")) {
+    const std::size_t comma = args.nearPosition.find(',');
+    if (comma == std::string::npos) throw Failure("--near must be LAT,LON, not \"" + args.nearPosition + "\"");
+    const double lat = parseNumber(args.nearPosition.substr(0, comma), "--near's latitude");
+    const double lon = parseNumber(args.nearPosition.substr(comma + 1), "--near's longitude");
+    if (std::abs(lat) > 90.0 || std::abs(lon) > 180.0) throw Failure("--near must be a latitude from -90 to 90 and a longitude from -180 to 180");
+    return nearestModelStation(catalogue, lat, lon);
+  }
+  const Station* station = nullptr;
+  if (given("--id")) {
+    if (args.id.empty()) throw Failure("--id needs a SOURCE_ID (see search)");
+    station = catalogue.byId(args.id);
+  } else {
+    if (args.station.empty()) throw Failure("--station needs a name");
+    std::vector<const Station*> ambiguous;
+    try {
+      station = catalogue.resolve(args.station, ambiguous);
+    } catch (const Failure& failure) {
+      if (ambiguous.empty()) throw;
+      throw AmbiguousStation(failure.what(), ambiguous);
+    }
+  }
+  return loadModelStation(catalogue, *station);
+}
+
+ModelTime modelTime(const std::string& text) {
+  if (text == "station") return ModelTime::station;
+  if (text == "utc") return ModelTime::utc;
+  if (text == "local") return ModelTime::local;
+  throw Failure("--time must be station, utc or local, not \"" + text + "\"");
+}
+
+zorval::model::Units modelUnits(const Arguments& args, const CLI::App& command) {
+  if (command.count("--units") == 0) return zorval::model::Units::stationDefault;
+  if (args.units == "ft") return zorval::model::Units::feet;
+  if (args.units == "m") return zorval::model::Units::metres;
+  throw Failure("--units must be ft or m, not \"" + args.units + "\"");
+}
+
+// predict on the model: the range from --from (a date or a date and time) to --to or for --days.
+std::string modelPredict(const Arguments& args, const CLI::App& predict, Format format) {
+  const auto given = [&](const char* option) { return predict.count(option) > 0; };
+  if (given("--days") && given("--to")) throw Failure("give --days or --to, not both");
+  if (given("--moon")) throw Failure("--moon goes with --method table (the model's answers carry no moon phases yet)");
+  ModelStation station = modelStation(args, predict);
+  ModelPredictQuery query;
+  query.time = modelTime(args.time);
+  query.units = modelUnits(args, predict);
+  query.datum = args.datum;
+  if (given("--only")) {
+    if (args.only != "high" && args.only != "low") throw Failure("--only must be high or low, not \"" + args.only + "\"");
+    query.only = args.only;
+  }
+  if (given("--below")) query.below = parseNumber(args.below, "--below");
+  if (given("--above")) query.above = parseNumber(args.above, "--above");
+  if (query.below && query.above && *query.below <= *query.above) {
+    throw Failure("--below " + args.below + " and --above " + args.above + " keep nothing: no height is below the one and above the other");
+  }
+  if (given("--level")) query.level = parseNumber(args.level, "--level");
+  if (given("--interval")) {
+    query.intervalMinutes = parseWhole(args.interval, "--interval", 1, 1440);
+    if (query.level) throw Failure("give --interval or --level, not both");
+  }
+  bool fromDateOnly = true;
+  if (given("--from")) {
+    query.from = parseInstant(args.from, "--from", station, query.time, &fromDateOnly);
+  } else {
+    query.from = parseInstant([] { std::string d; appendDate(d, today()); return d; }(), "--from", station, query.time);
+  }
+  if (given("--to")) {
+    bool toDateOnly = true;
+    query.to = parseInstant(args.to, "--to", station, query.time, &toDateOnly);
+    if (toDateOnly) query.to += 86400.0;  // a date: to its end
+    if (!(query.to > query.from)) throw Failure("--to " + args.to + " is not after --from");
+  } else {
+    const int days = given("--days") ? parseWhole(args.days, "--days", 1, kMaxRangeDays) : 7;
+    query.to = query.from + days * 86400.0;
+  }
+  if (query.to - query.from > kMaxRangeDays * 86400.0 + 1.0) {
+    throw Failure("the range holds more than " + std::to_string(kMaxRangeDays) + " days");
+  }
+  if (query.intervalMinutes && (query.to - query.from) / 60.0 / *query.intervalMinutes > 2e6) {
+    throw Failure("--interval " + args.interval + " over this range gives more than 2,000,000 heights");
+  }
+  return modelPrediction(station, query, format, static_cast<long long>(std::time(nullptr)));
+}
+
+std::string modelAtCommand(const Arguments& args, const CLI::App& at, Format format) {
+  ModelStation station = modelStation(args, at);
+  const ModelTime time = modelTime(args.time);
+  const double instant = args.at.empty() || args.at == "now" ? static_cast<double>(std::time(nullptr))
+                                                             : parseInstant(args.at, "TIME", station, time);
+  return modelAt(station, instant, args.datum, modelUnits(args, at), time, format);
+}
+
 // The word where a command belongs, when it is none of the commands; empty otherwise.
 std::string unknownCommand(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -268,7 +379,27 @@ int main(int argc, char** argv) {
   predict->add_option("--only", args.only, "high or low: only high or only low waters")->type_name("high|low");
   predict->add_option("--below", args.below, "Only events below this height")->type_name("H");
   predict->add_option("--above", args.above, "Only events above this height")->type_name("H");
-  predict->add_option("--units", args.units, "ft (default) or m")->type_name("ft|m");
+  predict->add_option("--units", args.units, "ft or m (default: the station's own, feet for NOAA, metres elsewhere; ft with --method table)")->type_name("ft|m");
+  predict->add_option("--method", args.method, "model (default: the continuous harmonic model) or table (the interactive program's engine and windows)")
+      ->type_name("model|table");
+  predict->add_option("--datum", args.datum, "Heights above this datum of the station (default its chart datum)")->type_name("NAME");
+  predict->add_option("--level", args.level, "When the water crosses H, rising or falling, and how long it stays below and above")
+      ->type_name("H");
+  predict->add_option("--interval", args.interval, "Heights every MINUTES (1 to 1440) in place of highs and lows")->type_name("MINUTES");
+  predict->add_option("--near", args.nearPosition, "The nearest tide station to a position, with its distance")->type_name("LAT,LON");
+  predict->add_option("--harmonics", args.harmonics, "A station of your own: one JSON station object in the tide database's shape")
+      ->type_name("FILE");
+
+  CLI::App* atCommand = app.add_subcommand("at", "The height at an instant (now when TIME is omitted), rising or falling, "
+                                                 "and the high and low waters on either side.");
+  atCommand->add_option("TIME", args.at, "YYYY-MM-DDTHH:MM in the shown time (default now)")->type_name("TIME");
+  atCommand->add_option("--station", args.station, "The station: its exact name, or words matching it alone")->type_name("TEXT");
+  atCommand->add_option("--id", args.id, "The station by its source id (see search)")->type_name("SOURCE_ID");
+  atCommand->add_option("--near", args.nearPosition, "The nearest tide station to a position")->type_name("LAT,LON");
+  atCommand->add_option("--harmonics", args.harmonics, "A station of your own (JSON, the tide database's shape)")->type_name("FILE");
+  atCommand->add_option("--datum", args.datum, "Heights above this datum (default the chart datum)")->type_name("NAME");
+  atCommand->add_option("--units", args.units, "ft or m (default the station's own)")->type_name("ft|m");
+  atCommand->add_option("--time", args.time, "station (standard time, the default), utc, or local")->type_name("station|utc|local");
 
   CLI::App* graph = app.add_subcommand("graph", "Draw a station's tides over a few days as SVG or PNG.");
   graph->add_option("--station", args.station, "The station: its exact name, or words matching it alone")->type_name("TEXT");
@@ -291,7 +422,7 @@ int main(int argc, char** argv) {
       ->type_name("DIR");
 
   // The options these commands take, also accepted before the command ("--data DIR predict ...").
-  for (CLI::App* command : {&app, search, predict, graph}) {
+  for (CLI::App* command : {&app, search, predict, atCommand, graph}) {
     command->add_option("--format", args.format, command == graph ? std::string("svg (default) or png")
                                                                   : "text (default), csv, json" +
                                                                         std::string(command == search    ? ""
@@ -316,11 +447,11 @@ int main(int argc, char** argv) {
     const std::string word = unknownCommand(argc, argv);
     if (!word.empty()) {
       std::fprintf(stderr,
-                   "zorval-tides: \"%s\" is not a command; the commands are search, predict, graph and serve (see "
+                   "zorval-tides: \"%s\" is not a command; the commands are search, predict, at, graph and serve (see "
                    "zorval-tides --help)\n",
                    word.c_str());
-    } else if (!search->parsed() && !predict->parsed() && !graph->parsed() && !serveCommand->parsed()) {
-      std::fprintf(stderr, "zorval-tides: a command is needed: search, predict, graph or serve (see zorval-tides --help)\n");
+    } else if (!search->parsed() && !predict->parsed() && !atCommand->parsed() && !graph->parsed() && !serveCommand->parsed()) {
+      std::fprintf(stderr, "zorval-tides: a command is needed: search, predict, at, graph or serve (see zorval-tides --help)\n");
     } else {
       std::fprintf(stderr, "zorval-tides: %s (see zorval-tides --help)\n", e.what());
     }
@@ -329,7 +460,8 @@ int main(int argc, char** argv) {
 
   try {
     const auto given = [&](const char* option) {
-      return app.count(option) + search->count(option) + predict->count(option) + graph->count(option) > 0;
+      return app.count(option) + search->count(option) + predict->count(option) + atCommand->count(option) +
+                 graph->count(option) > 0;
     };
     if (given("--output") && args.output.empty()) throw Failure("--output needs a FILE, or - for standard output");
     if (given("--data") && args.data.empty()) throw Failure("--data needs a DIR, the catalogue's folder");
@@ -352,10 +484,19 @@ int main(int argc, char** argv) {
       const SearchQuery query = searchQuery(args, *search);
       Catalogue catalogue(findCatalogue(args.data));
       content = stationList(searchStations(catalogue, query), format);
-    } else {
+    } else if (atCommand->parsed()) {
+      content = modelAtCommand(args, *atCommand, format);
+    } else if (args.method == "model") {
+      content = modelPredict(args, *predict, format);
+    } else if (args.method == "table") {
+      for (const char* option : {"--datum", "--level", "--interval", "--near", "--harmonics"}) {
+        if (predict->count(option) > 0) throw Failure(std::string(option) + " goes with the model (--method model)");
+      }
       const PredictQuery query = predictQuery(args, *predict);
       Catalogue catalogue(findCatalogue(args.data));
       content = predictionText(predictTides(catalogue, query), format);
+    } else {
+      throw Failure("--method must be model or table, not \"" + args.method + "\"");
     }
     writeOutput(content, args.output);
   } catch (const AmbiguousStation& ambiguous) {

@@ -1,0 +1,201 @@
+// zorval-tides on the continuous model, run as a program on the delivered catalogue (data/).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/tool_run.h"
+#include "tests/support/workdir.h"
+
+namespace {
+
+using nlohmann::json;
+using zorval::testing::ToolRun;
+
+const std::string kTides = std::string(ZORVAL_BINARY_DIR) + "/zorval-tides";
+const std::string kData = std::string(ZORVAL_SOURCE_DIR) + "/data";
+
+ToolRun tides(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin() + 1, {"--data", kData});
+  return zorval::testing::runTool(kTides, arguments);
+}
+
+json predictJson(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "predict");
+  arguments.insert(arguments.end(), {"--format", "json"});
+  const ToolRun r = tides(arguments);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.status == 0 ? json::parse(r.out) : json::object();
+}
+
+// "time height type" of each event, the lines compared between runs.
+std::vector<std::string> eventLines(const json& j) {
+  std::vector<std::string> out;
+  for (const json& e : j["events"]) out.push_back(e["time"].get<std::string>() + " " + e["type"].get<std::string>() + " " + e["height"].dump());
+  return out;
+}
+
+// The Seattle low of 8/9 February 2027 near local midnight (00:00 PST on the model) is in exactly
+// one of the two one-day ranges meeting at midnight, and the same in every range that holds it.
+TEST(TidesModel, TheSameEventFromAnyStart) {
+  const json feb8 = predictJson({"--id", "noaa/9447130", "--from", "2027-02-08", "--days", "1"});
+  const json feb9 = predictJson({"--id", "noaa/9447130", "--from", "2027-02-09", "--days", "1"});
+  const json both = predictJson({"--id", "noaa/9447130", "--from", "2027-02-08", "--days", "2"});
+  std::vector<std::string> joined = eventLines(feb8);
+  for (const std::string& line : eventLines(feb9)) joined.push_back(line);
+  EXPECT_EQ(joined, eventLines(both));
+  int nearMidnight = 0;
+  for (const std::string& line : eventLines(both)) nearMidnight += line.rfind("2027-02-08T23:5", 0) == 0 || line.rfind("2027-02-09T00:0", 0) == 0;
+  EXPECT_EQ(nearMidnight, 1);
+  // From other starts: the events of 9 February are the same, line for line.
+  const std::vector<std::string> day = eventLines(feb9);
+  for (const char* from : {"2027-01-01", "2027-02-08T13:00", "2027-02-09T00:00", "2026-12-31"}) {
+    const json long_ = predictJson({"--id", "noaa/9447130", "--from", from, "--to", "2027-02-09"});
+    std::vector<std::string> lines;
+    for (const std::string& line : eventLines(long_)) {
+      if (line.rfind("2027-02-09", 0) == 0) lines.push_back(line);
+    }
+    EXPECT_EQ(lines, day) << from;
+  }
+}
+
+// at: rising between a low and the next high, falling between a high and the next low.
+TEST(TidesModel, AtOnARisingAndAFallingMoment) {
+  const json day = predictJson({"--id", "noaa/9447130", "--from", "2027-02-09", "--days", "1", "--time", "utc"});
+  ASSERT_GE(day["events"].size(), 3u);
+  int checked = 0;
+  for (std::size_t k = 0; k + 1 < day["events"].size() && checked < 2; ++k) {
+    const json& a = day["events"][k];
+    // The hour after an event: rising after a low, falling after a high.
+    const std::string t = a["time"].get<std::string>();  // 2027-02-09T14:46+00:00
+    const int hour = std::stoi(t.substr(11, 2)) + 1;
+    if (hour > 23) continue;
+    char when[32];
+    std::snprintf(when, sizeof when, "%sT%02d:%s", t.substr(0, 10).c_str(), hour, t.substr(14, 2).c_str());
+    const ToolRun r = tides({"at", "--id", "noaa/9447130", "--time", "utc", "--format", "json", when});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json now = json::parse(r.out);
+    const bool rising = a["type"] == "low";
+    EXPECT_EQ(now["state"], rising ? "rising" : "falling") << when;
+    EXPECT_EQ(now["rate_per_hour"].get<double>() > 0, rising) << when;
+    EXPECT_EQ(now[rising ? "previous_low" : "previous_high"]["time"], a["time"]);
+    EXPECT_EQ(now[rising ? "previous_low" : "previous_high"]["minutes"], -60);
+    EXPECT_EQ(now["station"]["datum"]["name"], "MLLW");
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2);
+  const ToolRun text = tides({"at", "--station", "Seattle", "2027-02-09T10:00"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("ft, falling"), std::string::npos) << text.out;
+}
+
+// Heights on another datum differ by the datums' difference; metres when asked.
+TEST(TidesModel, DatumChangeIsTheDatumsDifference) {
+  const json mllw = predictJson({"--id", "noaa/9447130", "--from", "2027-03-01", "--days", "3"});
+  const json msl = predictJson({"--id", "noaa/9447130", "--from", "2027-03-01", "--days", "3", "--datum", "MSL"});
+  const json metres = predictJson({"--id", "noaa/9447130", "--from", "2027-03-01", "--days", "3", "--units", "m"});
+  ASSERT_EQ(mllw["events"].size(), msl["events"].size());
+  const double below = mllw["station"]["datum"]["below_msl"].get<double>();
+  EXPECT_EQ(mllw["station"]["units"], "ft");
+  EXPECT_EQ(metres["station"]["units"], "m");
+  EXPECT_NEAR(below, 6.64, 0.05);  // NOAA: MSL 6.64 ft above MLLW at Seattle (1983-2001)
+  for (std::size_t k = 0; k < mllw["events"].size(); ++k) {
+    EXPECT_EQ(mllw["events"][k]["time"], msl["events"][k]["time"]);
+    EXPECT_NEAR(mllw["events"][k]["height"].get<double>() - msl["events"][k]["height"].get<double>(), below, 0.011);
+    EXPECT_NEAR(mllw["events"][k]["height"].get<double>() * 0.3048, metres["events"][k]["height"].get<double>(), 0.006);
+  }
+  const ToolRun bad = tides({"predict", "--id", "noaa/9447130", "--datum", "CD"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("no datum CD at Seattle; it gives "), std::string::npos) << bad.err;
+}
+
+TEST(TidesModel, NearAPosition) {
+  const json j = predictJson({"--near", "47.6026,-122.3393", "--from", "2027-03-01", "--days", "1"});
+  EXPECT_EQ(j["station"]["source_id"], "noaa/9447130");
+  EXPECT_LT(j["station"]["distance_km"].get<double>(), 0.5);
+  const ToolRun bad = tides({"predict", "--near", "47.6"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.err.find("--near must be LAT,LON"), std::string::npos) << bad.err;
+}
+
+// A user's own constants: predicted as given; an unknown constituent is named.
+TEST(TidesModel, HarmonicsFile) {
+  zorval::testing::WorkDirectory dir;
+  const std::string good = (dir.path() / "mine.json").string(), bad = (dir.path() / "bad.json").string();
+  std::ofstream(good) << R"({"name":"My Pier","latitude":50.1,"longitude":-4.2,"timezone":"Europe/London","chart_datum":"LAT",)"
+                         R"("datums":{"MSL":3.0,"LAT":0.0},"harmonic_constituents":[{"name":"M2","amplitude":2.0,"phase":120},)"
+                         R"({"name":"S2","amplitude":0.7,"phase":160}]})";
+  std::ofstream(bad) << R"({"name":"My Pier","latitude":50.1,"longitude":-4.2,"timezone":"Europe/London",)"
+                        R"("harmonic_constituents":[{"name":"M2","amplitude":2.0,"phase":120},{"name":"QQ7","amplitude":0.1,"phase":1}]})";
+  const json j = predictJson({"--harmonics", good, "--from", "2027-03-01", "--days", "1"});
+  EXPECT_EQ(j["station"]["name"], "My Pier");
+  EXPECT_EQ(j["station"]["units"], "m");
+  ASSERT_EQ(j["events"].size(), 4u);
+  for (const json& e : j["events"]) {
+    const double h = e["height"].get<double>();
+    // 3 m plus or minus 1.3 to 2.7 m (M2 less or more S2, with the node factor of M2)
+    EXPECT_TRUE(e["type"] == "high" ? (h > 4.2 && h < 5.8) : (h > 0.2 && h < 1.8)) << e.dump();
+  }
+  const ToolRun r = tides({"predict", "--harmonics", bad});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "zorval-tides: " + bad + ": unknown constituent \"QQ7\"\n");
+  EXPECT_TRUE(r.out.empty());
+}
+
+// Crossings, their stretches and the calendar's "below" events; heights at steps.
+TEST(TidesModel, LevelAndInterval) {
+  const json j = predictJson({"--id", "noaa/9447130", "--from", "2027-05-01", "--days", "2", "--level", "5"});
+  ASSERT_GE(j["crossings"].size(), 4u);
+  for (std::size_t k = 1; k < j["crossings"].size(); ++k) {
+    EXPECT_NE(j["crossings"][k]["direction"], j["crossings"][k - 1]["direction"]);
+  }
+  long long minutes = 0;
+  for (const char* side : {"below", "above"}) {
+    for (const json& s : j[side]) minutes += s["minutes"].get<long long>();
+  }
+  EXPECT_GT(minutes, 24 * 60);
+  EXPECT_LT(minutes, 48 * 60);
+  const ToolRun ics = tides({"predict", "--id", "noaa/9447130", "--from", "2027-05-01", "--days", "2", "--level", "5",
+                             "--format", "ics"});
+  ASSERT_EQ(ics.status, 0) << ics.err;
+  EXPECT_NE(ics.out.find("SUMMARY:Below 5.00 ft"), std::string::npos);
+  EXPECT_NE(ics.out.find("DTEND:"), std::string::npos);
+  const json steps = predictJson({"--id", "noaa/9447130", "--from", "2027-05-01", "--days", "1", "--interval", "6"});
+  ASSERT_EQ(steps["heights"].size(), 240u);
+  EXPECT_EQ(steps["heights"][10]["time"], "2027-05-01T01:00-08:00");
+}
+
+// The UIDs of a month's calendar are those of the same events in a year's.
+TEST(TidesModel, CalendarIdentifiersDoNotDependOnTheRange) {
+  auto uids = [](const std::string& text) {
+    std::set<std::string> out;
+    for (std::size_t at = text.find("UID:"); at != std::string::npos; at = text.find("UID:", at + 4)) {
+      out.insert(text.substr(at + 4, text.find('\r', at) - at - 4));
+    }
+    return out;
+  };
+  const ToolRun year = tides({"predict", "--id", "noaa/9447130", "--from", "2027-01-01", "--days", "365", "--format", "ics"});
+  const ToolRun july = tides({"predict", "--id", "noaa/9447130", "--from", "2027-07-01", "--days", "31", "--format", "ics"});
+  ASSERT_EQ(year.status, 0);
+  ASSERT_EQ(july.status, 0);
+  const std::set<std::string> all = uids(year.out), month = uids(july.out);
+  ASSERT_GT(month.size(), 100u);
+  for (const std::string& uid : month) EXPECT_EQ(all.count(uid), 1u) << uid;
+}
+
+// --method table is the interactive program's prediction: the same as before the model.
+TEST(TidesModel, MethodTableKeepsTheEngine) {
+  const ToolRun table = tides({"predict", "--id", "noaa/9447130", "--from", "2027-02-09", "--days", "1", "--method", "table",
+                               "--format", "csv"});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_EQ(table.out.rfind("time,type,height,unit\r\n", 0), 0u) << table.out;  // tenths, as the program's table
+  const ToolRun wrong = tides({"predict", "--id", "noaa/9447130", "--method", "table", "--datum", "MSL"});
+  EXPECT_EQ(wrong.status, 2);
+}
+
+}  // namespace

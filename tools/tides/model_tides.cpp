@@ -1,0 +1,454 @@
+#include "tools/tides/model_tides.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "tools/tides/dates.h"
+#include "tools/tides/icalendar.h"
+#include "tools/tides/local_time.h"
+
+namespace zorval::tides {
+namespace {
+
+using nlohmann::ordered_json;
+using model::TideEvent;
+using model::TideEventKind;
+
+constexpr const char* kWeekdays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};  // 1970-01-01 was a Thursday
+
+ModelStation fromFile(model::StationFile file, const std::string& path) {
+  if (file.kind != "tide") throw Failure(path + ": a " + file.kind + " station; predict and at give tides");
+  ModelStation s;
+  s.name = file.name;
+  s.id = file.id.empty() ? "harmonics" : file.id;
+  s.zone = file.timezone;
+  s.latitude = file.latitude;
+  s.longitude = file.longitude;
+  s.tide.station = std::move(file);
+  return s;
+}
+
+model::StationFile readOrFail(const std::string& path) {
+  model::StationRead read = model::readStationFile(path);
+  if (!read.station) throw Failure(read.error);
+  return *read.station;
+}
+
+// Whole minutes of an instant, rounded to the nearest (30 s and over rounds up).
+long long roundedMinutes(double seconds) { return static_cast<long long>(std::floor((seconds + 30.0) / 60.0)); }
+
+std::string offsetText(int minutesEast) {
+  char text[16];
+  const int a = std::abs(minutesEast);
+  std::snprintf(text, sizeof text, "%c%02d:%02d", minutesEast < 0 ? '-' : '+', a / 60, a % 60);
+  return text;
+}
+
+// "2027-02-09T00:01-08:00" (iso) or "2027-02-09 Tue 00:01" (text) of an instant.
+std::string timeText(double seconds, int offset, bool iso) {
+  const long long minutes = roundedMinutes(seconds) + offset;
+  const long long day = static_cast<long long>(std::floor(static_cast<double>(minutes) / 1440.0));
+  const long long ofDay = minutes - day * 1440;
+  std::string out;
+  appendDate(out, day);
+  char clock[48];
+  std::snprintf(clock, sizeof clock, "%02lld:%02lld", ofDay / 60, ofDay % 60);
+  if (iso) return out + "T" + clock + offsetText(offset);
+  return out + " " + kWeekdays[((day % 7) + 7) % 7] + " " + clock;
+}
+
+std::string hundredths(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", std::round(value * 100.0) / 100.0 + 0.0);
+  return text;
+}
+
+double rounded(double value) { return std::round(value * 100.0) / 100.0 + 0.0; }
+
+const char* kindName(TideEventKind kind) {
+  switch (kind) {
+    case TideEventKind::high: return "high";
+    case TideEventKind::low: return "low";
+    case TideEventKind::rising: return "rising";
+    case TideEventKind::falling: return "falling";
+  }
+  return "";
+}
+
+std::string unitName(const model::TideFrame& f) { return f.feet ? "ft" : "m"; }
+
+std::string timesName(const ModelStation& s, ModelTime time, int standard) {
+  switch (time) {
+    case ModelTime::station: return "station standard time (UTC" + offsetText(standard) + ")";
+    case ModelTime::utc: return "UTC";
+    case ModelTime::local: return "local time of " + s.zone + ", daylight saving time included";
+  }
+  return "";
+}
+
+std::string heading(const ModelStation& s, const model::TideFrame& f, ModelTime time, int standard) {
+  char position[64];
+  std::snprintf(position, sizeof position, "%.4f %c, %.4f %c", std::fabs(s.latitude), s.latitude < 0 ? 'S' : 'N',
+                std::fabs(s.longitude), s.longitude < 0 ? 'W' : 'E');
+  std::string out = s.name + " (" + s.id + "), " + position;
+  if (s.distanceKm) out += ", " + hundredths(*s.distanceKm) + " km away";
+  out += "\nHeights in " + unitName(f) + " above " + f.datum + " (" + f.datum + " is " + hundredths(f.datumBelowMsl) +
+         " " + unitName(f) + " below mean sea level); times in " + timesName(s, time, standard) + "\n";
+  return out + std::string(kNotice) + "\n\n";
+}
+
+ordered_json stationJson(const ModelStation& s, const model::TideFrame& f) {
+  ordered_json j;
+  j["name"] = s.name;
+  j["source_id"] = s.id;
+  j["latitude"] = s.latitude;
+  j["longitude"] = s.longitude;
+  j["zone"] = s.zone.empty() ? ordered_json(nullptr) : ordered_json(s.zone);
+  if (s.distanceKm) j["distance_km"] = rounded(*s.distanceKm);
+  ordered_json datum;
+  datum["name"] = f.datum;
+  datum["below_msl"] = rounded(f.datumBelowMsl);
+  j["datum"] = datum;
+  j["units"] = unitName(f);
+  return j;
+}
+
+// A stretch below or above the level: from one crossing to the next.
+struct Stretch {
+  double start = 0.0, end = 0.0;
+  bool below = false;
+};
+
+std::vector<Stretch> stretches(const std::vector<TideEvent>& crossings) {
+  std::vector<Stretch> out;
+  for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
+    out.push_back({crossings[k].time, crossings[k + 1].time, crossings[k].kind == TideEventKind::falling});
+  }
+  return out;
+}
+
+std::string durationText(double seconds) {
+  const long long minutes = static_cast<long long>(std::llround(seconds / 60.0));
+  return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
+}
+
+}  // namespace
+
+ModelStation loadModelStation(Catalogue& catalogue, const Station& station) {
+  if (!station.kind.empty() && station.kind != "tide") {
+    throw Failure(station.name + " is a " + station.kind + " station; predict and at give tides");
+  }
+  const std::string path = catalogue.stationFilePath(station).string();
+  ModelStation s = fromFile(readOrFail(path), path);
+  s.name = station.name;
+  if (!station.zone.empty()) s.zone = station.zone;
+  if (s.tide.station.offsets) {
+    const Station* reference = catalogue.byId(s.tide.station.offsets->reference);
+    s.tide.reference = readOrFail(catalogue.stationFilePath(*reference).string());
+  }
+  return s;
+}
+
+ModelStation loadHarmonicsFile(const std::string& path) {
+  ModelStation s = fromFile(readOrFail(path), path);
+  if (s.tide.station.offsets) throw Failure(path + ": a subordinate station; --harmonics takes a station with its own constants");
+  if (s.tide.station.harmonics.terms.empty()) throw Failure(path + ": no constituent with an amplitude");
+  return s;
+}
+
+ModelStation nearestModelStation(Catalogue& catalogue, double latitude, double longitude) {
+  for (const auto& [station, km] : catalogue.nearest(latitude, longitude, 50)) {
+    if (station->file.empty() || (!station->kind.empty() && station->kind != "tide")) continue;
+    ModelStation s = loadModelStation(catalogue, *station);
+    s.distanceKm = km;
+    return s;
+  }
+  throw Failure("no tide station with a model file near " + hundredths(latitude) + ", " + hundredths(longitude));
+}
+
+std::vector<int> shownOffsets(const ModelStation& s, ModelTime time, const std::vector<double>& instants) {
+  if (time == ModelTime::utc) return std::vector<int>(instants.size(), 0);
+  if (s.zone.empty()) throw Failure("no time zone is known for " + s.name + "; use --time utc");
+  std::vector<long long> minutes;
+  minutes.reserve(instants.size());
+  for (double t : instants) minutes.push_back(roundedMinutes(t));
+  if (time == ModelTime::local) return zoneOffsets(s.zone, minutes);
+  // Standard time: the lesser of the zone's offsets in mid-January and mid-July of each year.
+  std::map<int, int> standardOfYear;
+  std::vector<int> out;
+  out.reserve(instants.size());
+  for (long long m : minutes) {
+    int year = 0, month = 0, day = 0;
+    civilFromDays(static_cast<std::int64_t>(std::floor(static_cast<double>(m) / 1440.0)), year, month, day);
+    auto it = standardOfYear.find(year);
+    if (it == standardOfYear.end()) {
+      const long long jan = daysFromCivil(year, 1, 15) * 1440, jul = daysFromCivil(year, 7, 15) * 1440;
+      const std::vector<int> both = zoneOffsets(s.zone, {jan, jul});
+      it = standardOfYear.emplace(year, std::min(both[0], both[1])).first;
+    }
+    out.push_back(it->second);
+  }
+  return out;
+}
+
+double parseInstant(const std::string& text, const std::string& option, const ModelStation& s, ModelTime time,
+                    bool* dateOnly) {
+  const std::string date = text.substr(0, std::min<std::size_t>(10, text.size()));
+  const std::int64_t day = parseDate(date, option);
+  int hour = 0, minute = 0, second = 0;
+  const bool withTime = text.size() > 10;
+  if (withTime) {
+    const std::string clock = text.substr(11);
+    int used = 0;
+    const bool ok = (text[10] == 'T' || text[10] == ' ') &&
+                    (std::sscanf(clock.c_str(), "%2d:%2d:%2d%n", &hour, &minute, &second, &used) == 3 ||
+                     (second = 0, std::sscanf(clock.c_str(), "%2d:%2d%n", &hour, &minute, &used) == 2)) &&
+                    used == static_cast<int>(clock.size()) && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 &&
+                    second >= 0 && second < 60;
+    if (!ok) throw Failure(option + " must be YYYY-MM-DD or YYYY-MM-DDTHH:MM, not \"" + text + "\"");
+  }
+  if (dateOnly) *dateOnly = !withTime;
+  const double shown = static_cast<double>(day) * 86400.0 + hour * 3600.0 + minute * 60.0 + second;
+  // The shown time less the offset in force then (found from the instant taken as UTC, then again).
+  const double first = shown - shownOffsets(s, time, {shown})[0] * 60.0;
+  return shown - shownOffsets(s, time, {first})[0] * 60.0;
+}
+
+std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, Format format, long long stamp) {
+  // An event belongs to the range by its shown minute: one at 23:59:36 shows as 00:00 and falls in
+  // the day that begins then, in exactly one of two ranges that meet there.
+  model::TideRequest request;
+  request.from = q.from - 30.0;
+  request.to = q.to + 30.0;
+  if (q.intervalMinutes) {
+    // Heights at steps from the range's first instant exactly.
+    request.from = q.from;
+    request.to = q.to;
+  }
+  request.datum = q.datum;
+  request.units = q.units;
+  request.level = q.level;
+  request.stepMinutes = q.intervalMinutes;
+  model::TideQueryError error;
+  std::optional<model::TidePrediction> p = model::predictTides(s.tide, request, error);
+  if (!p) throw Failure(error.message);
+  auto shownInRange = [&](const TideEvent& e) {
+    const double shown = static_cast<double>(roundedMinutes(e.time)) * 60.0;
+    return shown >= q.from && shown < q.to;
+  };
+  std::erase_if(p->extremes, [&](const TideEvent& e) { return !shownInRange(e); });
+  std::erase_if(p->crossings, [&](const TideEvent& e) { return !shownInRange(e); });
+  std::erase_if(p->steps, [&](const auto& step) { return step.first < q.from || step.first >= q.to; });
+  std::vector<TideEvent> events;
+  for (const TideEvent& e : p->extremes) {
+    if (q.only == "high" && e.kind != TideEventKind::high) continue;
+    if (q.only == "low" && e.kind != TideEventKind::low) continue;
+    if (q.below && !(rounded(e.height) < *q.below)) continue;
+    if (q.above && !(rounded(e.height) > *q.above)) continue;
+    events.push_back(e);
+  }
+  const std::string unit = unitName(p->frame);
+  std::vector<double> instants;
+  for (const TideEvent& e : events) instants.push_back(e.time);
+  for (const TideEvent& e : p->crossings) instants.push_back(e.time);
+  for (const auto& step : p->steps) instants.push_back(step.first);
+  instants.push_back(q.from);
+  const std::vector<int> offsets = shownOffsets(s, q.time, instants);
+  const int standard = offsets.back();
+  std::size_t at = 0;
+  std::vector<int> eventOffsets(offsets.begin(), offsets.begin() + static_cast<std::ptrdiff_t>(events.size()));
+  at = events.size();
+  std::vector<int> crossingOffsets(offsets.begin() + static_cast<std::ptrdiff_t>(at),
+                                   offsets.begin() + static_cast<std::ptrdiff_t>(at + p->crossings.size()));
+  at += p->crossings.size();
+  std::vector<int> stepOffsets(offsets.begin() + static_cast<std::ptrdiff_t>(at),
+                               offsets.begin() + static_cast<std::ptrdiff_t>(at + p->steps.size()));
+  const std::vector<Stretch> spans = stretches(p->crossings);
+  auto offsetAt = [&](double t) { return shownOffsets(s, q.time, {t})[0]; };
+
+  if (format == Format::text) {
+    std::string out = heading(s, p->frame, q.time, standard);
+    if (!q.intervalMinutes) {
+      for (std::size_t k = 0; k < events.size(); ++k) {
+        const std::string h = (events[k].height >= 0 ? "+" : "") + hundredths(events[k].height);
+        out += timeText(events[k].time, eventOffsets[k], false) + "  " + (events[k].kind == TideEventKind::high ? "high" : "low ") +
+               std::string(h.size() < 8 ? 8 - h.size() : 0, ' ') + h + " " + unit + "\n";
+      }
+      if (events.empty() && !q.level) out += "(no events)\n";
+    }
+    if (q.level) {
+      out += "\nThe water crosses " + hundredths(*q.level) + " " + unit + ":\n";
+      for (std::size_t k = 0; k < p->crossings.size(); ++k) {
+        out += timeText(p->crossings[k].time, crossingOffsets[k], false) + "  " + kindName(p->crossings[k].kind) + "\n";
+      }
+      if (p->crossings.empty()) out += "(never in this range)\n";
+      for (const Stretch& span : spans) {
+        out += std::string(span.below ? "below" : "above") + " from " + timeText(span.start, offsetAt(span.start), false) +
+               " to " + timeText(span.end, offsetAt(span.end), false) + "  (" + durationText(span.end - span.start) + ")\n";
+      }
+    }
+    if (q.intervalMinutes) {
+      for (std::size_t k = 0; k < p->steps.size(); ++k) {
+        out += timeText(p->steps[k].first, stepOffsets[k], false) + "  " + hundredths(p->steps[k].second) + " " + unit + "\n";
+      }
+    }
+    return out;
+  }
+  if (format == Format::csv) {
+    std::string out;
+    if (q.intervalMinutes) {
+      out = "time,height,unit,datum\r\n";
+      for (std::size_t k = 0; k < p->steps.size(); ++k) {
+        out += timeText(p->steps[k].first, stepOffsets[k], true) + "," + hundredths(p->steps[k].second) + "," + unit + "," +
+               p->frame.datum + "\r\n";
+      }
+      return out;
+    }
+    out = "time,type,height,unit,datum\r\n";
+    std::vector<std::pair<double, std::string>> rows;
+    for (std::size_t k = 0; k < events.size(); ++k) {
+      rows.emplace_back(events[k].time, timeText(events[k].time, eventOffsets[k], true) + "," + kindName(events[k].kind) + "," +
+                                            hundredths(events[k].height) + "," + unit + "," + p->frame.datum + "\r\n");
+    }
+    for (std::size_t k = 0; k < p->crossings.size(); ++k) {
+      rows.emplace_back(p->crossings[k].time, timeText(p->crossings[k].time, crossingOffsets[k], true) + "," +
+                                                  kindName(p->crossings[k].kind) + "," + hundredths(p->crossings[k].height) + "," +
+                                                  unit + "," + p->frame.datum + "\r\n");
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& row : rows) out += row.second;
+    return out;
+  }
+  if (format == Format::json) {
+    ordered_json j;
+    j["station"] = stationJson(s, p->frame);
+    j["notice"] = kNotice;
+    if (!q.intervalMinutes) {
+      ordered_json list = ordered_json::array();
+      for (std::size_t k = 0; k < events.size(); ++k) {
+        list.push_back({{"time", timeText(events[k].time, eventOffsets[k], true)}, {"type", kindName(events[k].kind)},
+                        {"height", rounded(events[k].height)}, {"uid", events[k].uid}});
+      }
+      j["events"] = list;
+    }
+    if (q.level) {
+      ordered_json crossings = ordered_json::array(), below = ordered_json::array(), above = ordered_json::array();
+      for (std::size_t k = 0; k < p->crossings.size(); ++k) {
+        crossings.push_back({{"time", timeText(p->crossings[k].time, crossingOffsets[k], true)},
+                             {"direction", kindName(p->crossings[k].kind)}, {"uid", p->crossings[k].uid}});
+      }
+      for (const Stretch& span : spans) {
+        (span.below ? below : above).push_back({{"start", timeText(span.start, offsetAt(span.start), true)},
+                                                 {"end", timeText(span.end, offsetAt(span.end), true)},
+                                                 {"minutes", std::llround((span.end - span.start) / 60.0)}});
+      }
+      j["level"] = rounded(*q.level);
+      j["crossings"] = crossings;
+      j["below"] = below;
+      j["above"] = above;
+    }
+    if (q.intervalMinutes) {
+      ordered_json heights = ordered_json::array();
+      for (std::size_t k = 0; k < p->steps.size(); ++k) {
+        heights.push_back({{"time", timeText(p->steps[k].first, stepOffsets[k], true)}, {"height", rounded(p->steps[k].second)}});
+      }
+      j["interval_minutes"] = *q.intervalMinutes;
+      j["heights"] = heights;
+    }
+    return j.dump(2) + "\n";
+  }
+  // iCalendar: each high and low, and each stretch below the level with its start and end.
+  if (q.intervalMinutes) throw Failure("--interval gives heights at steps, not events: use --format text, csv or json");
+  std::vector<CalendarEvent> calendar;
+  for (const TideEvent& e : events) {
+    CalendarEvent c;
+    c.utcSeconds = roundedMinutes(e.time) * 60;
+    c.uid = e.uid + "@zorval-tides";
+    c.summary = std::string(e.kind == TideEventKind::high ? "High" : "Low") + " water " + hundredths(e.height) + " " + unit;
+    c.description = s.name + ": " + c.summary + " above " + p->frame.datum + ". " + kNotice;
+    calendar.push_back(c);
+  }
+  if (q.level) {
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+      if (!spans[k].below) continue;
+      CalendarEvent c;
+      c.utcSeconds = roundedMinutes(spans[k].start) * 60;
+      c.endUtcSeconds = roundedMinutes(spans[k].end) * 60;
+      c.uid = p->crossings[k].uid + "-below@zorval-tides";
+      c.summary = "Below " + hundredths(*q.level) + " " + unit + " (" + durationText(spans[k].end - spans[k].start) + ")";
+      c.description = s.name + ": the water is below " + hundredths(*q.level) + " " + unit + " above " + p->frame.datum + ". " + kNotice;
+      calendar.push_back(c);
+    }
+    std::stable_sort(calendar.begin(), calendar.end(), [](const auto& a, const auto& b) { return a.utcSeconds < b.utcSeconds; });
+  }
+  std::string name = "Tides: " + s.name;
+  if (!q.only.empty() || q.below || q.above) {
+    name += " (" + std::string(q.only.empty() ? "high and low waters" : q.only + " waters");
+    if (q.below) name += " below " + hundredths(*q.below) + " " + unit;
+    if (q.above) name += std::string(q.below ? " and" : "") + " above " + hundredths(*q.above) + " " + unit;
+    name += ")";
+  }
+  if (q.level) name += " (below " + hundredths(*q.level) + " " + unit + ")";
+  return calendarText(name, calendar, stamp);
+}
+
+std::string modelAt(const ModelStation& s, double time, const std::string& datum, model::Units units, ModelTime timeMode,
+                    Format format) {
+  model::TideQueryError error;
+  std::optional<model::TideNow> now = model::tideAt(s.tide, time, datum, units, error);
+  if (!now) throw Failure(error.message);
+  const std::string unit = unitName(now->frame);
+  const int offset = shownOffsets(s, timeMode, {time})[0];
+  const bool rising = now->ratePerHour > 0.0;
+  struct Named {
+    const char* name;
+    const std::optional<TideEvent>* event;
+  };
+  const Named around[] = {{"previous_low", &now->previousLow}, {"previous_high", &now->previousHigh},
+                          {"next_low", &now->nextLow}, {"next_high", &now->nextHigh}};
+  auto minutesTo = [&](const TideEvent& e) { return static_cast<long long>(std::llround((e.time - time) / 60.0)); };
+  if (format == Format::json) {
+    ordered_json j;
+    j["station"] = stationJson(s, now->frame);
+    j["time"] = timeText(time, offset, true);
+    j["height"] = rounded(now->height);
+    j["state"] = rising ? "rising" : "falling";
+    j["rate_per_hour"] = rounded(now->ratePerHour);
+    for (const Named& n : around) {
+      if (!*n.event) {
+        j[n.name] = nullptr;
+        continue;
+      }
+      const TideEvent& e = **n.event;
+      j[n.name] = {{"time", timeText(e.time, shownOffsets(s, timeMode, {e.time})[0], true)},
+                   {"height", rounded(e.height)}, {"minutes", minutesTo(e)}};
+    }
+    j["notice"] = kNotice;
+    return j.dump(2) + "\n";
+  }
+  if (format == Format::csv) {
+    std::string out = "time,height,unit,datum,state,rate_per_hour\r\n";
+    return out + timeText(time, offset, true) + "," + hundredths(now->height) + "," + unit + "," + now->frame.datum + "," +
+           (rising ? "rising" : "falling") + "," + hundredths(now->ratePerHour) + "\r\n";
+  }
+  if (format != Format::text) throw Failure("at answers in text, csv or json");
+  std::string out = heading(s, now->frame, timeMode, offset);
+  out += timeText(time, offset, false) + "  " + hundredths(now->height) + " " + unit + ", " + (rising ? "rising " : "falling ") +
+         hundredths(std::fabs(now->ratePerHour)) + " " + unit + " an hour\n";
+  for (const Named& n : around) {
+    if (!*n.event) continue;
+    const TideEvent& e = **n.event;
+    const long long m = minutesTo(e);
+    std::string label = n.name;
+    std::replace(label.begin(), label.end(), '_', ' ');
+    out += label + std::string(14 - label.size(), ' ') + timeText(e.time, shownOffsets(s, timeMode, {e.time})[0], false) + "  " +
+           hundredths(e.height) + " " + unit + "  (" + (m < 0 ? std::to_string(-m) + " min ago" : "in " + std::to_string(m) + " min") +
+           ")\n";
+  }
+  return out;
+}
+
+}  // namespace zorval::tides
