@@ -360,43 +360,53 @@ std::vector<Crossing> findCrossings(const Harmonics& harmonics, double level, co
 std::vector<double> heightsAtSteps(const Harmonics& harmonics, double from, double to, double stepSeconds) {
   std::vector<double> heights;
   if (!(stepSeconds > 0.0) || !(to > from)) return heights;
-  // Day by day: exact cos and sin at the day's first step, then each phasor turned a step at a time.
+  // Day by day: exact cosines at the day's first two steps, then cos(x + (j+1)t) = 2 cos t
+  // cos(x + jt) - cos(x + (j-1)t), a multiply and a subtraction a term and a step.
+  const double stepHours = stepSeconds / kSecondsPerHour;
   std::int64_t k = 0;
-  std::vector<double> c, s, rc, rs;
+  std::vector<double> previous, current, twoCos;
+  std::int64_t day = dayOf(from);
+  BoundaryTerms start = boundaryTerms(harmonics, dayBoundary(day));
   while (true) {
     const double first = from + static_cast<double>(k) * stepSeconds;
     if (!(first < to)) break;
-    const std::int64_t day = dayOf(first);
-    const DayTerms d = dayTerms(harmonics, day);
+    while (dayOf(first) > day) {
+      ++day;
+      start = boundaryTerms(harmonics, dayBoundary(day));
+    }
+    BoundaryTerms end = boundaryTerms(harmonics, dayBoundary(day + 1));
+    const DayTerms d = dayTerms(harmonics, start, end);
     const double dayStart = static_cast<double>(day) * kSecondsPerDay;
     const double dayEnd = std::min(dayStart + kSecondsPerDay, to);
     const double tau0 = (first - dayStart) / kSecondsPerHour;
-    const double stepHours = stepSeconds / kSecondsPerHour;
     const std::size_t n = d.phase.size();
-    c.resize(n);
-    s.resize(n);
-    rc.resize(n);
-    rs.resize(n);
+    previous.resize(n);
+    current.resize(n);
+    twoCos.resize(n);
     for (std::size_t m = 0; m < n; ++m) {
-      c[m] = std::cos(d.phase[m] + d.speed[m] * tau0);
-      s[m] = std::sin(d.phase[m] + d.speed[m] * tau0);
-      rc[m] = std::cos(d.speed[m] * stepHours);
-      rs[m] = std::sin(d.speed[m] * stepHours);
+      const double x = d.phase[m] + d.speed[m] * tau0;
+      const double t = d.speed[m] * stepHours;
+      current[m] = std::cos(x);
+      previous[m] = std::cos(x - t);
+      twoCos[m] = 2.0 * std::cos(t);
     }
     for (std::int64_t j = 0;; ++j) {
       const double t = from + static_cast<double>(k) * stepSeconds;
       if (!(t < dayEnd)) break;
       const double tau = tau0 + static_cast<double>(j) * stepHours;
       double height = d.meanLevel;
+#pragma omp simd reduction(+ : height)
       for (std::size_t m = 0; m < n; ++m) {
-        height += (d.amplitude[m] + d.amplitudeRate[m] * tau) * c[m];
-        const double turned = c[m] * rc[m] - s[m] * rs[m];
-        s[m] = s[m] * rc[m] + c[m] * rs[m];
-        c[m] = turned;
+        height += (d.amplitude[m] + d.amplitudeRate[m] * tau) * current[m];
+        const double next = twoCos[m] * current[m] - previous[m];
+        previous[m] = current[m];
+        current[m] = next;
       }
       heights.push_back(height);
       ++k;
     }
+    ++day;
+    start = std::move(end);
   }
   return heights;
 }

@@ -157,7 +157,7 @@ std::optional<TidePrediction> predictTides(const TideStation& t, const TideReque
   out.frame = *frame;
   // From 0 h UTC of the first day, so that each day's ordinals do not depend on the range.
   const double dayStart = static_cast<double>(dayOf(request.from)) * kSecondsPerDay;
-  for (const Extreme& e : extremesIn(t, *src, dayStart, request.to)) {
+  for (const Extreme& e : request.extremes ? extremesIn(t, *src, dayStart, request.to) : std::vector<Extreme>{}) {
     out.extremes.push_back({e.time, e.high ? TideEventKind::high : TideEventKind::low, e.height / unit, {}});
   }
   numberEvents(t.station.id, out.extremes);

@@ -30,6 +30,7 @@ struct TideRequest {
   Units units = Units::stationDefault;
   std::optional<double> level;      // crossings of this height (in the units asked for)
   std::optional<double> stepMinutes;  // heights at even steps of this many minutes
+  bool extremes = true;             // the highs and lows (off when only steps are wanted)
 };
 
 enum class TideEventKind { high, low, rising, falling };

@@ -1,7 +1,9 @@
 #include "tools/tides/model_tides.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -40,30 +42,75 @@ model::StationFile readOrFail(const std::string& path) {
 // Whole minutes of an instant, rounded to the nearest (30 s and over rounds up).
 long long roundedMinutes(double seconds) { return static_cast<long long>(std::floor((seconds + 30.0) / 60.0)); }
 
-std::string offsetText(int minutesEast) {
-  char text[16];
-  const int a = std::abs(minutesEast);
-  std::snprintf(text, sizeof text, "%c%02d:%02d", minutesEast < 0 ? '-' : '+', a / 60, a % 60);
-  return text;
+void appendTwo(std::string& out, long long value) {
+  out += static_cast<char>('0' + value / 10);
+  out += static_cast<char>('0' + value % 10);
 }
 
-// "2027-02-09T00:01-08:00" (iso) or "2027-02-09 Tue 00:01" (text) of an instant.
-std::string timeText(double seconds, int offset, bool iso) {
+std::string offsetText(int minutesEast) {
+  std::string out(1, minutesEast < 0 ? '-' : '+');
+  const int a = std::abs(minutesEast);
+  appendTwo(out, a / 60);
+  out += ':';
+  appendTwo(out, a % 60);
+  return out;
+}
+
+// Appends "2027-02-09T00:01-08:00" (iso) or "2027-02-09 Tue 00:01" (text) of an instant. The
+// date's text is made once a day (a series of heights has 240 a day).
+void appendTime(std::string& out, double seconds, int offset, bool iso) {
+  thread_local long long lastDay = std::numeric_limits<long long>::min();
+  thread_local std::string lastDate;
   const long long minutes = roundedMinutes(seconds) + offset;
   const long long day = static_cast<long long>(std::floor(static_cast<double>(minutes) / 1440.0));
   const long long ofDay = minutes - day * 1440;
-  std::string out;
-  appendDate(out, day);
-  char clock[48];
-  std::snprintf(clock, sizeof clock, "%02lld:%02lld", ofDay / 60, ofDay % 60);
-  if (iso) return out + "T" + clock + offsetText(offset);
-  return out + " " + kWeekdays[((day % 7) + 7) % 7] + " " + clock;
+  if (day != lastDay) {
+    lastDate.clear();
+    appendDate(lastDate, day);
+    lastDay = day;
+  }
+  out += lastDate;
+  if (iso) {
+    out += 'T';
+  } else {
+    out += ' ';
+    out += kWeekdays[((day % 7) + 7) % 7];
+    out += ' ';
+  }
+  appendTwo(out, ofDay / 60);
+  out += ':';
+  appendTwo(out, ofDay % 60);
+  if (iso) {
+    out += offset < 0 ? '-' : '+';
+    const int a = std::abs(offset);
+    appendTwo(out, a / 60);
+    out += ':';
+    appendTwo(out, a % 60);
+  }
 }
 
+std::string timeText(double seconds, int offset, bool iso) {
+  std::string out;
+  appendTime(out, seconds, offset, iso);
+  return out;
+}
+
+void appendHundredths(std::string& out, double value) {
+  const long long c = std::llround(value * 100.0);
+  const long long a = c < 0 ? -c : c;
+  if (c < 0) out += '-';
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, a / 100).ptr;
+  out.append(digits, end);
+  out += '.';
+  appendTwo(out, a % 100);
+}
+
+// A value to 0.01: "-0.07", "12.09" (never "-0.00").
 std::string hundredths(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", std::round(value * 100.0) / 100.0 + 0.0);
-  return text;
+  std::string out;
+  appendHundredths(out, value);
+  return out;
 }
 
 double rounded(double value) { return std::round(value * 100.0) / 100.0 + 0.0; }
@@ -232,6 +279,7 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
   request.units = q.units;
   request.level = q.level;
   request.stepMinutes = q.intervalMinutes;
+  request.extremes = !q.intervalMinutes;
   model::TideQueryError error;
   std::optional<model::TidePrediction> p = model::predictTides(s.tide, request, error);
   if (!p) throw Failure(error.message);
@@ -301,9 +349,13 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
     std::string out;
     if (q.intervalMinutes) {
       out = "time,height,unit,datum\r\n";
+      out.reserve(p->steps.size() * 40 + 32);
+      const std::string tail = "," + unit + "," + p->frame.datum + "\r\n";
       for (std::size_t k = 0; k < p->steps.size(); ++k) {
-        out += timeText(p->steps[k].first, stepOffsets[k], true) + "," + hundredths(p->steps[k].second) + "," + unit + "," +
-               p->frame.datum + "\r\n";
+        appendTime(out, p->steps[k].first, stepOffsets[k], true);
+        out += ',';
+        appendHundredths(out, p->steps[k].second);
+        out += tail;
       }
       return out;
     }
