@@ -61,8 +61,6 @@ std::string header(const Reply& r, const std::string& name) {
 
 // The command line's answer on the same catalogue.
 std::string cli(std::vector<std::string> arguments) {
-  // The server predicts with the table engine: its command line twin is predict --method table.
-  if (arguments[0] == "predict") arguments.insert(arguments.begin() + 1, {"--method", "table"});
   arguments.insert(arguments.begin() + 1, {"--data", kData});
   const testing::ToolRun run = testing::runTool(kTides, arguments);
   EXPECT_EQ(run.status, 0) << run.err;
@@ -107,7 +105,10 @@ TEST(ServeRoutes, EachRouteAnswersWithItsTypeAndABodyThatParses) {
                         Case{"/api/search?q=key+west", "application/json; charset=utf-8"},
                         Case{"/api/nearest?lat=24.55&lon=-81.8&count=3", "application/json; charset=utf-8"},
                         Case{"/api/station?id=noaa%2F8724580", "application/json; charset=utf-8"},
-                        Case{"/api/extremes?id=noaa/8724580&days=2&moon", "application/json; charset=utf-8"},
+                        Case{"/api/extremes?id=noaa/8724580&days=2&datum=MSL&units=m", "application/json; charset=utf-8"},
+                        Case{"/api/extremes?id=noaa/8724580&days=2&interval=60", "application/json; charset=utf-8"},
+                        Case{"/api/extremes?id=noaa/8724580&days=2&method=table&moon", "application/json; charset=utf-8"},
+                        Case{"/api/at?id=noaa/8724580&at=2027-01-01T12:00", "application/json; charset=utf-8"},
                         Case{"/calendar/noaa/8724580.ics", "text/calendar; charset=utf-8"},
                         Case{"/graph/noaa/8724580.svg", "image/svg+xml; charset=utf-8"},
                         Case{"/graph/noaa/8724580.png?width=320&height=240", "image/png"}}) {
@@ -130,12 +131,21 @@ TEST(ServeRoutes, EachRouteAnswersWithItsTypeAndABodyThatParses) {
 }
 
 TEST(ServeRoutes, AnswersAreTheCommandLinesOwn) {
-  // The extremes: byte for byte what predict --format json writes.
-  EXPECT_EQ(get("/api/extremes?id=noaa/8724580&from=2027-08-20&days=7&units=m&only=low&below=0.1&moon").body,
+  // The extremes, heights at steps, level crossings and the water at an instant: byte for byte
+  // what predict and at write as JSON, on the model and (method=table) the table engine.
+  EXPECT_EQ(get("/api/extremes?id=noaa/8724580&from=2027-08-20&days=7&units=m&only=low&below=0.1&datum=MSL").body,
             cli({"predict", "--id", kKeyWest, "--from", "2027-08-20", "--days", "7", "--units", "m", "--only", "low",
-                 "--below", "0.1", "--moon", "--format", "json"}));
+                 "--below", "0.1", "--datum", "MSL", "--format", "json"}));
   EXPECT_EQ(get("/api/extremes?id=noaa/8724580&from=2027-01-01&to=2027-01-03&time=utc").body,
             cli({"predict", "--id", kKeyWest, "--from", "2027-01-01", "--to", "2027-01-03", "--time", "utc", "--format", "json"}));
+  EXPECT_EQ(get("/api/extremes?id=noaa/8724580&from=2027-01-01T06:00&days=1&interval=30").body,
+            cli({"predict", "--id", kKeyWest, "--from", "2027-01-01T06:00", "--days", "1", "--interval", "30", "--format", "json"}));
+  EXPECT_EQ(get("/api/extremes?id=noaa/8724580&from=2027-01-01&days=2&level=1.2").body,
+            cli({"predict", "--id", kKeyWest, "--from", "2027-01-01", "--days", "2", "--level", "1.2", "--format", "json"}));
+  EXPECT_EQ(get("/api/at?id=noaa/8724580&at=2027-01-01T12:00&time=local").body,
+            cli({"at", "2027-01-01T12:00", "--id", kKeyWest, "--time", "local", "--format", "json"}));
+  EXPECT_EQ(get("/api/extremes?id=noaa/8724580&from=2027-08-20&days=3&method=table&moon").body,
+            cli({"predict", "--method", "table", "--id", kKeyWest, "--from", "2027-08-20", "--days", "3", "--moon", "--format", "json"}));
   // The calendar, from today: the UIDs of the command line's calendar of the same days.
   const Reply calendar = get("/calendar/noaa/8724580.ics?days=5&only=low&below=0.5");
   ASSERT_EQ(calendar.status, 200);
@@ -149,7 +159,7 @@ TEST(ServeRoutes, AnswersAreTheCommandLinesOwn) {
   for (const json& e : extremes) {
     const std::string time = e["time"];
     char height[16];
-    std::snprintf(height, sizeof height, "%+.1f", e["height"].get<double>());
+    std::snprintf(height, sizeof height, "%+.2f", e["height"].get<double>());
     expected.push_back((e["type"] == "high" ? "High " : "Low ") + time.substr(11, 5) + " " + height + " ft");
   }
   const std::string svg = get("/graph/noaa/8724580.svg?from=2027-03-01&days=2").body;
@@ -178,7 +188,14 @@ TEST(ServeRoutes, BadRequestsAreRefusedInTheCommandLinesWords) {
       {"/api/extremes?id=noaa/8724580&days=99999999999", 400, "days must be from 1 to 3660, not \"99999999999\""},
       {"/api/extremes?id=noaa/8724580&from=2027-02-30", 400, "2027-02-30 is not a date (from)"},
       {"/api/extremes?id=noaa/8724580&from=0999-01-01", 400, "from: years 1000 to 3999 only, not 999"},
-      {"/api/extremes?id=noaa/8724580&from=2027-01-05&to=2027-01-01", 400, "to is before the first day"},
+      {"/api/extremes?id=noaa/8724580&from=2027-01-05&to=2027-01-01", 400, "to 2027-01-01 is not after from"},
+      {"/api/extremes?id=noaa/8724580&datum=XYZ", 400, "@datum"},
+      {"/api/extremes?id=noaa/8724580&moon", 400, "moon goes with method=table (the model's answers carry no moon phases yet)"},
+      {"/api/extremes?id=noaa/8724580&method=table&datum=MSL", 400, "datum goes with the model (method=model)"},
+      {"/api/extremes?id=noaa/8724580&level=1&interval=10", 400, "give interval or level, not both"},
+      {"/api/extremes?id=noaa/8724580&interval=0", 400, "interval must be from 1 to 1440, not \"0\""},
+      {"/api/at?id=noaa/8724580&at=yesterday", 400, "@at"},
+      {"/calendar/noaa/8724580.ics?from=2027-01-01", 400, "a calendar starts today and takes days, not from"},
       {"/api/extremes?id=noaa/8724580&days=2&to=2027-01-01", 400, "give days or to, not both"},
       {"/api/extremes?id=noaa/8724580&units=yards", 400, "units must be ft or m, not \"yards\""},
       {"/api/extremes?id=noaa/8724580&only=mid", 400, "only must be high or low, not \"mid\""},
@@ -212,7 +229,11 @@ TEST(ServeRoutes, BadRequestsAreRefusedInTheCommandLinesWords) {
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.contentType, "application/json; charset=utf-8");
     const json body = json::parse(r.body);
-    EXPECT_EQ(body["error"], c.message);
+    if (c.message.front() == '@') {  // the model's own words: that they name the parameter
+      EXPECT_NE(body["error"].get<std::string>().find(c.message.substr(1)), std::string::npos) << body["error"];
+    } else {
+      EXPECT_EQ(body["error"], c.message);
+    }
     EXPECT_EQ(body["status"], c.status);
   }
   for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS", "PATCH"}) {
@@ -421,7 +442,7 @@ TEST(ServeProgram, StopSignalsLetTheRequestInFlightFinish) {
     ::close(fd);
     EXPECT_EQ(server.wait(), 0);
     EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer.substr(0, 200);
-    EXPECT_EQ(json::parse(answer.substr(answer.find("\r\n\r\n") + 4))["days"], 3);
+    EXPECT_EQ(json::parse(answer.substr(answer.find("\r\n\r\n") + 4))["events"].size(), 11u);
   }
 }
 

@@ -41,7 +41,7 @@ after(async () => {
 function markerTitles(prediction) {
   return prediction.events
     .filter((e) => e.type === "high" || e.type === "low")
-    .map((e) => `${e.type === "high" ? "High" : "Low"} ${e.time.slice(11, 16)} ${e.height >= 0 ? "+" : ""}${e.height.toFixed(1)} ${prediction.unit}`);
+    .map((e) => `${e.type === "high" ? "High" : "Low"} ${e.time.slice(11, 16)} ${e.height >= 0 ? "+" : ""}${e.height.toFixed(2)} ${prediction.station.units}`);
 }
 
 // The titles of the graph's markers of extremes as the page shows them.
@@ -87,7 +87,13 @@ test("search, open by keyboard, the graph's highs and lows are the API's, switch
   }
   const calendar = await page.getAttribute("#calendar", "href");
   assert.equal(calendar, "/calendar/noaa%2F8724580.ics?days=60&units=m");
-  assert.match(await page.textContent("#source"), /NOAA/);
+  assert.match(await page.textContent("#source"), /NOAA.*public domain/);
+  // Another datum: the same times, the heights above LAT.
+  await page.selectOption("#datum", "LAT");
+  await page.locator("#table-caption", { hasText: "above LAT" }).waitFor();
+  const lat = await (await fetch(`${server.base}/api/extremes?id=noaa%2F8724580&from=${from}&days=${days}&units=m&datum=LAT`)).json();
+  await page.waitForFunction((first) => document.querySelector("#graph svg circle > title")?.textContent === first, markerTitles(lat)[0]);
+  assert.deepEqual(await graphTitles(page), markerTitles(lat));
   assert.match(await page.textContent("body"), /not for navigation/);
 
   await mkdir(artifacts, { recursive: true });

@@ -96,6 +96,62 @@ void rangeOf(Parameters& p, PredictQuery& q, std::int64_t today, int defaultDays
   if (lastYear > kLastYear) throw Refusal(400, "the range ends after the year " + std::to_string(kLastYear));
 }
 
+// The model's predict parameters, as predict reads its options: time, units (default the
+// station's own), datum, only, below, above, level, interval; the range from `from` (a date or a
+// date and time; default today) for `days` (at most `most`) or to `to`.
+ModelPredictQuery modelQuery(Parameters& p, const ModelStation& station, std::int64_t today, int defaultDays, int most) {
+  ModelPredictQuery q;
+  const std::string time = p.choice("time", {"station", "utc", "local"});
+  q.time = time == "utc" ? ModelTime::utc : time == "local" ? ModelTime::local : ModelTime::station;
+  if (const std::optional<std::string> units = p.text("units")) {
+    if (*units != "ft" && *units != "m") throw Refusal(400, "units must be ft or m, not \"" + *units + "\"");
+    q.units = *units == "m" ? model::Units::metres : model::Units::feet;
+  }
+  q.datum = p.text("datum").value_or("");
+  if (const std::optional<std::string> only = p.text("only")) {
+    if (*only != "high" && *only != "low") throw Refusal(400, "only must be high or low, not \"" + *only + "\"");
+    q.only = *only;
+  }
+  q.below = p.number("below");
+  q.above = p.number("above");
+  if (q.below && q.above && *q.below <= *q.above) {
+    throw Refusal(400, "below " + *p.text("below") + " and above " + *p.text("above") +
+                           " keep nothing: no height is below the one and above the other");
+  }
+  q.level = p.number("level");
+  if (p.text("interval")) {
+    q.intervalMinutes = p.whole("interval", 1, 1440, 60);
+    if (q.level) throw Refusal(400, "give interval or level, not both");
+  }
+  const auto instant = [&](const std::string& text, const char* name, bool* dateOnly) {
+    try {
+      return parseInstant(text, name, station, q.time, dateOnly);
+    } catch (const Failure& failure) {
+      throw Refusal(400, failure.what());
+    }
+  };
+  std::string todayText;
+  appendDate(todayText, today);
+  q.from = instant(p.text("from").value_or(todayText), "from", nullptr);
+  const std::optional<std::string> to = p.text("to");
+  const bool haveDays = p.text("days").has_value();
+  if (to && haveDays) throw Refusal(400, "give days or to, not both");
+  if (to) {
+    bool dateOnly = true;
+    q.to = instant(*to, "to", &dateOnly);
+    if (dateOnly) q.to += 86400.0;  // a date: to its end
+    if (!(q.to > q.from)) throw Refusal(400, "to " + *to + " is not after from");
+    if (q.to - q.from > most * 86400.0 + 1.0) throw Refusal(400, "the range holds more than " + std::to_string(most) + " days");
+  } else {
+    q.to = q.from + p.whole("days", 1, most, defaultDays) * 86400.0;
+  }
+  if (q.intervalMinutes && (q.to - q.from) / 60.0 / *q.intervalMinutes > 2e6) {
+    throw Refusal(400, "interval " + std::to_string(static_cast<int>(*q.intervalMinutes)) +
+                           " over this range gives more than 2,000,000 heights");
+  }
+  return q;
+}
+
 // The station id of "/prefix/{id}.suffix", or empty when the path is not of that form.
 std::string idBetween(const std::string& path, const std::string& prefix, const std::string& suffix) {
   if (path.size() <= prefix.size() + suffix.size() || path.compare(0, prefix.size(), prefix) != 0 ||
@@ -146,22 +202,58 @@ Reply answer(const Request& request, Service& service) {
   }
   if (path == "/api/extremes") {
     const std::string id = p.required("id");
-    PredictQuery q = predictQuery(p, id);
-    rangeOf(p, q, request.today, 7, kMaxRangeDays);
-    q.moon = p.flag("moon");
+    if (p.choice("method", {"model", "table"}) == "table") {
+      // The interactive program's engine and windows, as predict --method table.
+      for (const char* modelOnly : {"datum", "level", "interval"}) {
+        if (p.text(modelOnly)) throw Refusal(400, std::string(modelOnly) + " goes with the model (method=model)");
+      }
+      PredictQuery q = predictQuery(p, id);
+      rangeOf(p, q, request.today, 7, kMaxRangeDays);
+      q.moon = p.flag("moon");
+      p.finish();
+      return {200, kJson, service.prediction(q, Format::json, request.nowUtcSeconds), {{"Cache-Control", "no-cache"}}};
+    }
+    if (p.text("moon")) throw Refusal(400, "moon goes with method=table (the model's answers carry no moon phases yet)");
+    const ModelStation station = service.modelStation(id);
+    const ModelPredictQuery q = modelQuery(p, station, request.today, 7, kMaxRangeDays);
     p.finish();
-    return {200, kJson, service.prediction(q, Format::json, request.nowUtcSeconds), {{"Cache-Control", "no-cache"}}};
+    return {200, kJson, service.modelPredict(station, q, Format::json, request.nowUtcSeconds), {{"Cache-Control", "no-cache"}}};
+  }
+  if (path == "/api/at") {
+    // The water at an instant (default now), as zorval-tides at answers.
+    const std::string id = p.required("id");
+    const ModelStation station = service.modelStation(id);
+    const std::string time = p.choice("time", {"station", "utc", "local"});
+    const ModelTime clock = time == "utc" ? ModelTime::utc : time == "local" ? ModelTime::local : ModelTime::station;
+    model::Units units = model::Units::stationDefault;
+    if (const std::optional<std::string> u = p.text("units")) {
+      if (*u != "ft" && *u != "m") throw Refusal(400, "units must be ft or m, not \"" + *u + "\"");
+      units = *u == "m" ? model::Units::metres : model::Units::feet;
+    }
+    const std::string datum = p.text("datum").value_or("");
+    const std::string at = p.text("at").value_or("now");
+    p.finish();
+    double instant = static_cast<double>(request.nowUtcSeconds);
+    if (at != "now") {
+      try {
+        instant = parseInstant(at, "at", station, clock);
+      } catch (const Failure& failure) {
+        throw Refusal(400, failure.what());
+      }
+    }
+    return {200, kJson, service.modelAtInstant(station, instant, datum, units, clock, Format::json), {{"Cache-Control", "no-cache"}}};
   }
   if (std::string id = idBetween(path, "/calendar/", ".ics"); !id.empty()) {
     // Always from today, so that a subscribed calendar rolls forward by itself. Made once a
     // day (its stamp is the day's start), so that it is the same all day and can be cached.
-    PredictQuery q = predictQuery(p, id);
-    q.firstDay = request.today;
-    q.dayCount = p.whole("days", 1, kMaxCalendarDays, 60);
-    q.moon = p.flag("moon");
+    const ModelStation station = service.modelStation(id);
+    for (const char* notHere : {"from", "to", "interval"}) {
+      if (p.text(notHere)) throw Refusal(400, std::string("a calendar starts today and takes days, not ") + notHere);
+    }
+    const ModelPredictQuery q = modelQuery(p, station, request.today, 60, kMaxCalendarDays);
     p.finish();
     const long long stamp = request.today * 86400;
-    Reply r{200, "text/calendar; charset=utf-8", service.prediction(q, Format::ics, stamp), {}};
+    Reply r{200, "text/calendar; charset=utf-8", service.modelPredict(station, q, Format::ics, stamp), {}};
     r.headers.emplace_back("Last-Modified", httpDate(stamp));
     r.headers.emplace_back("Cache-Control", "public, max-age=3600");
     return r;
@@ -169,9 +261,10 @@ Reply answer(const Request& request, Service& service) {
   for (const char* kind : {".svg", ".png"}) {
     if (std::string id = idBetween(path, "/graph/", kind); !id.empty()) {
       GraphQuery g;
+      g.stationUnits = !p.text("units").has_value();
       g.prediction = predictQuery(p, id);
       rangeOf(p, g.prediction, request.today, 2, kMaxGraphDays);
-      g.prediction.moon = true;
+      g.datum = p.text("datum").value_or("");
       g.widthPx = p.whole("width", 200, 4000, 800);
       g.heightPx = p.whole("height", 200, 4000, 400);
       g.nowUtcSeconds = request.nowUtcSeconds;

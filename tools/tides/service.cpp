@@ -27,7 +27,6 @@ const Station* stationOf(Catalogue& catalogue, const std::string& id) {
   }
 }
 
-const char* unitOf(bool metres) { return metres ? "m" : "ft"; }
 
 // "13:37" of an instant at an offset (minutes east of UTC).
 std::string clockText(std::int64_t utcMinutes, int offset) {
@@ -40,11 +39,6 @@ std::string clockText(std::int64_t utcMinutes, int offset) {
   return out;
 }
 
-std::string heightText(int tenths, bool metres) {
-  std::string out = tenths >= 0 ? "+" : "";
-  appendTenths(out, tenths);
-  return out + " " + unitOf(metres);
-}
 
 graph::Phase phaseOf(EventType type) {
   switch (type) {
@@ -116,91 +110,112 @@ std::string Service::prediction(const PredictQuery& q, Format format, long long 
   return predictionText(out, format);
 }
 
+ModelStation Service::modelStation(const std::string& id) {
+  Catalogue& c = catalogue();
+  const Station* s = stationOf(c, id);
+  try {
+    return loadModelStation(c, *s);
+  } catch (const Failure& failure) {
+    throw Refusal(400, failure.what());
+  }
+}
+
+std::string Service::modelPredict(const ModelStation& station, const ModelPredictQuery& query, Format format,
+                                  long long stampUtcSeconds) {
+  try {
+    return modelPrediction(station, query, format, stampUtcSeconds);
+  } catch (const Failure& failure) {
+    throw Refusal(400, failure.what());  // what the query asks of the station: a datum it lacks, say
+  }
+}
+
+std::string Service::modelAtInstant(const ModelStation& station, double time, const std::string& datum,
+                                    model::Units units, ModelTime clock, Format format) {
+  try {
+    return modelAt(station, time, datum, units, clock, format);
+  } catch (const Failure& failure) {
+    throw Refusal(400, failure.what());
+  }
+}
+
 std::string Service::graph(const GraphQuery& g, bool asPng) {
-  // The days asked for, predicted as the extremes route predicts them (the same times to the
-  // minute), and the last event of the day before and the first of the day after, so that the
-  // curve reaches both ends.
-  PredictQuery days = g.prediction;
-  days.only = Only::both;
-  days.below.reset();
-  days.above.reset();
-  PredictionOutput out = predict(days);
-  PredictQuery before = days, after = days;
-  before.moon = after.moon = false;
-  before.firstDay = days.firstDay - 1;
-  before.dayCount = after.dayCount = 1;
-  after.firstDay = days.firstDay + days.dayCount;
-  const std::vector<Event> previous = predict(before).events, next = predict(after).events;
-  if (!previous.empty()) out.events.insert(out.events.begin(), previous.back());
-  if (!next.empty()) out.events.push_back(next.front());
-  const int standard = out.standardMinutesEast;
-  // The offset of the shown times at an instant: the station's standard time, UTC, or the zone's local time.
-  const auto offsetAt = [&](std::int64_t utcMinutes) {
-    if (g.prediction.time == TimeMode::utc) return 0;
-    if (g.prediction.time == TimeMode::station) return standard;
-    return zoneOffsets(out.station->zone, {static_cast<long long>(utcMinutes)}).front();
+  const ModelStation station = modelStation(g.prediction.sourceId);
+  const ModelTime clock = g.prediction.time == TimeMode::utc     ? ModelTime::utc
+                          : g.prediction.time == TimeMode::local ? ModelTime::local
+                                                                 : ModelTime::station;
+  // The offset (minutes east of UTC) of the shown times at an instant, and a shown midnight in UTC.
+  const auto offsetAt = [&](double utcSeconds) {
+    try {
+      return shownOffsets(station, clock, {utcSeconds}).front();
+    } catch (const Failure& failure) {
+      throw Refusal(400, failure.what());
+    }
   };
-  const auto midnightUtc = [&](std::int64_t day) {  // minutes, of the shown midnight of a day
-    std::int64_t t = day * 1440 - offsetAt(day * 1440 - standard);
-    return day * 1440 - offsetAt(t);
+  const auto midnight = [&](std::int64_t day) {
+    const double guess = day * 86400.0 - offsetAt(day * 86400.0) * 60.0;
+    return day * 86400.0 - offsetAt(guess) * 60.0;
   };
-  const std::int64_t startMinutes = midnightUtc(g.prediction.firstDay);
-  const std::int64_t endMinutes = midnightUtc(g.prediction.firstDay + g.prediction.dayCount);
 
   graph::Graph graph;
   graph.widthPx = g.widthPx;
   graph.heightPx = g.heightPx;
-  graph.startUtcSeconds = static_cast<double>(startMinutes) * 60;
-  graph.endUtcSeconds = static_cast<double>(endMinutes) * 60;
-  graph.title = out.station->name + " (" + out.station->sourceId + ")";
-  const std::string& datum = out.details.datum;
+  graph.startUtcSeconds = midnight(g.prediction.firstDay);
+  graph.endUtcSeconds = midnight(g.prediction.firstDay + g.prediction.dayCount);
+
+  // The highs and lows and the curve at steps, from the model's query (the extremes route's own).
+  model::TideRequest request;
+  request.from = graph.startUtcSeconds;
+  request.to = graph.endUtcSeconds;
+  request.datum = g.datum;
+  request.units = g.stationUnits ? model::Units::stationDefault : g.prediction.metres ? model::Units::metres : model::Units::feet;
+  request.stepMinutes = std::max(1.0, std::round((request.to - request.from) / 60.0 / 400.0));
+  model::TideQueryError problem;
+  const std::optional<model::TidePrediction> tides = model::predictTides(station.tide, request, problem);
+  if (!tides) throw Refusal(400, problem.message);
+  const char* unit = tides->frame.feet ? "ft" : "m";
+
+  graph.title = station.name + " (" + station.id + ")";
   std::string zone = "UTC";
-  if (g.prediction.time == TimeMode::station) {
+  if (clock == ModelTime::station) {
     zone = "station time, UTC";
-    appendOffset(zone, standard);
-  } else if (g.prediction.time == TimeMode::local) {
-    zone = "local time of " + out.station->zone;
+    appendOffset(zone, offsetAt(graph.startUtcSeconds));
+  } else if (clock == ModelTime::local) {
+    zone = "local time of " + station.zone;
   }
-  graph.subtitle = std::string("Heights in ") + unitOf(out.metres) + (datum.empty() ? "" : " above " + datum) + "; times in " + zone;
-  graph.unit = unitOf(out.metres);
-  graph.footer = std::string(kNotice) + (out.details.note.empty() ? "" : " " + out.details.note);
-  if (!datum.empty()) graph.lines.push_back({0.0, datum, false});
+  graph.subtitle = std::string("Heights in ") + unit + " above " + tides->frame.datum + "; times in " + zone;
+  graph.unit = unit;
+  const Station* listed = stationOf(catalogue(), g.prediction.sourceId);
+  graph.footer = std::string(kNotice) + " Licence: " + listed->licence + ".";
+  graph.lines.push_back({0.0, tides->frame.datum, false});
+  if (std::abs(tides->frame.datumBelowMsl) > 1e-9) graph.lines.push_back({tides->frame.datumBelowMsl, "MSL", true});
 
-  // The highs and lows, and the curve between them by the cosine rule (a half cosine from
-  // each extreme to the next).
-  std::vector<const Event*> tides;
-  for (const Event& e : out.events) {
-    if (isTide(e.type) && !e.heightMissing) tides.push_back(&e);
+  for (const auto& [time, height] : tides->steps) graph.samples.push_back({time, height});
+  for (const model::TideEvent& e : tides->extremes) {
+    // The minute and the hundredth the extremes route shows.
+    const double shown = std::round(e.time / 60.0);
+    char height[32];
+    std::snprintf(height, sizeof height, "%+.2f %s", std::round(e.height * 100.0) / 100.0 + 0.0, unit);
+    graph.extremes.push_back({e.time, e.height,
+                              e.kind == model::TideEventKind::high ? graph::ExtremeKind::high : graph::ExtremeKind::low,
+                              clockText(static_cast<std::int64_t>(shown), offsetAt(e.time)), height});
   }
-  for (const Event* e : tides) {
-    const int offset = offsetAt(e->utcMinutes);
-    graph.extremes.push_back({static_cast<double>(e->utcMinutes) * 60, e->heightTenths / 10.0,
-                              e->type == EventType::high ? graph::ExtremeKind::high : graph::ExtremeKind::low,
-                              e->timeMissing ? clockText(e->utcMinutes, offset).substr(0, 3) + "--" : clockText(e->utcMinutes, offset),
-                              heightText(e->heightTenths, out.metres)});
-  }
-  const double span = graph.endUtcSeconds - graph.startUtcSeconds;
-  const double step = std::max(60.0, span / 600);
-  for (std::size_t i = 0; i + 1 < tides.size(); ++i) {
-    const double t1 = tides[i]->utcMinutes * 60.0, t2 = tides[i + 1]->utcMinutes * 60.0;
-    const double h1 = tides[i]->heightTenths / 10.0, h2 = tides[i + 1]->heightTenths / 10.0;
-    if (t2 <= t1) continue;
-    for (double t = t1; t < t2; t += step) {
-      graph.samples.push_back({t, h1 + (h2 - h1) * (1 - std::cos(std::numbers::pi * (t - t1) / (t2 - t1))) / 2});
-    }
-  }
-  if (!tides.empty()) graph.samples.push_back({tides.back()->utcMinutes * 60.0, tides.back()->heightTenths / 10.0});
 
-  for (const Event& e : out.events) {
-    if (isTide(e.type)) continue;
-    graph.moon.push_back({static_cast<double>(e.utcMinutes) * 60, phaseOf(e.type),
-                          std::string(phaseName(e.type)) + " " + clockText(e.utcMinutes, offsetAt(e.utcMinutes))});
+  // The principal moon phases (the engine's mean phases, as predict --moon gives them).
+  constexpr double kUnixJulianDay = 2440587.5;
+  static constexpr EventType kPhases[4] = {EventType::newMoon, EventType::firstQuarter, EventType::fullMoon,
+                                           EventType::thirdQuarter};
+  const auto phases = moonPhaseInstants(graph.startUtcSeconds / 86400.0 + kUnixJulianDay);  // new moon first, in turn
+  for (std::size_t k = 0; k < phases.size(); ++k) {
+    const double t = (phases[k] - kUnixJulianDay) * 86400.0;
+    if (t < graph.startUtcSeconds || t >= graph.endUtcSeconds) continue;
+    const EventType type = kPhases[k % 4];
+    graph.moon.push_back({t, phaseOf(type),
+                          std::string(phaseName(type)) + " " + clockText(static_cast<std::int64_t>(std::round(t / 60.0)), offsetAt(t))});
   }
 
   // The light of the sky over the graph: from the sun's height at its start, then changed at
   // each dawn, sunrise, sunset and dusk.
-  const sky::Place place{out.station->latitude.value_or(out.details.latitude),
-                         out.station->longitude.value_or(out.details.longitude), 0.0};
+  const sky::Place place{station.latitude, station.longitude, 0.0};
   sky::Instant first;
   std::vector<sky::Event> sun;
   if (sky::skyAt(place, graph.startUtcSeconds, first) == sky::kOk &&
@@ -234,9 +249,9 @@ std::string Service::graph(const GraphQuery& g, bool asPng) {
     civilFromDays(day, y, m, d);
     std::string label = kWeekdays[((day % 7) + 7) % 7];
     label += " " + std::to_string(d);
-    graph.ticks.push_back({static_cast<double>(midnightUtc(day)) * 60, label, true});
+    graph.ticks.push_back({midnight(day), label, true});
     if (g.prediction.dayCount <= 7 && day < g.prediction.firstDay + g.prediction.dayCount) {
-      graph.ticks.push_back({static_cast<double>(midnightUtc(day) + 720) * 60, "12:00", false});
+      graph.ticks.push_back({midnight(day) + 43200.0, "12:00", false});
     }
   }
   graph.nowUtcSeconds = static_cast<double>(g.nowUtcSeconds);

@@ -12,13 +12,17 @@
 
 #include "tools/tides/catalogue.h"
 #include "tools/tides/output.h"
+#include "tools/tides/model_tides.h"
 #include "tools/tides/predict_query.h"
 
 namespace zorval::tides {
 
-// The graph of a prediction.
+// The graph of a prediction: the days of `prediction` (its first day and count, clock and
+// units), on the continuous model above `datum` (empty: the chart datum).
 struct GraphQuery {
   PredictQuery prediction;
+  std::string datum;
+  bool stationUnits = true;  // the station's own units (else prediction.metres says)
   int widthPx = 800, heightPx = 400;
   long long nowUtcSeconds = 0;  // where the now-mark goes
 };
@@ -38,8 +42,19 @@ class Service {
   // The prediction of a station given by its source id, in a format. Throws Refusal (404) for
   // an unknown id, Failure otherwise.
   std::string prediction(const PredictQuery& query, Format format, long long stampUtcSeconds);
-  // The graph of the prediction's days as SVG or PNG.
+  // The graph of the prediction's days as SVG or PNG, on the model. Throws Refusal (404, or
+  // 400 for what the station cannot answer: a datum it does not give).
   std::string graph(const GraphQuery& query, bool asPng);
+
+  // The continuous model's station of a source id, as predict and at load it. Throws Refusal
+  // (404 for an unknown id; 400 for a station the model cannot predict, a current say).
+  ModelStation modelStation(const std::string& id);
+  // predict on the model in a format, as the command line answers it. Throws Refusal (400).
+  std::string modelPredict(const ModelStation& station, const ModelPredictQuery& query, Format format,
+                           long long stampUtcSeconds);
+  // at on the model. Throws Refusal (400).
+  std::string modelAtInstant(const ModelStation& station, double time, const std::string& datum, model::Units units,
+                             ModelTime clock, Format format);
 
  private:
   Catalogue& catalogue();

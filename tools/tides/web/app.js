@@ -111,11 +111,11 @@ $("results").addEventListener("keydown", (event) => {
 
 function options() {
   const units = document.querySelector('input[name="units"]:checked').value;
-  return { from: $("from").value, days: $("days").value, units, time: $("time").value };
+  return { from: $("from").value, days: $("days").value, units, time: $("time").value, datum: $("datum").value };
 }
 
 function query(o) {
-  return `from=${o.from}&days=${o.days}&units=${o.units}&time=${o.time}`;
+  return `from=${o.from}&days=${o.days}&units=${o.units}&time=${o.time}` + (o.datum ? `&datum=${encodeURIComponent(o.datum)}` : "");
 }
 
 async function choose(id) {
@@ -128,9 +128,13 @@ async function choose(id) {
     const where = place(listed);
     $("station-place").textContent = [where, `${listed.type}`, `id ${listed.source_id}`,
       listed.zone ? `time zone ${listed.zone}` : ""].filter(Boolean).join(" · ");
+    // The chart datum first; the others a station's file usually gives (one it lacks is refused
+    // by the API with the list of those it has).
     const datum = $("datum");
-    datum.replaceChildren(new Option(listed.datum || "chart datum", listed.datum || ""));
-    datum.disabled = datum.options.length < 2;  // the catalogue gives one datum a station
+    const chart = listed.datum || "";
+    datum.replaceChildren(new Option(chart ? `${chart} (chart datum)` : "chart datum", ""),
+      ...["MLLW", "MLW", "MSL", "MHW", "MHHW", "LAT", "HAT"].filter((d) => d !== chart).map((d) => new Option(d, d)));
+    state.licence = listed.licence;
     history.replaceState(null, "", `#id=${encodeURIComponent(id)}`);
     await show();
   } catch (error) {
@@ -142,7 +146,7 @@ function eventRow(e, unit) {
   const row = document.createElement("tr");
   row.className = e.type;
   const cells = [e.time.slice(0, 10), e.time.slice(11), e.type === "high" ? "High" : "Low",
-    e.height === null ? "—" : `${e.height >= 0 ? "+" : ""}${e.height.toFixed(1)} ${unit}`];
+    e.height === null ? "—" : `${e.height >= 0 ? "+" : ""}${e.height.toFixed(2)} ${unit}`];
   cells.forEach((text, i) => {
     const cell = document.createElement("td");
     cell.className = ["day", "time", "tide", "height"][i];
@@ -172,10 +176,13 @@ async function show() {
     const svg = new DOMParser().parseFromString(svgText, "image/svg+xml").documentElement;
     $("graph").replaceChildren(document.importNode(svg, true));
     const tides = prediction.events.filter((e) => e.type === "high" || e.type === "low");
-    $("table").tBodies[0].replaceChildren(...tides.map((e) => eventRow(e, prediction.unit)));
-    $("table-caption").textContent = `High and low waters, ${prediction.from} to ${prediction.to}, heights in ` +
-      `${prediction.unit}${prediction.station.datum ? " above " + prediction.station.datum : ""}`;
-    $("source").textContent = `Data: ${prediction.station.source || "source not named"} Licence: ${prediction.station.licence}.`;
+    const unit = prediction.station.units;
+    const datum = prediction.station.datum;
+    $("table").tBodies[0].replaceChildren(...tides.map((e) => eventRow(e, unit)));
+    $("table-caption").textContent = `High and low waters, ${o.days} day${o.days === "1" ? "" : "s"} from ${o.from}, ` +
+      `heights in ${unit} above ${datum.name} (mean sea level is ${datum.below_msl} ${unit} above it)`;
+    const source = station.source_id.split("/")[0].toUpperCase();
+    $("source").textContent = `Data: ${source} (the station's constants as the tide database gives them), licence: ${state.licence}.`;
     $("calendar").href = `/calendar/${id}.ics?days=60&units=${o.units}`;
     $("png").href = `/graph/${id}.png?${query(o)}&width=1200&height=540`;
   } catch (error) {
