@@ -794,8 +794,9 @@ TEST(TidesProgram, HelpVersionAndText) {
   for (std::size_t i = 0; i < with.size(); ++i) {
     EXPECT_EQ(with[i].substr(0, without[i].size()), without[i]);
     if (with[i].size() == without[i].size()) continue;
-    ++phases;
     EXPECT_EQ(with[i].find_first_not_of(' ', without[i].size()), 14u + 4 * 23 + 3) << with[i];
+    // (every day's line also has the moon's rising or setting there)
+    if (with[i].find(" moon ") != std::string::npos || with[i].find(" quarter ") != std::string::npos) ++phases;
   }
   EXPECT_NE(moon.out.find("2026-01-03 Sat"), std::string::npos);
   EXPECT_NE(moon.out.find("Full moon 05:04-05:00"), std::string::npos);

@@ -85,8 +85,8 @@ struct Arguments {
   std::vector<std::string> text;
   std::string near, count = "10";
   // predict
-  std::string station, id, from, to, time = "station", only, units = "ft", below, above, days;
-  bool moon = false;
+  std::string station, id, from, to, time = "station", only, units = "ft", below, above, days, daylight;
+  bool moon = false, sun = false;
   std::string method = "model", datum, level, interval, harmonics, nearPosition;
   // at
   std::string at;
@@ -190,6 +190,9 @@ PredictQuery predictQuery(const Arguments& args, const CLI::App& predict) {
   if (given("--below")) query.below = parseNumber(args.below, "--below");
   if (given("--above")) query.above = parseNumber(args.above, "--above");
   query.moon = args.moon;
+  query.sky.moon = args.moon;
+  query.sky.sun = args.sun;
+  if (given("--daylight")) query.sky.daylight = parseDaylight(args.daylight);
 
   query.firstDay = given("--from") ? parseDate(args.from, "--from") : today();
   if (given("--to")) {
@@ -373,7 +376,12 @@ int main(int argc, char** argv) {
   predict->add_option("--from", args.from, "First day (default today)")->type_name("YYYY-MM-DD");
   predict->add_option("--days", args.days, "Number of days, 1 to 3660 (default 7)")->type_name("N");
   predict->add_option("--to", args.to, "Last day, instead of --days")->type_name("YYYY-MM-DD");
-  predict->add_flag("--moon", args.moon, "Add the four principal moon phases as events");
+  predict->add_flag("--moon", args.moon, "Add the four principal moon phases, moonrise and moonset as events");
+  predict->add_flag("--sun", args.sun, "Add sunrise and sunset as events (and the dawn and dusk of a --daylight twilight)");
+  predict->add_option("--daylight", args.daylight,
+                      "Only the high and low waters from sunrise to sunset, or from the civil or nautical dawn to its dusk")
+      ->expected(0, 1)
+      ->type_name("[civil|nautical]");
   predict->add_option("--time", args.time, "station (standard time, the default), utc, or local (with daylight saving time)")
       ->type_name("CLOCK");
   predict->add_option("--only", args.only, "high or low: only high or only low waters")->type_name("high|low");

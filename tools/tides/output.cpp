@@ -55,8 +55,8 @@ const char* eventName(EventType type) {
     case EventType::firstQuarter: return "first quarter";
     case EventType::fullMoon: return "full moon";
     case EventType::thirdQuarter: return "third quarter";
+    default: return skyTypeName(type);
   }
-  return "";
 }
 
 const char* phaseTitle(EventType type) {
@@ -65,7 +65,7 @@ const char* phaseTitle(EventType type) {
     case EventType::firstQuarter: return "First quarter";
     case EventType::fullMoon: return "Full moon";
     case EventType::thirdQuarter: return "Third quarter";
-    default: return "";
+    default: return skyTitle(type);
   }
 }
 

@@ -133,6 +133,9 @@ PredictionOutput predictTides(Catalogue& catalogue, const PredictQuery& query) {
     return true;
   };
   events.erase(std::remove_if(events.begin(), events.end(), [&](const Event& e) { return !keep(e); }), events.end());
+  applySky(query.sky, station->latitude.value_or(prediction.details.latitude),
+           station->longitude.value_or(prediction.details.longitude), query.firstDay, query.dayCount,
+           prediction.standardMinutesEast, events);
   prediction.events = std::move(events);
   prediction.offsets = shownOffsets(prediction);
   prediction.stampUtcSeconds = static_cast<long long>(std::time(nullptr));
@@ -143,6 +146,10 @@ PredictionOutput predictTides(Catalogue& catalogue, const PredictQuery& query) {
     const std::string unit = unitText(query.metres);
     if (query.below) prediction.filters += " below " + numberText(*query.below) + " " + unit;
     if (query.above) prediction.filters += std::string(query.below ? " and" : "") + " above " + numberText(*query.above) + " " + unit;
+  }
+  if (query.sky.daylight) {
+    prediction.filters = (prediction.filters.empty() ? std::string("high and low waters") : prediction.filters) + " " +
+                         daylightText(query.sky);
   }
   return prediction;
 }

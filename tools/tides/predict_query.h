@@ -9,6 +9,7 @@
 
 #include "tools/tides/catalogue.h"
 #include "tools/tides/range.h"
+#include "tools/tides/sky_events.h"
 
 namespace zorval::tides {
 
@@ -25,6 +26,7 @@ struct PredictQuery {
   TimeMode time = TimeMode::station;
   Only only = Only::both;
   std::optional<double> below, above;  // heights in the unit asked for
+  SkyOptions sky;                      // --sun, --moon's rising and setting, --daylight
 };
 
 // A name that several stations answer: every one of them, best first (copies: the message

@@ -12,7 +12,11 @@ namespace zorval::tides {
 
 inline constexpr int kMaxRangeDays = 3660;
 
-enum class EventType { low, high, newMoon, firstQuarter, fullMoon, thirdQuarter };
+enum class EventType {
+  low, high, newMoon, firstQuarter, fullMoon, thirdQuarter,
+  // The sun's and the moon's (tools/tides/sky_events.h), for --sun, --moon and --daylight.
+  sunrise, sunset, civilDawn, civilDusk, nauticalDawn, nauticalDusk, moonrise, moonset,
+};
 
 bool isTide(EventType type);
 

@@ -210,6 +210,7 @@ Reply answer(const Request& request, Service& service) {
       PredictQuery q = predictQuery(p, id);
       rangeOf(p, q, request.today, 7, kMaxRangeDays);
       q.moon = p.flag("moon");
+      q.sky.moon = q.moon;  // the moon's rising and setting too, as predict --moon gives them
       p.finish();
       return {200, kJson, service.prediction(q, Format::json, request.nowUtcSeconds), {{"Cache-Control", "no-cache"}}};
     }

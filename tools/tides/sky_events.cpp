@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 namespace zorval::tides {
 namespace {
@@ -86,6 +87,80 @@ std::vector<SkyMark> skyMarks(const sky::Place& place, long long fromUtc, long l
     if (shown && minute < toUtc) marks.push_back({e.kind, minute});
   }
   return marks;
+}
+
+namespace {
+
+struct Kind {
+  sky::EventKind sky;
+  EventType type;
+  const char* name;
+  const char* title;
+};
+
+// The sky's events that predict shows, with the words of every output form.
+constexpr std::array<Kind, 8> kKinds = {{
+    {sky::EventKind::sunrise, EventType::sunrise, "sunrise", "Sunrise"},
+    {sky::EventKind::sunset, EventType::sunset, "sunset", "Sunset"},
+    {sky::EventKind::civilDawn, EventType::civilDawn, "civil-dawn", "Civil dawn"},
+    {sky::EventKind::civilDusk, EventType::civilDusk, "civil-dusk", "Civil dusk"},
+    {sky::EventKind::nauticalDawn, EventType::nauticalDawn, "nautical-dawn", "Nautical dawn"},
+    {sky::EventKind::nauticalDusk, EventType::nauticalDusk, "nautical-dusk", "Nautical dusk"},
+    {sky::EventKind::moonrise, EventType::moonrise, "moonrise", "Moonrise"},
+    {sky::EventKind::moonset, EventType::moonset, "moonset", "Moonset"},
+}};
+
+const Kind* kindOf(EventType type) {
+  for (const Kind& k : kKinds) {
+    if (k.type == type) return &k;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool isSky(EventType type) { return kindOf(type) != nullptr; }
+const char* skyTypeName(EventType type) { return kindOf(type) != nullptr ? kindOf(type)->name : ""; }
+const char* skyTitle(EventType type) { return kindOf(type) != nullptr ? kindOf(type)->title : ""; }
+
+std::string daylightText(const SkyOptions& options) {
+  if (!options.daylight) return {};
+  switch (*options.daylight) {
+    case Daylight::civil: return "in civil daylight";
+    case Daylight::nautical: return "in nautical daylight";
+    case Daylight::sun: break;
+  }
+  return "in daylight";
+}
+
+void applySky(const SkyOptions& options, double latitude, double longitude, std::int64_t firstDay, int dayCount,
+              int standardMinutesEast, std::vector<Event>& events) {
+  if (!options.sun && !options.moon && !options.daylight) return;
+  const sky::Place place{latitude, longitude, 0.0};
+  const long long from = firstDay * 1440 - standardMinutesEast;
+  const long long to = from + static_cast<long long>(dayCount) * 1440;
+  if (options.daylight) {
+    const std::vector<SkySpan> spans = daylightSpans(place, from, to, *options.daylight);
+    events.erase(std::remove_if(events.begin(), events.end(),
+                                [&](const Event& e) { return isTide(e.type) && !inSpans(spans, e.utcMinutes); }),
+                 events.end());
+  }
+  std::vector<Event> marks;
+  for (const SkyMark& m : skyMarks(place, from, to, options)) {
+    for (const Kind& k : kKinds) {
+      if (k.sky != m.kind) continue;
+      Event e;
+      e.type = k.type;
+      e.utcMinutes = m.utcMinutes;
+      e.stationMinutes = m.utcMinutes + standardMinutesEast;
+      e.heightMissing = true;
+      marks.push_back(e);
+    }
+  }
+  std::vector<Event> merged(events.size() + marks.size());
+  std::merge(events.begin(), events.end(), marks.begin(), marks.end(), merged.begin(),
+             [](const Event& a, const Event& b) { return a.utcMinutes < b.utcMinutes; });
+  events = std::move(merged);
 }
 
 SkyNow skyNow(const sky::Place& place, long long utcSeconds) {

@@ -10,6 +10,7 @@
 
 #include "sky/sky.h"
 #include "tools/tides/failure.h"
+#include "tools/tides/range.h"
 
 namespace zorval::tides {
 
@@ -56,6 +57,22 @@ struct SkyMark {
 // for --sun (with the dawn and dusk of the --daylight twilight), moonrise and moonset for --moon.
 std::vector<SkyMark> skyMarks(const sky::Place& place, long long fromUtcMinutes, long long toUtcMinutes,
                               const SkyOptions& options);
+
+// predict's hook: keeps the tide events of the minutes in --daylight's light, adds the marks
+// of --sun and --moon, all in time order (a mark after the tide events of its minute). The
+// range is the days [firstDay, firstDay + dayCount) of the station's standard time, minutes
+// east of UTC; the sky is the one at latitude, longitude (degrees, north and east positive).
+void applySky(const SkyOptions& options, double latitude, double longitude, std::int64_t firstDay, int dayCount,
+              int standardMinutesEast, std::vector<Event>& events);
+
+// What --daylight keeps, for a calendar's name ("in daylight", "in civil daylight"), or "".
+std::string daylightText(const SkyOptions& options);
+
+// Whether an event is one of the sky's, and its word in a CSV type column or a JSON type
+// ("sunrise", "civil-dawn", "moonset") and its title ("Sunrise", "Civil dawn", "Moonset").
+bool isSky(EventType type);
+const char* skyTypeName(EventType type);
+const char* skyTitle(EventType type);
 
 // The sky at an instant and the next sunrise or sunset after it, searched kNextSearchDays
 // ahead: past the longest polar night, at a pole, of about 179 days.

@@ -1,0 +1,210 @@
+// zorval-tides predict with the sun and the moon: --daylight on days worked by hand, the sky's
+// events read back from every output form with real parsers (libical, a JSON library), and a
+// station beyond the date line on its own dates.
+#include <gtest/gtest.h>
+
+#include <libical/ical.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/tool_run.h"
+#include "tools/tides/dates.h"
+
+namespace zorval::tides {
+namespace {
+
+using nlohmann::json;
+using zorval::testing::ToolRun;
+
+const std::string kTides = std::string(ZORVAL_BINARY_DIR) + "/zorval-tides";
+const std::string kFixture = std::string(ZORVAL_SOURCE_DIR) + "/tests/tools/fixtures/tides";
+const std::string kBarHarbor = "noaa/8413320";
+const std::string kApia = "ticon/apia-401-wsm-uhslc_fd";
+
+ToolRun tides(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin() + 1, {"--data", kFixture});
+  return zorval::testing::runTool(kTides, arguments);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
+
+struct Row {
+  std::string time, type;
+  bool operator==(const Row&) const = default;
+};
+
+// The CSV's rows (time,type,height,unit), header checked.
+std::vector<Row> csvRows(const ToolRun& r) {
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<Row> out;
+  const std::vector<std::string> l = lines(r.out);
+  if (l.empty()) return out;
+  EXPECT_EQ(l[0], "time,type,height,unit");
+  for (std::size_t i = 1; i < l.size(); ++i) {
+    const std::size_t a = l[i].find(','), b = l[i].find(',', a + 1);
+    out.push_back({l[i].substr(0, a), l[i].substr(a + 1, b - a - 1)});
+  }
+  return out;
+}
+
+// UTC minutes of "YYYY-MM-DDTHH:MM+hh:mm".
+long long utcMinutes(const std::string& t) {
+  const long long local = daysFromCivil(std::stoi(t.substr(0, 4)), std::stoi(t.substr(5, 2)), std::stoi(t.substr(8, 2))) * 1440 +
+                          std::stoi(t.substr(11, 2)) * 60 + std::stoi(t.substr(14, 2));
+  const int offset = (t[16] == '-' ? -1 : 1) * (std::stoi(t.substr(17, 2)) * 60 + std::stoi(t.substr(20, 2)));
+  return local - offset;
+}
+
+TEST(TidesSkyProgram, DaylightKeepsTheLowJustAfterSunriseAndDropsTheOneJustBefore) {
+  // Bar Harbor (44.3922 N, 68.2043 W), station standard time UTC-5. Sunrise by astronomy-engine:
+  // 2026-07-14 09:01:49 UTC and 2026-05-01 09:23:29 UTC, shown as 04:02 and 04:23. The
+  // prediction's morning lows: 04:01 on 14 July, a minute before sunrise: dropped; 04:26 on
+  // 1 May, three minutes after: kept. The afternoon lows fall before sunset (19:15, 18:37):
+  // kept.
+  struct Case {
+    const char* day;
+    std::vector<Row> lows;      // without --daylight
+    std::vector<Row> daylight;  // with it
+    std::string sunrise;
+  };
+  const Case cases[] = {
+      {"2026-07-14",
+       {{"2026-07-14T04:01-05:00", "low"}, {"2026-07-14T16:12-05:00", "low"}},
+       {{"2026-07-14T16:12-05:00", "low"}},
+       "2026-07-14T04:02-05:00"},
+      {"2026-05-01",
+       {{"2026-05-01T04:26-05:00", "low"}, {"2026-05-01T16:35-05:00", "low"}},
+       {{"2026-05-01T04:26-05:00", "low"}, {"2026-05-01T16:35-05:00", "low"}},
+       "2026-05-01T04:23-05:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.day);
+    const std::vector<std::string> request = {"predict", "--id", kBarHarbor, "--from", c.day, "--days", "1",
+                                              "--only", "low", "--format", "csv"};
+    EXPECT_EQ(csvRows(tides(request)), c.lows);
+    std::vector<std::string> daylight = request;
+    daylight.push_back("--daylight");
+    EXPECT_EQ(csvRows(tides(daylight)), c.daylight);
+    // With --sun, the sunrise the filter went by stands among the kept lows.
+    daylight.push_back("--sun");
+    const std::vector<Row> shown = csvRows(tides(daylight));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), (Row{c.sunrise, "sunrise"}));
+  }
+}
+
+TEST(TidesSkyProgram, EveryFormCarriesTheSkysEvents) {
+  const std::vector<std::string> request = {"predict", "--id", kBarHarbor, "--from", "2026-07-14", "--days", "2",
+                                            "--sun", "--moon", "--daylight", "civil"};
+  auto with = [&](const std::string& format) {
+    std::vector<std::string> a = request;
+    a.insert(a.end(), {"--format", format});
+    return tides(a);
+  };
+  // CSV: the tides and the sky in time order, with the twilight of --daylight.
+  const std::vector<Row> rows = csvRows(with("csv"));
+  ASSERT_GE(rows.size(), 10u);
+  std::vector<std::string> types;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    types.push_back(rows[i].type);
+    if (i > 0) {
+      EXPECT_LE(utcMinutes(rows[i - 1].time), utcMinutes(rows[i].time)) << rows[i].time;
+    }
+  }
+  for (const char* type : {"civil-dawn", "sunrise", "sunset", "civil-dusk", "moonrise", "moonset", "low", "high"}) {
+    EXPECT_GT(std::count(types.begin(), types.end(), type), 0) << type;
+  }
+  EXPECT_EQ(std::count(types.begin(), types.end(), "sunrise"), 2);
+
+  // JSON: the same events; the sky's without a height.
+  const ToolRun j = with("json");
+  ASSERT_EQ(j.status, 0) << j.err;
+  const json doc = json::parse(j.out);
+  ASSERT_EQ(doc["events"].size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(doc["events"][i]["time"], rows[i].time);
+    EXPECT_EQ(doc["events"][i]["type"], rows[i].type);
+    const bool tide = rows[i].type == "low" || rows[i].type == "high";
+    EXPECT_EQ(doc["events"][i].contains("height"), tide) << rows[i].type;
+  }
+
+  // iCalendar: one event each, at the same instants, the sky's titled, and a calendar named
+  // after what it keeps.
+  const ToolRun c = with("ics");
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_NE(c.out.find("high and low waters in civil daylight"), std::string::npos);
+  icalcomponent* calendar = icalparser_parse_string(c.out.c_str());
+  ASSERT_NE(calendar, nullptr);
+  EXPECT_EQ(icalcomponent_count_errors(calendar), 0);
+  std::vector<std::string> summaries;
+  std::size_t count = 0;
+  for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e != nullptr;
+       e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT), ++count) {
+    ASSERT_LT(count, rows.size());
+    EXPECT_EQ(static_cast<long long>(icaltime_as_timet(icalcomponent_get_dtstart(e))) / 60, utcMinutes(rows[count].time));
+    summaries.push_back(icalcomponent_get_summary(e));
+  }
+  icalcomponent_free(calendar);
+  EXPECT_EQ(count, rows.size());
+  for (const char* title : {"Civil dawn", "Sunrise", "Sunset", "Civil dusk", "Moonrise", "Moonset"}) {
+    EXPECT_NE(std::find(summaries.begin(), summaries.end(), title), summaries.end()) << title;
+  }
+
+  // Text: each day's line, the tides in their columns, then the sky in time order.
+  const ToolRun t = with("text");
+  ASSERT_EQ(t.status, 0) << t.err;
+  std::string day;
+  for (const std::string& line : lines(t.out)) {
+    if (line.rfind("2026-07-14 Tue", 0) == 0) day = line;
+  }
+  ASSERT_FALSE(day.empty()) << t.out;
+  const std::size_t dawn = day.find("Civil dawn 03:26-05:00"), rise = day.find("Sunrise 04:02-05:00"),
+                    set = day.find("Sunset 19:15-05:00");
+  ASSERT_NE(dawn, std::string::npos) << day;
+  ASSERT_NE(rise, std::string::npos) << day;
+  ASSERT_NE(set, std::string::npos) << day;
+  EXPECT_LT(dawn, rise);
+  EXPECT_LT(rise, set);
+  // The low a minute before sunrise is after the civil dawn: in civil daylight.
+  EXPECT_NE(day.find("04:01-05:00 L"), std::string::npos) << day;
+}
+
+TEST(TidesSkyProgram, BeyondTheDateLineTheStationsOwnDates) {
+  // Apia keeps UTC+13: its 10 March starts on 9 March at 11:00 UTC. Its sunrise that day
+  // (astronomy-engine: 2026-03-09 17:29:47 UTC) is on the station's 10 March, at 06:30.
+  const std::vector<std::string> request = {"predict", "--id", kApia, "--from", "2026-03-10", "--days", "1",
+                                            "--sun", "--format", "csv"};
+  std::vector<Row> sky;
+  for (const Row& r : csvRows(tides(request))) {
+    if (r.type == "sunrise" || r.type == "sunset") sky.push_back(r);
+  }
+  EXPECT_EQ(sky, (std::vector<Row>{{"2026-03-10T06:30+13:00", "sunrise"}, {"2026-03-10T18:45+13:00", "sunset"}}));
+  std::vector<std::string> utc = request;
+  utc.insert(utc.end(), {"--time", "utc"});
+  const std::vector<Row> rows = csvRows(tides(utc));
+  ASSERT_FALSE(rows.empty());
+  EXPECT_NE(std::find(rows.begin(), rows.end(), Row{"2026-03-09T17:30+00:00", "sunrise"}), rows.end());
+}
+
+TEST(TidesSkyProgram, AnUnknownTwilightIsRefused) {
+  const ToolRun r = tides({"predict", "--id", kBarHarbor, "--from", "2026-07-14", "--daylight", "astronomical"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_NE(r.err.find("--daylight must be civil or nautical"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace zorval::tides
