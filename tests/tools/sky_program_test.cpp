@@ -26,8 +26,16 @@ const std::string kFixture = std::string(ZORVAL_SOURCE_DIR) + "/tests/tools/fixt
 const std::string kBarHarbor = "noaa/8413320";
 const std::string kApia = "ticon/apia-401-wsm-uhslc_fd";
 
+// The interactive program's engine on the fixture catalogue (which holds no model files).
 ToolRun tides(std::vector<std::string> arguments) {
+  if (arguments[0] == "predict") arguments.insert(arguments.begin() + 1, {"--method", "table"});
   arguments.insert(arguments.begin() + 1, {"--data", kFixture});
+  return zorval::testing::runTool(kTides, arguments);
+}
+
+// The continuous model on the delivered catalogue.
+ToolRun modelTides(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin() + 1, {"--data", std::string(ZORVAL_SOURCE_DIR) + "/data"});
   return zorval::testing::runTool(kTides, arguments);
 }
 
@@ -197,6 +205,46 @@ TEST(TidesSkyProgram, BeyondTheDateLineTheStationsOwnDates) {
   const std::vector<Row> rows = csvRows(tides(utc));
   ASSERT_FALSE(rows.empty());
   EXPECT_NE(std::find(rows.begin(), rows.end(), Row{"2026-03-09T17:30+00:00", "sunrise"}), rows.end());
+}
+
+TEST(TidesSkyProgram, OnTheModelTheSameMorningAndEveryForm) {
+  // The model's lows of 14 July at Bar Harbor: 04:01 (a minute before the sunrise of 04:02)
+  // and 16:12; --daylight keeps the second.
+  const std::vector<std::string> request = {"predict", "--id", kBarHarbor, "--from", "2026-07-14", "--days", "1",
+                                            "--only", "low", "--daylight", "--sun"};
+  auto with = [&](const std::string& format) {
+    std::vector<std::string> a = request;
+    a.insert(a.end(), {"--format", format});
+    return modelTides(a);
+  };
+  const ToolRun csv = with("csv");
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  const std::vector<std::string> l = lines(csv.out);
+  EXPECT_EQ(l, (std::vector<std::string>{"time,type,height,unit,datum", "2026-07-14T04:02-05:00,sunrise,,,",
+                                         "2026-07-14T16:12-05:00,low,0.12,ft,MLLW", "2026-07-14T19:15-05:00,sunset,,,"}));
+  const ToolRun j = with("json");
+  ASSERT_EQ(j.status, 0) << j.err;
+  const json doc = json::parse(j.out);
+  ASSERT_EQ(doc["events"].size(), 3u);
+  EXPECT_EQ(doc["events"][0]["type"], "sunrise");
+  EXPECT_EQ(doc["events"][0]["time"], "2026-07-14T04:02-05:00");
+  EXPECT_EQ(doc["events"][1]["type"], "low");
+  EXPECT_EQ(doc["events"][2]["type"], "sunset");
+  const ToolRun c = with("ics");
+  ASSERT_EQ(c.status, 0) << c.err;
+  icalcomponent* calendar = icalparser_parse_string(c.out.c_str());
+  ASSERT_NE(calendar, nullptr);
+  EXPECT_EQ(icalcomponent_count_errors(calendar), 0);
+  std::vector<std::string> summaries;
+  for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e != nullptr;
+       e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+    summaries.push_back(icalcomponent_get_summary(e));
+  }
+  icalcomponent_free(calendar);
+  EXPECT_EQ(summaries, (std::vector<std::string>{"Sunrise", "Low water 0.12 ft", "Sunset"}));
+  const ToolRun t = with("text");
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_NE(t.out.find("2026-07-14 Tue 04:02  sunrise\n2026-07-14 Tue 16:12  low "), std::string::npos) << t.out;
 }
 
 TEST(TidesSkyProgram, AnUnknownTwilightIsRefused) {

@@ -267,9 +267,13 @@ zorval::model::Units modelUnits(const Arguments& args, const CLI::App& command) 
 std::string modelPredict(const Arguments& args, const CLI::App& predict, Format format) {
   const auto given = [&](const char* option) { return predict.count(option) > 0; };
   if (given("--days") && given("--to")) throw Failure("give --days or --to, not both");
-  if (given("--moon")) throw Failure("--moon goes with --method table (the model's answers carry no moon phases yet)");
-  ModelStation station = modelStation(args, predict);
   ModelPredictQuery query;
+  // The sky at the station's position (a --harmonics file's own); on the model --moon gives the
+  // moon's rising and setting, the phases come with --method table.
+  query.sky.sun = args.sun;
+  query.sky.moon = args.moon;
+  if (given("--daylight")) query.sky.daylight = parseDaylight(args.daylight);
+  ModelStation station = modelStation(args, predict);
   query.time = modelTime(args.time);
   query.units = modelUnits(args, predict);
   query.datum = args.datum;
@@ -376,7 +380,7 @@ int main(int argc, char** argv) {
   predict->add_option("--from", args.from, "First day (default today)")->type_name("YYYY-MM-DD");
   predict->add_option("--days", args.days, "Number of days, 1 to 3660 (default 7)")->type_name("N");
   predict->add_option("--to", args.to, "Last day, instead of --days")->type_name("YYYY-MM-DD");
-  predict->add_flag("--moon", args.moon, "Add the four principal moon phases, moonrise and moonset as events");
+  predict->add_flag("--moon", args.moon, "Add moonrise and moonset as events (and, with --method table, the four principal moon phases)");
   predict->add_flag("--sun", args.sun, "Add sunrise and sunset as events (and the dawn and dusk of a --daylight twilight)");
   predict->add_option("--daylight", args.daylight,
                       "Only the high and low waters from sunrise to sunset, or from the civil or nautical dawn to its dusk")

@@ -167,12 +167,13 @@ ordered_json stationJson(const ModelStation& s, const model::TideFrame& f) {
 struct Stretch {
   double start = 0.0, end = 0.0;
   bool below = false;
+  std::string uid;  // its first crossing's
 };
 
 std::vector<Stretch> stretches(const std::vector<TideEvent>& crossings) {
   std::vector<Stretch> out;
   for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
-    out.push_back({crossings[k].time, crossings[k + 1].time, crossings[k].kind == TideEventKind::falling});
+    out.push_back({crossings[k].time, crossings[k + 1].time, crossings[k].kind == TideEventKind::falling, crossings[k].uid});
   }
   return out;
 }
@@ -298,6 +299,14 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
     if (q.above && !(rounded(e.height) > *q.above)) continue;
     events.push_back(e);
   }
+  // The sky (sky_events.h): --daylight keeps the highs and lows, crossings and stretches in the
+  // light; --sun and --moon add their events.
+  const SkyOfRange sky = skyOfRange(q.sky, s.latitude, s.longitude, q.from, q.to);
+  std::vector<Stretch> windows = stretches(p->crossings);
+  std::erase_if(events, [&](const TideEvent& e) { return !inDaylight(sky, e.time); });
+  std::erase_if(windows, [&](const Stretch& w) { return !overlapsDaylight(sky, w.start, w.end); });
+  std::erase_if(p->crossings, [&](const TideEvent& e) { return !inDaylight(sky, e.time); });
+  const auto markTime = [](const SkyMark& m) { return static_cast<double>(m.utcMinutes) * 60.0; };
   const std::string unit = unitName(p->frame);
   std::vector<double> instants;
   for (const TideEvent& e : events) instants.push_back(e.time);
@@ -314,18 +323,25 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
   at += p->crossings.size();
   std::vector<int> stepOffsets(offsets.begin() + static_cast<std::ptrdiff_t>(at),
                                offsets.begin() + static_cast<std::ptrdiff_t>(at + p->steps.size()));
-  const std::vector<Stretch> spans = stretches(p->crossings);
+  const std::vector<Stretch> spans = std::move(windows);
   auto offsetAt = [&](double t) { return shownOffsets(s, q.time, {t})[0]; };
 
   if (format == Format::text) {
     std::string out = heading(s, p->frame, q.time, standard);
     if (!q.intervalMinutes) {
+      std::vector<std::pair<double, std::string>> rows;
       for (std::size_t k = 0; k < events.size(); ++k) {
         const std::string h = (events[k].height >= 0 ? "+" : "") + hundredths(events[k].height);
-        out += timeText(events[k].time, eventOffsets[k], false) + "  " + (events[k].kind == TideEventKind::high ? "high" : "low ") +
-               std::string(h.size() < 8 ? 8 - h.size() : 0, ' ') + h + " " + unit + "\n";
+        rows.emplace_back(events[k].time, timeText(events[k].time, eventOffsets[k], false) + "  " +
+                                              (events[k].kind == TideEventKind::high ? "high" : "low ") +
+                                              std::string(h.size() < 8 ? 8 - h.size() : 0, ' ') + h + " " + unit + "\n");
       }
-      if (events.empty() && !q.level) out += "(no events)\n";
+      for (const SkyMark& m : sky.marks) {
+        rows.emplace_back(markTime(m), timeText(markTime(m), offsetAt(markTime(m)), false) + "  " + skyKindName(m.kind) + "\n");
+      }
+      std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& row : rows) out += row.second;
+      if (rows.empty() && !q.level) out += "(no events)\n";
     }
     if (q.level) {
       out += "\nThe water crosses " + hundredths(*q.level) + " " + unit + ":\n";
@@ -370,6 +386,9 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
                                                   kindName(p->crossings[k].kind) + "," + hundredths(p->crossings[k].height) + "," +
                                                   unit + "," + p->frame.datum + "\r\n");
     }
+    for (const SkyMark& m : sky.marks) {
+      rows.emplace_back(markTime(m), timeText(markTime(m), offsetAt(markTime(m)), true) + "," + skyKindName(m.kind) + ",,,\r\n");
+    }
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& row : rows) out += row.second;
     return out;
@@ -379,11 +398,19 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
     j["station"] = stationJson(s, p->frame);
     j["notice"] = kNotice;
     if (!q.intervalMinutes) {
-      ordered_json list = ordered_json::array();
+      std::vector<std::pair<double, ordered_json>> rows;
       for (std::size_t k = 0; k < events.size(); ++k) {
-        list.push_back({{"time", timeText(events[k].time, eventOffsets[k], true)}, {"type", kindName(events[k].kind)},
-                        {"height", rounded(events[k].height)}, {"uid", events[k].uid}});
+        rows.emplace_back(events[k].time, ordered_json{{"time", timeText(events[k].time, eventOffsets[k], true)},
+                                                       {"type", kindName(events[k].kind)},
+                                                       {"height", rounded(events[k].height)}, {"uid", events[k].uid}});
       }
+      for (const SkyMark& m : sky.marks) {
+        rows.emplace_back(markTime(m), ordered_json{{"time", timeText(markTime(m), offsetAt(markTime(m)), true)},
+                                                    {"type", skyKindName(m.kind)}});
+      }
+      std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      ordered_json list = ordered_json::array();
+      for (auto& row : rows) list.push_back(std::move(row.second));
       j["events"] = list;
     }
     if (q.level) {
@@ -429,13 +456,25 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
       CalendarEvent c;
       c.utcSeconds = roundedMinutes(spans[k].start) * 60;
       c.endUtcSeconds = roundedMinutes(spans[k].end) * 60;
-      c.uid = p->crossings[k].uid + "-below@zorval-tides";
+      c.uid = spans[k].uid + "-below@zorval-tides";
       c.summary = "Below " + hundredths(*q.level) + " " + unit + " (" + durationText(spans[k].end - spans[k].start) + ")";
       c.description = s.name + ": the water is below " + hundredths(*q.level) + " " + unit + " above " + p->frame.datum + ". " + kNotice;
       calendar.push_back(c);
     }
-    std::stable_sort(calendar.begin(), calendar.end(), [](const auto& a, const auto& b) { return a.utcSeconds < b.utcSeconds; });
   }
+  for (const SkyMark& m : sky.marks) {
+    CalendarEvent c;
+    c.utcSeconds = m.utcMinutes * 60;
+    std::string when = timeText(markTime(m), 0, true);  // YYYY-MM-DDTHH:MM+00:00
+    std::erase_if(when, [](char ch) { return ch == '-' || ch == ':' || ch == '+'; });
+    std::string id = s.id;
+    std::replace(id.begin(), id.end(), '/', '-');
+    c.uid = id + "-" + skyKindName(m.kind) + "-" + when.substr(0, 13) + "00Z@zorval-tides";
+    c.summary = skyKindTitle(m.kind);
+    c.description = s.name + ": " + c.summary + ". " + kNotice;
+    calendar.push_back(c);
+  }
+  std::stable_sort(calendar.begin(), calendar.end(), [](const auto& a, const auto& b) { return a.utcSeconds < b.utcSeconds; });
   std::string name = "Tides: " + s.name;
   if (!q.only.empty() || q.below || q.above) {
     name += " (" + std::string(q.only.empty() ? "high and low waters" : q.only + " waters");
@@ -444,6 +483,7 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
     name += ")";
   }
   if (q.level) name += " (below " + hundredths(*q.level) + " " + unit + ")";
+  if (q.sky.daylight) name += " (" + daylightText(q.sky) + ")";
   return calendarText(name, calendar, stamp);
 }
 

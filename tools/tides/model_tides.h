@@ -10,6 +10,7 @@
 #include "model/query.h"
 #include "tools/tides/catalogue.h"
 #include "tools/tides/output.h"
+#include "tools/tides/sky_events.h"
 
 namespace zorval::tides {
 
@@ -40,6 +41,7 @@ struct ModelPredictQuery {
   ModelTime time = ModelTime::station;
   std::string only;                   // "", "high" or "low"
   std::optional<double> below, above; // keep the highs and lows below / above these heights
+  SkyOptions sky;                     // --sun, --moon, --daylight (tools/tides/sky_events.h)
 };
 
 // The minutes east of UTC a station's times are shown in at each instant (seconds since 1970).

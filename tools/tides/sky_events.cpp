@@ -123,6 +123,46 @@ bool isSky(EventType type) { return kindOf(type) != nullptr; }
 const char* skyTypeName(EventType type) { return kindOf(type) != nullptr ? kindOf(type)->name : ""; }
 const char* skyTitle(EventType type) { return kindOf(type) != nullptr ? kindOf(type)->title : ""; }
 
+const char* skyKindName(sky::EventKind kind) {
+  for (const Kind& k : kKinds) {
+    if (k.sky == kind) return k.name;
+  }
+  return "";
+}
+
+const char* skyKindTitle(sky::EventKind kind) {
+  for (const Kind& k : kKinds) {
+    if (k.sky == kind) return k.title;
+  }
+  return "";
+}
+
+SkyOfRange skyOfRange(const SkyOptions& options, double latitude, double longitude, double fromUtc, double toUtc) {
+  SkyOfRange out;
+  const sky::Place place{latitude, longitude, 0.0};
+  // Whole minutes, the range's first and the one after its last (a range may start mid-minute).
+  const long long from = static_cast<long long>(std::floor(fromUtc / 60.0));
+  const long long to = static_cast<long long>(std::ceil(toUtc / 60.0));
+  if (options.daylight) {
+    out.filter = true;
+    out.light = daylightSpans(place, from, to, *options.daylight);
+  }
+  out.marks = skyMarks(place, from, to, options);
+  std::erase_if(out.marks, [&](const SkyMark& m) { return m.utcMinutes * 60.0 < fromUtc || m.utcMinutes * 60.0 >= toUtc; });
+  return out;
+}
+
+bool inDaylight(const SkyOfRange& sky, double utcSeconds) {
+  return !sky.filter || inSpans(sky.light, shownMinute(utcSeconds));
+}
+
+bool overlapsDaylight(const SkyOfRange& sky, double start, double end) {
+  if (!sky.filter) return true;
+  const long long a = shownMinute(start), b = shownMinute(end);
+  return std::any_of(sky.light.begin(), sky.light.end(),
+                     [&](const SkySpan& s) { return s.fromUtcMinutes <= b && a <= s.toUtcMinutes; });
+}
+
 std::string daylightText(const SkyOptions& options) {
   if (!options.daylight) return {};
   switch (*options.daylight) {

@@ -65,6 +65,22 @@ std::vector<SkyMark> skyMarks(const sky::Place& place, long long fromUtcMinutes,
 void applySky(const SkyOptions& options, double latitude, double longitude, std::int64_t firstDay, int dayCount,
               int standardMinutesEast, std::vector<Event>& events);
 
+// The model's path (model_tides.cpp): the light and the marks of a range of seconds.
+struct SkyOfRange {
+  bool filter = false;          // --daylight given
+  std::vector<SkySpan> light;   // its spans
+  std::vector<SkyMark> marks;   // --sun's and --moon's events
+};
+SkyOfRange skyOfRange(const SkyOptions& options, double latitude, double longitude, double fromUtcSeconds,
+                      double toUtcSeconds);
+// Whether an instant (by its shown minute) is in the light; always, without --daylight.
+bool inDaylight(const SkyOfRange& sky, double utcSeconds);
+// Whether any minute of [start, end] is in the light; always, without --daylight.
+bool overlapsDaylight(const SkyOfRange& sky, double startUtcSeconds, double endUtcSeconds);
+// The sky's event kind's word ("sunrise") and title ("Sunrise").
+const char* skyKindName(sky::EventKind kind);
+const char* skyKindTitle(sky::EventKind kind);
+
 // What --daylight keeps, for a calendar's name ("in daylight", "in civil daylight"), or "".
 std::string daylightText(const SkyOptions& options);
 
