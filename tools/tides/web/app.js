@@ -183,7 +183,7 @@ async function show() {
       `heights in ${unit} above ${datum.name} (mean sea level is ${datum.below_msl} ${unit} above it)`;
     const source = station.source_id.split("/")[0].toUpperCase();
     $("source").textContent = `Data: ${source} (the station's constants as the tide database gives them), licence: ${state.licence}.`;
-    $("calendar").href = `/calendar/${id}.ics?days=60&units=${o.units}`;
+    $("calendar").href = `/calendar/${id}.ics?days=60&units=${o.units}` + (o.datum ? `&datum=${encodeURIComponent(o.datum)}` : "");
     $("png").href = `/graph/${id}.png?${query(o)}&width=1200&height=540`;
   } catch (error) {
     if (serial === state.showSerial) $("search-status").textContent = error.message;
