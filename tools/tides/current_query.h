@@ -1,0 +1,57 @@
+// zorval-tides' work for a current station: its events over a range of days, its velocity at
+// steps, and its state at an instant, from the model's station file (a subordinate through its
+// reference's file in the catalogue), as the plain records current_output.h writes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "model/currents.h"
+#include "model/station_file.h"
+#include "tools/tides/current_output.h"
+#include "tools/tides/predict_query.h"
+
+namespace zorval::tides {
+
+// What a current prediction asks for.
+struct CurrentQuery {
+  std::int64_t firstDay = 0;   // days since 1970-01-01, in the times shown
+  int dayCount = 7;
+  TimeMode time = TimeMode::local;
+  SpeedUnit unit = SpeedUnit::knots;
+  CurrentOnly only = CurrentOnly::all;
+};
+
+// A current station ready to predict: the model of the station or of its reference, and a
+// subordinate's offsets.
+struct CurrentSource {
+  model::StationFile station;
+  model::CurrentModel reference;               // the station's own constants, or its reference's
+  std::optional<model::CurrentOffsets> offsets;  // a subordinate's
+  model::SetDirections directions;             // the station's own
+};
+
+// The model file of a station id in a catalogue folder: stations/<source>/<rest>.json, the rest
+// in lower case with '@' as '.' (only a-z 0-9 _ - . then). Throws Failure for an id of other
+// characters or no source.
+std::filesystem::path modelFileOf(const std::filesystem::path& catalogueDir, const std::string& id);
+
+// The source of a current station read from its file; a subordinate's reference is read from
+// the catalogue folder. Throws Failure (not a current station, a hydraulic subordinate's
+// reference, a reference that cannot be read).
+CurrentSource currentSource(const model::StationFile& station, const std::filesystem::path& catalogueDir);
+
+// The events over the query's days (in its times), filtered by `only`.
+CurrentPrediction predictCurrents(const CurrentSource& source, const CurrentQuery& query);
+
+// The velocity every stepSeconds over the query's days. A subordinate's velocity between its
+// events follows its reference's curve, moved and scaled between each pair of neighbouring events
+// (NOAA's method gives the events alone).
+CurrentSamples currentSamples(const CurrentSource& source, const CurrentQuery& query, double stepSeconds);
+
+// The current at an instant and the next slack (searched up to 3 days ahead).
+CurrentState currentState(const CurrentSource& source, const CurrentQuery& query, double utcSeconds);
+
+}  // namespace zorval::tides
