@@ -33,9 +33,9 @@ CurrentSource sourceOf(const std::string& id) {
 // Two days of January 2027 in UTC.
 CurrentQuery twoDays() {
   CurrentQuery q;
-  q.firstDay = daysFromCivil(2027, 1, 1);
-  q.dayCount = 2;
-  q.time = TimeMode::utc;
+  q.from = static_cast<double>(daysFromCivil(2027, 1, 1)) * 86400.0;
+  q.to = q.from + 2 * 86400.0;
+  q.time = ModelTime::utc;
   return q;
 }
 
@@ -71,8 +71,9 @@ long long minuteOf(const CurrentEvent& e) { return minuteOf(e.time); }
 TEST(TidesCurrents, EveryFormOfAReferenceReadBack) {
   const CurrentSource source = sourceOf("noaa/ACT6651");  // Charleston Harbor (off Fort Sumter)
   const CurrentPrediction p = predictCurrents(source, twoDays());
+  // The events of the range by their shown minute.
   const double from = static_cast<double>(daysFromCivil(2027, 1, 1)) * 86400.0;
-  const std::vector<CurrentEvent> expected = model::findCurrentEvents(source.reference, from, from + 2 * 86400.0);
+  const std::vector<CurrentEvent> expected = model::findCurrentEvents(source.reference, from - 30, from + 2 * 86400.0 - 30);
   ASSERT_EQ(p.events.size(), expected.size());
   ASSERT_GT(expected.size(), 12u);
 

@@ -856,7 +856,7 @@ TEST(TidesSearch, WhatPeopleTypeFindsItsStationFirst) {
   }
   // Abbreviations stand for their words; each result shows its region and country.
   const ToolRun text = tides({"search", "mt", "desert"});
-  EXPECT_EQ(text.out, "(no list)  Mount Desert Narrows, ME, US  (reference)  44.4300 N, 68.3600 W  America/New_York  MLLW  "
+  EXPECT_EQ(text.out, "(no list)  Mount Desert Narrows, ME, US  (tide reference)  44.4300 N, 68.3600 W  America/New_York  MLLW  "
                       "id noaa/8413825\n");
   EXPECT_EQ(searchJson({"search", "--data", kFixture, "--format", "json", "pt", "judith"}).at(0)["name"], "Point Judith");
   // Two exact Dovers are told apart by their places; the exact names come before Dover Point.

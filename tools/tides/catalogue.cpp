@@ -291,11 +291,16 @@ std::vector<Match> Catalogue::matches(const std::string& text) {
 
 std::vector<Match> Catalogue::search(const std::string& text) { return matches(text); }
 
-const Station* Catalogue::resolve(const std::string& text, std::vector<const Station*>& ambiguous) {
+const Station* Catalogue::resolve(const std::string& text, std::vector<const Station*>& ambiguous,
+                                  const std::string& kind) {
   ambiguous.clear();
   if (NameQuery(text).empty()) throw Failure("--station needs a name");
-  const std::vector<Match> found = matches(text);
-  if (found.empty()) throw Failure("no station matches \"" + text + "\" (see: zorval-tides search " + text + ")");
+  std::vector<Match> found = matches(text);
+  if (!kind.empty()) std::erase_if(found, [&](const Match& m) { return kindOf(*m.station) != kind; });
+  if (found.empty()) {
+    throw Failure("no " + (kind.empty() ? std::string() : kind + " ") + "station matches \"" + text +
+                  "\" (see: zorval-tides search " + text + ")");
+  }
   const std::size_t exact = static_cast<std::size_t>(
       std::count_if(found.begin(), found.end(), [](const Match& m) { return m.rank == MatchRank::exact; }));
   if (exact == 1 || found.size() == 1) return found.front().station;

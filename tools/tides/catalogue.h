@@ -46,6 +46,12 @@ struct Station {
   std::string file;  // the model's station file, relative to the catalogue folder; may be empty
 };
 
+// "tide" or "current": a station's kind, tide where the catalogue does not say.
+inline const std::string& kindOf(const Station& station) {
+  static const std::string tide = "tide";
+  return station.kind.empty() ? tide : station.kind;
+}
+
 // What the station's list entry and notes add.
 struct StationDetails {
   double latitude = 0.0, longitude = 0.0;
@@ -76,7 +82,8 @@ class Catalogue {
   // The one station a text names: a single exact name, else the single station of the best
   // rank found. Throws Failure for none; for several, every station the text could mean is
   // listed in `ambiguous`, best first, and Failure is thrown with a summary.
-  const Station* resolve(const std::string& text, std::vector<const Station*>& ambiguous);
+  // With a kind ("tide" or "current"), stations of that kind only.
+  const Station* resolve(const std::string& text, std::vector<const Station*>& ambiguous, const std::string& kind = {});
   // The station of a source id. Throws Failure.
   const Station* byId(const std::string& sourceId);
   // The rows of these ids found in one pass, for a list whose references are looked up next.

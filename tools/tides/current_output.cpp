@@ -25,6 +25,8 @@ std::int64_t minuteOf(double utcSeconds) { return static_cast<std::int64_t>(std:
 
 std::int64_t dayOfMinute(std::int64_t minutes) { return minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440); }
 
+}  // namespace
+
 // "2027-01-01T02:08-05:00"
 void appendIsoTime(std::string& out, double utcSeconds, int offset) {
   const std::int64_t minutes = minuteOf(utcSeconds) + offset;
@@ -37,6 +39,8 @@ void appendIsoTime(std::string& out, double utcSeconds, int offset) {
   append2(out, ofDay % 60);
   appendOffset(out, offset);
 }
+
+namespace {
 
 // "02:08-05:00"
 void appendClock(std::string& out, double utcSeconds, int offset) {
@@ -99,10 +103,7 @@ int speedDecimals(SpeedUnit unit, bool forText) { return forText && unit == Spee
 
 std::string text(const CurrentPrediction& p) {
   std::string out = headingText(p.heading, p.unit);
-  std::string from, to;
-  appendDate(from, p.firstDay);
-  appendDate(to, p.firstDay + p.dayCount - 1);
-  out += "Range:     " + from + " to " + to + " (" + std::to_string(p.dayCount) + (p.dayCount == 1 ? " day" : " days") + ")\n";
+  out += "Range:     " + p.from + " to " + p.to + "\n";
   out += "Data:      " + p.heading.source + "\n";
   out += std::string(kNotice) + "\n\n";
   // One line an event, the date on the first of each day.
@@ -156,12 +157,8 @@ ordered_json eventJson(const CurrentEvent& e, int offset, SpeedUnit unit) {
 std::string json(const CurrentPrediction& p) {
   ordered_json doc;
   doc["station"] = headingJson(p.heading);
-  std::string from, to;
-  appendDate(from, p.firstDay);
-  appendDate(to, p.firstDay + p.dayCount - 1);
-  doc["from"] = from;
-  doc["to"] = to;
-  doc["days"] = p.dayCount;
+  doc["from"] = p.from;
+  doc["to"] = p.to;
   doc["unit"] = speedUnitText(p.unit);
   doc["notice"] = kNotice;
   ordered_json events = ordered_json::array();

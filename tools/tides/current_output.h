@@ -16,6 +16,9 @@ namespace zorval::tides {
 // The unit speeds are shown in.
 enum class SpeedUnit { knots, metresPerSecond };
 
+// "2027-01-01T02:08-05:00": an instant to the nearest minute in the shown time.
+void appendIsoTime(std::string& out, double utcSeconds, int offsetMinutesEast);
+
 // "kn" or "m/s".
 const char* speedUnitText(SpeedUnit unit);
 // A speed (knots) in the unit, rounded to `decimals`, as text ("2.3", "1.19").
@@ -35,8 +38,7 @@ struct CurrentHeading {
 // A current's events over a range of days.
 struct CurrentPrediction {
   CurrentHeading heading;
-  std::int64_t firstDay = 0;   // days since 1970-01-01 of the range's first day
-  int dayCount = 0;
+  std::string from, to;        // the range in the shown times ("2027-01-01T00:00-05:00")
   SpeedUnit unit = SpeedUnit::knots;
   std::vector<model::CurrentEvent> events;
   std::vector<int> offsets;    // minutes east of UTC of each event's shown time

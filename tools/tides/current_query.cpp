@@ -6,7 +6,6 @@
 
 #include "model/events.h"
 #include "tools/tides/failure.h"
-#include "tools/tides/local_time.h"
 #include "tools/tides/text.h"
 
 namespace zorval::tides {
@@ -39,66 +38,32 @@ std::string fileNamePart(const std::string& part) {
   return out;
 }
 
-// The offsets (minutes east) of the times shown, at instants.
-class ShownTimes {
- public:
-  ShownTimes(TimeMode mode, const std::string& zone) : mode_(mode), zone_(zone) {
-    if (mode_ == TimeMode::station) {
-      // Standard time: the smaller of the zone's offsets in January and July (daylight saving
-      // time only ever adds).
-      const long long january = 1798761600 / 60, july = (1798761600 + 181 * 86400) / 60;  // 2027
-      const std::vector<int> both = zoneOffsets(zone_, {january, july});
-      standard_ = std::min(both[0], both[1]);
+// How the times are shown, for the heading.
+std::string timesText(const ModelStation& station, ModelTime time, double at) {
+  switch (time) {
+    case ModelTime::utc: return "UTC";
+    case ModelTime::local: return "local time of " + station.zone + ", daylight saving time included";
+    case ModelTime::station: {
+      std::string out = "station standard time (UTC";
+      appendOffset(out, shownOffsets(station, time, {at}).front());
+      return out + ")";
     }
   }
-  std::vector<int> at(const std::vector<double>& utcSeconds) const {
-    if (mode_ == TimeMode::utc) return std::vector<int>(utcSeconds.size(), 0);
-    if (mode_ == TimeMode::station) return std::vector<int>(utcSeconds.size(), standard_);
-    std::vector<long long> minutes;
-    minutes.reserve(utcSeconds.size());
-    for (double t : utcSeconds) minutes.push_back(static_cast<long long>(std::floor(t / 60.0)));
-    return zoneOffsets(zone_, minutes);
-  }
-  int at(double utcSeconds) const { return at(std::vector<double>{utcSeconds}).front(); }
-  std::string heading() const {
-    switch (mode_) {
-      case TimeMode::utc: return "UTC";
-      case TimeMode::local: return "local time of " + zone_ + ", daylight saving time included";
-      case TimeMode::station: {
-        std::string out = "station standard time, UTC";
-        appendOffset(out, standard_);
-        return out + " (" + zone_ + ")";
-      }
-    }
-    return {};
-  }
+  return {};
+}
 
- private:
-  TimeMode mode_;
-  std::string zone_;
-  int standard_ = 0;
-};
-
-CurrentHeading headingOf(const CurrentSource& source, const ShownTimes& times) {
+CurrentHeading headingOf(const CurrentSource& source, ModelTime time, double at) {
   CurrentHeading h;
   h.name = source.station.name;
-  h.id = source.station.id;
+  h.id = source.station.id.empty() ? "harmonics" : source.station.id;
   if (source.offsets) h.referenceId = source.offsets->reference;
   h.latitude = source.station.latitude;
   h.longitude = source.station.longitude;
-  h.times = times.heading();
+  h.times = timesText(shownStation(source), time, at);
   h.floodDirection = source.directions.flood;
   h.ebbDirection = source.directions.ebb;
   h.source = source.station.sourceName.empty() ? std::string("source not named") : source.station.sourceName;
   return h;
-}
-
-// The query's days as UTC seconds [from, to): its first day's midnight in the shown times.
-std::pair<double, double> rangeOf(const CurrentQuery& query, const ShownTimes& times) {
-  const double midnight = static_cast<double>(query.firstDay) * kSecondsPerDay;
-  const double from = midnight - times.at(midnight) * 60.0;
-  const double end = midnight + query.dayCount * kSecondsPerDay;
-  return {from, end - times.at(end) * 60.0};
 }
 
 std::vector<CurrentEvent> eventsOf(const CurrentSource& source, double from, double to) {
@@ -185,55 +150,71 @@ CurrentSource currentSource(const model::StationFile& station, const std::filesy
   return source;
 }
 
+std::optional<CurrentSource> currentSourceOfFile(const std::filesystem::path& file, const std::filesystem::path& catalogueDir) {
+  const model::StationRead read = model::readStationFile(file.string());
+  if (!read.station) throw Failure(read.error);
+  if (read.station->kind != "current") return std::nullopt;
+  return currentSource(*read.station, catalogueDir);
+}
+
+ModelStation shownStation(const CurrentSource& source) {
+  ModelStation s;
+  s.name = source.station.name;
+  s.id = source.station.id;
+  s.zone = source.station.timezone;
+  s.latitude = source.station.latitude;
+  s.longitude = source.station.longitude;
+  return s;
+}
+
 CurrentPrediction predictCurrents(const CurrentSource& source, const CurrentQuery& query) {
-  const ShownTimes times(query.time, source.station.timezone);
-  const auto [from, to] = rangeOf(query, times);
+  const ModelStation shown = shownStation(source);
   CurrentPrediction p;
-  p.heading = headingOf(source, times);
-  p.firstDay = query.firstDay;
-  p.dayCount = query.dayCount;
+  p.heading = headingOf(source, query.time, query.from);
   p.unit = query.unit;
+  const std::vector<int> ends = shownOffsets(shown, query.time, {query.from, query.to});
+  appendIsoTime(p.from, query.from, ends[0]);
+  appendIsoTime(p.to, query.to, ends[1]);
+  // Half a minute either side: an event belongs to the range by its shown minute.
   std::vector<double> instants;
-  for (const CurrentEvent& e : eventsOf(source, from, to)) {
+  for (const CurrentEvent& e : eventsOf(source, query.from - 30.0, query.to - 30.0)) {
     if (!keeps(query.only, e.kind)) continue;
     p.events.push_back(e);
     instants.push_back(e.time);
   }
-  p.offsets = times.at(instants);
+  p.offsets = shownOffsets(shown, query.time, instants);
   if (query.only == CurrentOnly::slack) p.filters = "slack water";
   if (query.only == CurrentOnly::max) p.filters = "greatest and least speeds";
   return p;
 }
 
 CurrentSamples currentSamples(const CurrentSource& source, const CurrentQuery& query, double stepSeconds) {
-  const ShownTimes times(query.time, source.station.timezone);
-  const auto [from, to] = rangeOf(query, times);
   CurrentSamples s;
-  s.heading = headingOf(source, times);
+  s.heading = headingOf(source, query.time, query.from);
   s.unit = query.unit;
-  s.firstUtcSeconds = from;
+  s.firstUtcSeconds = query.from;
   s.stepSeconds = stepSeconds;
-  const std::size_t count = static_cast<std::size_t>(std::ceil((to - from) / stepSeconds));
-  s.velocities = velocitiesAt(source, from, stepSeconds, count);
+  const std::size_t count = static_cast<std::size_t>(std::ceil((query.to - query.from) / stepSeconds));
+  s.velocities = velocitiesAt(source, query.from, stepSeconds, count);
   std::vector<double> instants;
-  for (std::size_t i = 0; i < s.velocities.size(); ++i) instants.push_back(from + stepSeconds * static_cast<double>(i));
-  s.offsets = times.at(instants);
+  for (std::size_t i = 0; i < s.velocities.size(); ++i) instants.push_back(query.from + stepSeconds * static_cast<double>(i));
+  s.offsets = shownOffsets(shownStation(source), query.time, instants);
   return s;
 }
 
 CurrentState currentState(const CurrentSource& source, const CurrentQuery& query, double utcSeconds) {
-  const ShownTimes times(query.time, source.station.timezone);
+  const ModelStation shown = shownStation(source);
   CurrentState s;
-  s.heading = headingOf(source, times);
+  s.heading = headingOf(source, query.time, utcSeconds);
   s.unit = query.unit;
   s.utcSeconds = utcSeconds;
-  s.offset = times.at(utcSeconds);
+  s.offset = shownOffsets(shown, query.time, {utcSeconds}).front();
   s.velocity = source.offsets ? subordinateVelocities(source, {utcSeconds}).front()
                               : model::currentVelocity(source.reference, utcSeconds);
   for (const CurrentEvent& e : eventsOf(source, utcSeconds, utcSeconds + kNextSlackSeconds)) {
     if (keeps(CurrentOnly::slack, e.kind)) {
       s.nextSlack = e;
-      s.nextSlackOffset = times.at(e.time);
+      s.nextSlackOffset = shownOffsets(shown, query.time, {e.time}).front();
       break;
     }
   }

@@ -11,15 +11,14 @@
 #include "model/currents.h"
 #include "model/station_file.h"
 #include "tools/tides/current_output.h"
-#include "tools/tides/predict_query.h"
+#include "tools/tides/model_tides.h"
 
 namespace zorval::tides {
 
 // What a current prediction asks for.
 struct CurrentQuery {
-  std::int64_t firstDay = 0;   // days since 1970-01-01, in the times shown
-  int dayCount = 7;
-  TimeMode time = TimeMode::local;
+  double from = 0.0, to = 0.0;  // seconds since 1970 UTC, [from, to)
+  ModelTime time = ModelTime::station;
   SpeedUnit unit = SpeedUnit::knots;
   CurrentOnly only = CurrentOnly::all;
 };
@@ -43,10 +42,18 @@ std::filesystem::path modelFileOf(const std::filesystem::path& catalogueDir, con
 // reference, a reference that cannot be read).
 CurrentSource currentSource(const model::StationFile& station, const std::filesystem::path& catalogueDir);
 
-// The events over the query's days (in its times), filtered by `only`.
+// The current station of a model file (the catalogue's or a user's), or nothing when the file
+// holds a tide station. Throws Failure (a file that cannot be read, as currentSource).
+std::optional<CurrentSource> currentSourceOfFile(const std::filesystem::path& file, const std::filesystem::path& catalogueDir);
+
+// The station as model_tides' time functions take it (name and zone).
+ModelStation shownStation(const CurrentSource& source);
+
+// The events over the query's range, filtered by `only`. An event belongs to the range by its
+// shown minute, as a tide's does.
 CurrentPrediction predictCurrents(const CurrentSource& source, const CurrentQuery& query);
 
-// The velocity every stepSeconds over the query's days. A subordinate's velocity between its
+// The velocity every stepSeconds over the query's range, from its first instant. A subordinate's velocity between its
 // events follows its reference's curve, moved and scaled between each pair of neighbouring events
 // (NOAA's method gives the events alone).
 CurrentSamples currentSamples(const CurrentSource& source, const CurrentQuery& query, double stepSeconds);

@@ -15,13 +15,17 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "tools/tides/catalogue.h"
+#include "tools/tides/current_query.h"
 #include "tools/tides/dates.h"
 #include "tools/tides/model_tides.h"
 #include "tools/tides/output.h"
@@ -88,6 +92,7 @@ struct Arguments {
   std::string station, id, from, to, time = "station", only, units = "ft", below, above, days, daylight;
   bool moon = false, sun = false;
   std::string method = "model", datum, level, interval, harmonics, nearPosition;
+  std::string kind;  // search, predict, at: "tide" or "current"
   // at
   std::string at;
   // graph
@@ -95,6 +100,13 @@ struct Arguments {
   // serve
   std::string listen = "127.0.0.1:8080", connections = "64";
 };
+
+// --kind tide|current; empty when not given.
+std::string parseKind(const Arguments& args, const CLI::App& command) {
+  if (command.count("--kind") == 0) return {};
+  if (args.kind != "tide" && args.kind != "current") throw Failure("--kind must be tide or current, not \"" + args.kind + "\"");
+  return args.kind;
+}
 
 // The graph command: the days of a station drawn by the same calls as the server's /graph.
 std::string drawGraph(const Arguments& args, const CLI::App& graph) {
@@ -157,6 +169,7 @@ SearchQuery searchQuery(const Arguments& args, const CLI::App& search) {
     query.longitude = parseNumber(args.near.substr(comma + 1), "the longitude of --near");
     query.count = parseWhole(args.count, "--count", 1, 100000);
   }
+  query.kind = parseKind(args, search);
   return query;
 }
 
@@ -240,13 +253,78 @@ ModelStation modelStation(const Arguments& args, const CLI::App& command) {
     if (args.station.empty()) throw Failure("--station needs a name");
     std::vector<const Station*> ambiguous;
     try {
-      station = catalogue.resolve(args.station, ambiguous);
+      station = catalogue.resolve(args.station, ambiguous, parseKind(args, command));
     } catch (const Failure& failure) {
       if (ambiguous.empty()) throw;
       throw AmbiguousStation(failure.what(), ambiguous);
     }
   }
   return loadModelStation(catalogue, *station);
+}
+
+// A current station the options name (--station, --id, --near with --kind current, or a
+// --harmonics file of one), ready to predict; nothing for a tide station.
+std::optional<CurrentSource> currentStationOf(const Arguments& args, const CLI::App& command) {
+  const auto given = [&](const char* option) { return command.count(option) > 0; };
+  const std::string kind = parseKind(args, command);
+  if (given("--harmonics")) {
+    if (args.harmonics.empty()) return std::nullopt;  // modelStation says what is missing
+    // A subordinate's reference comes from the catalogue; a reference needs none.
+    std::filesystem::path dir;
+    try {
+      dir = findCatalogue(args.data);
+    } catch (const Failure&) {
+    }
+    return currentSourceOfFile(args.harmonics, dir);
+  }
+  if (given("--near")) {
+    if (kind != "current") return std::nullopt;
+    const std::size_t comma = args.nearPosition.find(',');
+    if (comma == std::string::npos) throw Failure("--near must be LAT,LON, not \"" + args.nearPosition + "\"");
+    SearchQuery near;
+    near.latitude = parseNumber(args.nearPosition.substr(0, comma), "--near's latitude");
+    near.longitude = parseNumber(args.nearPosition.substr(comma + 1), "--near's longitude");
+    near.count = 1;
+    near.kind = kind;
+    Catalogue catalogue(findCatalogue(args.data));
+    const Station* station = searchStations(catalogue, near).front().station;
+    return currentSourceOfFile(catalogue.stationFilePath(*station), catalogue.dir());
+  }
+  if (given("--station") == given("--id") || (given("--id") && args.id.empty()) || (given("--station") && args.station.empty())) {
+    return std::nullopt;  // modelStation says what is wrong
+  }
+  Catalogue catalogue(findCatalogue(args.data));
+  const Station* station = nullptr;
+  if (given("--id")) {
+    station = catalogue.byId(args.id);
+  } else {
+    std::vector<const Station*> ambiguous;
+    try {
+      station = catalogue.resolve(args.station, ambiguous, kind);
+    } catch (const Failure& failure) {
+      if (ambiguous.empty()) throw;
+      throw AmbiguousStation(failure.what(), ambiguous);
+    }
+  }
+  if (!kind.empty() && kindOf(*station) != kind) throw Failure(station->name + " is a " + kindOf(*station) + " station");
+  if (kindOf(*station) != "current") return std::nullopt;
+  if (station->file.empty()) throw Failure(station->name + " has no model file in the catalogue");
+  return currentSourceOfFile(catalogue.stationFilePath(*station), catalogue.dir());
+}
+
+// The options that mean something for tides only, refused for a current station.
+void refuseTideOptions(const CLI::App& command, const CurrentSource& source) {
+  for (const char* option : {"--datum", "--level", "--below", "--above", "--moon", "--sun", "--daylight"}) {
+    if (command.get_option_no_throw(option) != nullptr && command.count(option) > 0) {
+      throw Failure(std::string(option) + " goes with tide stations; " + source.station.name + " is a current station");
+    }
+  }
+}
+
+SpeedUnit speedUnit(const Arguments& args, const CLI::App& command) {
+  if (command.count("--units") == 0 || args.units == "kn") return SpeedUnit::knots;
+  if (args.units == "m/s") return SpeedUnit::metresPerSecond;
+  throw Failure("--units for a current station must be kn or m/s, not \"" + args.units + "\"");
 }
 
 ModelTime modelTime(const std::string& text) {
@@ -263,10 +341,66 @@ zorval::model::Units modelUnits(const Arguments& args, const CLI::App& command) 
   throw Failure("--units must be ft or m, not \"" + args.units + "\"");
 }
 
+// The range from --from (a date or a date and time, default today) to --to or for --days
+// (default 7), in seconds since 1970 UTC.
+std::pair<double, double> modelRange(const Arguments& args, const CLI::App& predict, const ModelStation& station,
+                                     ModelTime time) {
+  const auto given = [&](const char* option) { return predict.count(option) > 0; };
+  double from = 0.0, to = 0.0;
+  bool fromDateOnly = true;
+  if (given("--from")) {
+    from = parseInstant(args.from, "--from", station, time, &fromDateOnly);
+  } else {
+    from = parseInstant([] { std::string d; appendDate(d, today()); return d; }(), "--from", station, time);
+  }
+  if (given("--to")) {
+    bool toDateOnly = true;
+    to = parseInstant(args.to, "--to", station, time, &toDateOnly);
+    if (toDateOnly) to += 86400.0;  // a date: to its end
+    if (!(to > from)) throw Failure("--to " + args.to + " is not after --from");
+  } else {
+    const int days = given("--days") ? parseWhole(args.days, "--days", 1, kMaxRangeDays) : 7;
+    to = from + days * 86400.0;
+  }
+  if (to - from > kMaxRangeDays * 86400.0 + 1.0) {
+    throw Failure("the range holds more than " + std::to_string(kMaxRangeDays) + " days");
+  }
+  return {from, to};
+}
+
+// predict on a current station: its slacks, maxima and minima, or its velocity at steps.
+std::string currentPredict(const Arguments& args, const CLI::App& predict, const CurrentSource& source, Format format) {
+  refuseTideOptions(predict, source);
+  CurrentQuery query;
+  query.time = modelTime(args.time);
+  query.unit = speedUnit(args, predict);
+  if (predict.count("--only") > 0) {
+    if (args.only == "slack") {
+      query.only = CurrentOnly::slack;
+    } else if (args.only == "max") {
+      query.only = CurrentOnly::max;
+    } else {
+      throw Failure("--only for a current station must be slack or max, not \"" + args.only + "\"");
+    }
+  }
+  std::tie(query.from, query.to) = modelRange(args, predict, shownStation(source), query.time);
+  if (predict.count("--interval") > 0) {
+    const int minutes = parseWhole(args.interval, "--interval", 1, 1440);
+    if ((query.to - query.from) / 60.0 / minutes > 2e6) {
+      throw Failure("--interval " + args.interval + " over this range gives more than 2,000,000 steps");
+    }
+    return currentSamplesText(currentSamples(source, query, minutes * 60.0), format);
+  }
+  CurrentPrediction prediction = predictCurrents(source, query);
+  prediction.stampUtcSeconds = static_cast<long long>(std::time(nullptr));
+  return currentPredictionText(prediction, format);
+}
+
 // predict on the model: the range from --from (a date or a date and time) to --to or for --days.
 std::string modelPredict(const Arguments& args, const CLI::App& predict, Format format) {
   const auto given = [&](const char* option) { return predict.count(option) > 0; };
   if (given("--days") && given("--to")) throw Failure("give --days or --to, not both");
+  if (std::optional<CurrentSource> current = currentStationOf(args, predict)) return currentPredict(args, predict, *current, format);
   ModelPredictQuery query;
   // The sky at the station's position (a --harmonics file's own); on the model --moon gives the
   // moon's rising and setting, the phases come with --method table.
@@ -291,24 +425,7 @@ std::string modelPredict(const Arguments& args, const CLI::App& predict, Format 
     query.intervalMinutes = parseWhole(args.interval, "--interval", 1, 1440);
     if (query.level) throw Failure("give --interval or --level, not both");
   }
-  bool fromDateOnly = true;
-  if (given("--from")) {
-    query.from = parseInstant(args.from, "--from", station, query.time, &fromDateOnly);
-  } else {
-    query.from = parseInstant([] { std::string d; appendDate(d, today()); return d; }(), "--from", station, query.time);
-  }
-  if (given("--to")) {
-    bool toDateOnly = true;
-    query.to = parseInstant(args.to, "--to", station, query.time, &toDateOnly);
-    if (toDateOnly) query.to += 86400.0;  // a date: to its end
-    if (!(query.to > query.from)) throw Failure("--to " + args.to + " is not after --from");
-  } else {
-    const int days = given("--days") ? parseWhole(args.days, "--days", 1, kMaxRangeDays) : 7;
-    query.to = query.from + days * 86400.0;
-  }
-  if (query.to - query.from > kMaxRangeDays * 86400.0 + 1.0) {
-    throw Failure("the range holds more than " + std::to_string(kMaxRangeDays) + " days");
-  }
+  std::tie(query.from, query.to) = modelRange(args, predict, station, query.time);
   if (query.intervalMinutes && (query.to - query.from) / 60.0 / *query.intervalMinutes > 2e6) {
     throw Failure("--interval " + args.interval + " over this range gives more than 2,000,000 heights");
   }
@@ -316,6 +433,15 @@ std::string modelPredict(const Arguments& args, const CLI::App& predict, Format 
 }
 
 std::string modelAtCommand(const Arguments& args, const CLI::App& at, Format format) {
+  if (std::optional<CurrentSource> current = currentStationOf(args, at)) {
+    refuseTideOptions(at, *current);
+    CurrentQuery query;
+    query.time = modelTime(args.time);
+    query.unit = speedUnit(args, at);
+    const double instant = args.at.empty() || args.at == "now" ? static_cast<double>(std::time(nullptr))
+                                                               : parseInstant(args.at, "TIME", shownStation(*current), query.time);
+    return currentStateText(currentState(*current, query, instant), format);
+  }
   ModelStation station = modelStation(args, at);
   const ModelTime time = modelTime(args.time);
   const double instant = args.at.empty() || args.at == "now" ? static_cast<double>(std::time(nullptr))
@@ -372,6 +498,7 @@ int main(int argc, char** argv) {
       ->type_name("WORDS");
   search->add_option("--near", args.near, "LAT,LON in decimal degrees, north and east positive")->type_name("LAT,LON");
   search->add_option("--count", args.count, "How many of the nearest stations (default 10)")->type_name("N");
+  search->add_option("--kind", args.kind, "tide or current: stations of that kind only")->type_name("tide|current");
 
   CLI::App* predict = app.add_subcommand("predict", "Predict the high and low waters of a station over a range of days.");
   predict->add_option("--station", args.station, "The station: its exact name, or words matching it alone")
@@ -388,10 +515,11 @@ int main(int argc, char** argv) {
       ->type_name("[civil|nautical]");
   predict->add_option("--time", args.time, "station (standard time, the default), utc, or local (with daylight saving time)")
       ->type_name("CLOCK");
-  predict->add_option("--only", args.only, "high or low: only high or only low waters")->type_name("high|low");
+  predict->add_option("--only", args.only, "high or low: only high or only low waters; a current station: slack, or max (greatest and least speeds)")
+      ->type_name("high|low|slack|max");
   predict->add_option("--below", args.below, "Only events below this height")->type_name("H");
   predict->add_option("--above", args.above, "Only events above this height")->type_name("H");
-  predict->add_option("--units", args.units, "ft or m (default: the station's own, feet for NOAA, metres elsewhere; ft with --method table)")->type_name("ft|m");
+  predict->add_option("--units", args.units, "ft or m (default: the station's own, feet for NOAA, metres elsewhere; ft with --method table); a current station: kn (default) or m/s")->type_name("ft|m|kn|m/s");
   predict->add_option("--method", args.method, "model (default: the continuous harmonic model) or table (the interactive program's engine and windows)")
       ->type_name("model|table");
   predict->add_option("--datum", args.datum, "Heights above this datum of the station (default its chart datum)")->type_name("NAME");
@@ -399,8 +527,10 @@ int main(int argc, char** argv) {
       ->type_name("H");
   predict->add_option("--interval", args.interval, "Heights every MINUTES (1 to 1440) in place of highs and lows")->type_name("MINUTES");
   predict->add_option("--near", args.nearPosition, "The nearest tide station to a position, with its distance")->type_name("LAT,LON");
-  predict->add_option("--harmonics", args.harmonics, "A station of your own: one JSON station object in the tide database's shape")
+  predict->add_option("--harmonics", args.harmonics, "A station of your own: one JSON station object in the tide database's shape (a current station's too)")
       ->type_name("FILE");
+  predict->add_option("--kind", args.kind, "tide or current: the station named is of that kind (--near: the nearest of that kind)")
+      ->type_name("tide|current");
 
   CLI::App* atCommand = app.add_subcommand("at", "The height at an instant (now when TIME is omitted), rising or falling, "
                                                  "and the high and low waters on either side.");
@@ -410,8 +540,10 @@ int main(int argc, char** argv) {
   atCommand->add_option("--near", args.nearPosition, "The nearest tide station to a position")->type_name("LAT,LON");
   atCommand->add_option("--harmonics", args.harmonics, "A station of your own (JSON, the tide database's shape)")->type_name("FILE");
   atCommand->add_option("--datum", args.datum, "Heights above this datum (default the chart datum)")->type_name("NAME");
-  atCommand->add_option("--units", args.units, "ft or m (default the station's own)")->type_name("ft|m");
+  atCommand->add_option("--units", args.units, "ft or m (default the station's own); a current station: kn (default) or m/s")->type_name("ft|m|kn|m/s");
   atCommand->add_option("--time", args.time, "station (standard time, the default), utc, or local")->type_name("station|utc|local");
+  atCommand->add_option("--kind", args.kind, "tide or current: the station named is of that kind (--near: the nearest of that kind)")
+      ->type_name("tide|current");
 
   CLI::App* graph = app.add_subcommand("graph", "Draw a station's tides over a few days as SVG or PNG.");
   graph->add_option("--station", args.station, "The station: its exact name, or words matching it alone")->type_name("TEXT");

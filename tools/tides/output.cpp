@@ -233,6 +233,7 @@ ordered_json stationJson(const Station& s, const Station* reference) {
   ordered_json j;
   j["name"] = s.name;
   j["source_id"] = s.sourceId;
+  j["kind"] = kindOf(s);
   j["type"] = typeName(s.type);
   j["list"] = s.list;
   j["list_position"] = s.position;
@@ -358,14 +359,14 @@ std::string stationList(const std::vector<Listed>& stations, Format format) {
   const bool distances = !stations.empty() && stations.front().distanceKm >= 0.0;
   auto position = [](const std::optional<double>& v) { return v ? fixed(*v, 4) : std::string(); };
   if (format == Format::csv) {
-    std::string out = "list,position,name,type,reference,latitude,longitude,zone,datum,source_id,region,country";
+    std::string out = "list,position,name,type,reference,latitude,longitude,zone,datum,source_id,region,country,kind";
     out += distances ? ",distance_km,distance_nmi\r\n" : "\r\n";
     for (const Listed& l : stations) {
       const Station& s = *l.station;
       out += csvField(s.list) + "," + std::to_string(s.position) + "," + csvField(s.name) + "," + typeName(s.type) +
              "," + csvField(l.reference != nullptr ? l.reference->name : std::string()) + "," + position(s.latitude) +
              "," + position(s.longitude) + "," + csvField(s.zone) + "," + csvField(s.datum) + "," +
-             csvField(s.sourceId) + "," + csvField(s.region) + "," + csvField(s.country);
+             csvField(s.sourceId) + "," + csvField(s.region) + "," + csvField(s.country) + "," + kindOf(s);
       if (distances) out += "," + fixed(l.distanceKm, 1) + "," + fixed(l.distanceKm / kKmPerNauticalMile, 1);
       out += "\r\n";
     }
@@ -389,7 +390,7 @@ std::string stationList(const std::vector<Listed>& stations, Format format) {
   for (const Listed& l : stations) {
     const Station& s = *l.station;
     out += s.list.empty() ? std::string("(no list)") : s.list + " #" + std::to_string(s.position);
-    out += "  " + s.name + placeText(s) + "  (" + typeName(s.type);
+    out += "  " + s.name + placeText(s) + "  (" + kindOf(s) + " " + typeName(s.type);
     if (l.reference != nullptr) out += " of " + l.reference->name;
     out += ")";
     if (s.latitude && s.longitude) out += "  " + positionText(*s.latitude, *s.longitude);

@@ -14,6 +14,7 @@ struct SearchQuery {
   std::string text;  // words of a name; or
   std::optional<double> latitude, longitude;  // a position, degrees north and east
   int count = 10;    // how many of the nearest
+  std::string kind;  // "tide" or "current": stations of that kind only; empty: every kind
 };
 
 // One station of a list, with its reference and, for a list of the nearest, its distance.
