@@ -183,7 +183,13 @@ std::string ics(const CurrentPrediction& p) {
     }
     CalendarEvent event;
     event.utcSeconds = static_cast<long long>(minuteOf(e.time)) * 60;
-    event.uid = p.heading.id + "-" + compact + "Z-" + kind + "@zorval-tides";
+    // The station, the event's UTC minute and its kind: the same event has the same UID in every
+    // range that holds it.
+    std::string station = p.heading.id;
+    for (char& c : station) {
+      if (c == '/' || c == '@') c = '-';
+    }
+    event.uid = station + "-" + compact + "Z-" + kind + "@zorval-tides";
     event.summary = currentEventTitle(e, p.unit);
     event.description = description;
     events.push_back(std::move(event));
