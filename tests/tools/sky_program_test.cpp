@@ -247,6 +247,36 @@ TEST(TidesSkyProgram, OnTheModelTheSameMorningAndEveryForm) {
   EXPECT_NE(t.out.find("2026-07-14 Tue 04:02  sunrise\n2026-07-14 Tue 16:12  low "), std::string::npos) << t.out;
 }
 
+TEST(TidesSkyProgram, AtTellsTheLightAndTheNextSunriseOrSunset) {
+  // Bar Harbor on 14 July: civil dawn 03:26, sunrise 04:02, sunset 19:15 (station standard time).
+  struct Case {
+    const char* at;
+    const char* light;
+    const char* next;
+    const char* nextTime;
+    long long minutes;
+  };
+  const Case cases[] = {
+      {"2026-07-14T03:40", "civil twilight", "sunrise", "2026-07-14T04:02-05:00", 22},
+      {"2026-07-14T12:00", "day", "sunset", "2026-07-14T19:15-05:00", 435},
+      {"2026-07-14T23:30", "night", "sunrise", "2026-07-15T04:03-05:00", 273},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = modelTides({"at", "--id", kBarHarbor, "--format", "json", c.at});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json sky = json::parse(r.out)["sky"];
+    EXPECT_EQ(sky["light"], c.light) << c.at;
+    EXPECT_EQ(sky["next"]["type"], c.next) << c.at;
+    EXPECT_EQ(sky["next"]["time"], c.nextTime) << c.at;
+    EXPECT_EQ(sky["next"]["minutes"], c.minutes) << c.at;
+  }
+  const ToolRun text = modelTides({"at", "--id", kBarHarbor, "2026-07-14T03:40"});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("sky           Civil twilight (the sun -4.1 degrees), next sunrise 2026-07-14 Tue 04:02 (in 22 min)"),
+            std::string::npos)
+      << text.out;
+}
+
 TEST(TidesSkyProgram, AnUnknownTwilightIsRefused) {
   const ToolRun r = tides({"predict", "--id", kBarHarbor, "--from", "2026-07-14", "--daylight", "astronomical"});
   EXPECT_EQ(r.status, 2);

@@ -1,6 +1,7 @@
 #include "tools/tides/model_tides.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -114,6 +115,12 @@ std::string hundredths(double value) {
 }
 
 double rounded(double value) { return std::round(value * 100.0) / 100.0 + 0.0; }
+
+std::string fixedOne(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
 
 const char* kindName(TideEventKind kind) {
   switch (kind) {
@@ -518,6 +525,20 @@ std::string modelAt(const ModelStation& s, double time, const std::string& datum
       j[n.name] = {{"time", timeText(e.time, shownOffsets(s, timeMode, {e.time})[0], true)},
                    {"height", rounded(e.height)}, {"minutes", minutesTo(e)}};
     }
+    // The sky: the light now and the next sunrise or sunset (sky_events.h).
+    const SkyNow sky = skyNow({s.latitude, s.longitude, 0.0}, static_cast<long long>(std::floor(time)));
+    ordered_json next = nullptr;
+    if (sky.next) {
+      next = {{"type", skyKindName(sky.next->kind)},
+              {"time", timeText(sky.next->utcSeconds, shownOffsets(s, timeMode, {sky.next->utcSeconds})[0], true)},
+              {"minutes", std::llround((sky.next->utcSeconds - time) / 60.0)}};
+    }
+    j["sky"] = {{"light", std::string(sky::lightName(sky.instant.light))},
+                {"sun_altitude", std::round(sky.instant.sunAltitudeDegrees * 10.0) / 10.0},
+                {"moon_up", sky.instant.moonUp},
+                {"moon_illuminated", std::round(sky.instant.moonIlluminated * 100.0) / 100.0},
+                {"moon_phase", std::string(sky::phaseName(sky.instant.phase))},
+                {"next", next}};
     j["notice"] = kNotice;
     return j.dump(2) + "\n";
   }
@@ -540,6 +561,19 @@ std::string modelAt(const ModelStation& s, double time, const std::string& datum
            hundredths(e.height) + " " + unit + "  (" + (m < 0 ? std::to_string(-m) + " min ago" : "in " + std::to_string(m) + " min") +
            ")\n";
   }
+  // The sky: day, which twilight, or night, and the next sunrise or sunset.
+  const SkyNow sky = skyNow({s.latitude, s.longitude, 0.0}, static_cast<long long>(std::floor(time)));
+  std::string light(sky::lightName(sky.instant.light));
+  light[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(light[0])));
+  out += "sky           " + light + " (the sun " + fixedOne(sky.instant.sunAltitudeDegrees) + " degrees)";
+  if (sky.next) {
+    const long long m = std::llround((sky.next->utcSeconds - time) / 60.0);
+    out += std::string(", next ") + skyKindName(sky.next->kind) + " " +
+           timeText(sky.next->utcSeconds, shownOffsets(s, timeMode, {sky.next->utcSeconds})[0], false) + " (in " +
+           std::to_string(m) + " min)";
+  }
+  out += "; the moon " + std::string(sky.instant.moonUp ? "up" : "down") + ", " + std::string(sky::phaseName(sky.instant.phase)) +
+         ", " + std::to_string(std::lround(sky.instant.moonIlluminated * 100.0)) + "% lit\n";
   return out;
 }
 
