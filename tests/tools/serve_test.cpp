@@ -146,6 +146,18 @@ TEST(ServeRoutes, AnswersAreTheCommandLinesOwn) {
             cli({"at", "2027-01-01T12:00", "--id", kKeyWest, "--time", "local", "--format", "json"}));
   EXPECT_EQ(get("/api/extremes?id=noaa/8724580&from=2027-08-20&days=3&method=table&moon").body,
             cli({"predict", "--method", "table", "--id", kKeyWest, "--from", "2027-08-20", "--days", "3", "--moon", "--format", "json"}));
+  // The sky: sunrise, sunset, moonrise and moonset among the tides, and only the tides in daylight.
+  EXPECT_EQ(get("/api/extremes?id=noaa/8724580&from=2027-01-01&days=3&sun&moon&daylight=civil").body,
+            cli({"predict", "--id", kKeyWest, "--from", "2027-01-01", "--days", "3", "--sun", "--moon", "--daylight", "civil",
+                 "--format", "json"}));
+  // The calendar of the example (low waters below 0 in civil daylight), from today:
+  // the command line's UIDs for the same days.
+  const Reply daylight = get("/calendar/noaa/8724580.ics?days=60&only=low&below=0&daylight=civil");
+  ASSERT_EQ(daylight.status, 200) << daylight.body;
+  EXPECT_FALSE(calendarUids(daylight.body).empty());
+  EXPECT_EQ(calendarUids(daylight.body), calendarUids(cli({"predict", "--id", kKeyWest, "--from", "2026-12-25", "--days", "60",
+                                                            "--only", "low", "--below", "0", "--daylight", "civil",
+                                                            "--format", "ics"})));
   // The calendar, from today: the UIDs of the command line's calendar of the same days.
   const Reply calendar = get("/calendar/noaa/8724580.ics?days=5&only=low&below=0.5");
   ASSERT_EQ(calendar.status, 200);
@@ -190,7 +202,9 @@ TEST(ServeRoutes, BadRequestsAreRefusedInTheCommandLinesWords) {
       {"/api/extremes?id=noaa/8724580&from=0999-01-01", 400, "from: years 1000 to 3999 only, not 999"},
       {"/api/extremes?id=noaa/8724580&from=2027-01-05&to=2027-01-01", 400, "to 2027-01-01 is not after from"},
       {"/api/extremes?id=noaa/8724580&datum=XYZ", 400, "@datum"},
-      {"/api/extremes?id=noaa/8724580&moon", 400, "moon goes with method=table (the model's answers carry no moon phases yet)"},
+      {"/api/extremes?id=noaa/8724580&daylight=noon", 400,
+       "daylight must be civil or nautical (or sun, or nothing, for sunrise to sunset), not \"noon\""},
+      {"/api/extremes?id=noaa/8724580&method=table&daylight", 400, "daylight goes with the model (method=model)"},
       {"/api/extremes?id=noaa/8724580&method=table&datum=MSL", 400, "datum goes with the model (method=model)"},
       {"/api/extremes?id=noaa/8724580&level=1&interval=10", 400, "give interval or level, not both"},
       {"/api/extremes?id=noaa/8724580&interval=0", 400, "interval must be from 1 to 1440, not \"0\""},

@@ -118,6 +118,17 @@ ModelPredictQuery modelQuery(Parameters& p, const ModelStation& station, std::in
     throw Refusal(400, "below " + *p.text("below") + " and above " + *p.text("above") +
                            " keep nothing: no height is below the one and above the other");
   }
+  // The sky: sunrise and sunset, moonrise and moonset as events; daylight keeps the tides from
+  // sunrise to sunset (daylight or daylight=sun), or from a civil or nautical dawn to its dusk.
+  q.sky.sun = p.flag("sun");
+  q.sky.moon = p.flag("moon");
+  if (const std::optional<std::string> daylight = p.text("daylight")) {
+    try {
+      q.sky.daylight = parseDaylight(*daylight);
+    } catch (const Failure&) {
+      throw Refusal(400, "daylight must be civil or nautical (or sun, or nothing, for sunrise to sunset), not \"" + *daylight + "\"");
+    }
+  }
   q.level = p.number("level");
   if (p.text("interval")) {
     q.intervalMinutes = p.whole("interval", 1, 1440, 60);
@@ -204,7 +215,7 @@ Reply answer(const Request& request, Service& service) {
     const std::string id = p.required("id");
     if (p.choice("method", {"model", "table"}) == "table") {
       // The interactive program's engine and windows, as predict --method table.
-      for (const char* modelOnly : {"datum", "level", "interval"}) {
+      for (const char* modelOnly : {"datum", "level", "interval", "sun", "daylight"}) {
         if (p.text(modelOnly)) throw Refusal(400, std::string(modelOnly) + " goes with the model (method=model)");
       }
       PredictQuery q = predictQuery(p, id);
@@ -214,7 +225,6 @@ Reply answer(const Request& request, Service& service) {
       p.finish();
       return {200, kJson, service.prediction(q, Format::json, request.nowUtcSeconds), {{"Cache-Control", "no-cache"}}};
     }
-    if (p.text("moon")) throw Refusal(400, "moon goes with method=table (the model's answers carry no moon phases yet)");
     const ModelStation station = service.modelStation(id);
     const ModelPredictQuery q = modelQuery(p, station, request.today, 7, kMaxRangeDays);
     p.finish();
