@@ -6,6 +6,7 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/tool_run.h"
+#include "tests/support/workdir.h"
 #include "tools/tides/dates.h"
 
 namespace zorval::tides {
@@ -275,6 +277,32 @@ TEST(TidesSkyProgram, AtTellsTheLightAndTheNextSunriseOrSunset) {
   EXPECT_NE(text.out.find("sky           Civil twilight (the sun -4.1 degrees), next sunrise 2026-07-14 Tue 04:02 (in 22 min)"),
             std::string::npos)
       << text.out;
+}
+
+TEST(TidesSkyProgram, AHarmonicsFilesSkyIsAtItsOwnPosition) {
+  // The same constants at Tromso (69.65 N, in the midnight sun of June: no sunrise, no sunset)
+  // and in Cornwall (50.1 N: both, every day).
+  zorval::testing::WorkDirectory dir;
+  const auto write = [&](const std::string& name, double latitude, double longitude) {
+    const std::string path = (dir.path() / name).string();
+    std::ofstream(path) << R"({"name":"Pier","latitude":)" << latitude << R"(,"longitude":)" << longitude
+                        << R"(,"timezone":"UTC","chart_datum":"LAT","datums":{"MSL":2.0,"LAT":0.0},)"
+                        << R"("harmonic_constituents":[{"name":"M2","amplitude":1.5,"phase":100}]})";
+    return path;
+  };
+  const auto skyTypes = [&](const std::string& file) {
+    const ToolRun r = modelTides({"predict", "--harmonics", file, "--from", "2026-06-20", "--days", "2", "--sun", "--format", "json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> out;
+    const json doc = json::parse(r.out);
+    for (const json& e : doc["events"]) {
+      if (e["type"] != "high" && e["type"] != "low") out.push_back(e["type"]);
+    }
+    return out;
+  };
+  EXPECT_TRUE(skyTypes(write("tromso.json", 69.65, 18.96)).empty());
+  EXPECT_EQ(skyTypes(write("cornwall.json", 50.1, -4.2)),
+            (std::vector<std::string>{"sunrise", "sunset", "sunrise", "sunset"}));
 }
 
 TEST(TidesSkyProgram, AnUnknownTwilightIsRefused) {
