@@ -146,6 +146,12 @@ TEST(ServeRoutes, AnswersAreTheCommandLinesOwn) {
             cli({"at", "2027-01-01T12:00", "--id", kKeyWest, "--time", "local", "--format", "json"}));
   EXPECT_EQ(get("/api/extremes?id=noaa/8724580&from=2027-08-20&days=3&method=table&moon").body,
             cli({"predict", "--method", "table", "--id", kKeyWest, "--from", "2027-08-20", "--days", "3", "--moon", "--format", "json"}));
+  // A current station: slack water and the greatest flood and ebb, and its velocity at steps.
+  EXPECT_EQ(get("/api/extremes?id=noaa/ACT0091&from=2027-01-01&days=2&only=slack").body,
+            cli({"predict", "--id", "noaa/ACT0091", "--from", "2027-01-01", "--days", "2", "--only", "slack", "--format", "json"}));
+  EXPECT_EQ(get("/api/extremes?id=noaa/ACT0091&from=2027-01-01&days=1&interval=60&units=m/s").body,
+            cli({"predict", "--id", "noaa/ACT0091", "--from", "2027-01-01", "--days", "1", "--interval", "60", "--units", "m/s",
+                 "--format", "json"}));
   // The sky: sunrise, sunset, moonrise and moonset among the tides, and only the tides in daylight.
   EXPECT_EQ(get("/api/extremes?id=noaa/8724580&from=2027-01-01&days=3&sun&moon&daylight=civil").body,
             cli({"predict", "--id", kKeyWest, "--from", "2027-01-01", "--days", "3", "--sun", "--moon", "--daylight", "civil",
@@ -205,6 +211,8 @@ TEST(ServeRoutes, BadRequestsAreRefusedInTheCommandLinesWords) {
       {"/api/extremes?id=noaa/8724580&daylight=noon", 400,
        "daylight must be civil or nautical (or sun, or nothing, for sunrise to sunset), not \"noon\""},
       {"/api/extremes?id=noaa/8724580&method=table&daylight", 400, "daylight goes with the model (method=model)"},
+      {"/api/extremes?id=noaa/ACT0091&datum=MSL", 400, "@is a current station"},
+      {"/api/extremes?id=noaa/ACT0091&units=ft", 400, "units for a current station must be kn or m/s, not \"ft\""},
       {"/api/extremes?id=noaa/8724580&method=table&datum=MSL", 400, "datum goes with the model (method=model)"},
       {"/api/extremes?id=noaa/8724580&level=1&interval=10", 400, "give interval or level, not both"},
       {"/api/extremes?id=noaa/8724580&interval=0", 400, "interval must be from 1 to 1440, not \"0\""},

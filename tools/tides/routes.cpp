@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -96,6 +97,40 @@ void rangeOf(Parameters& p, PredictQuery& q, std::int64_t today, int defaultDays
   if (lastYear > kLastYear) throw Refusal(400, "the range ends after the year " + std::to_string(kLastYear));
 }
 
+// The range of a model's answer: from `from` (a date or a date and time in the shown clock;
+// default today) for `days` (at most `most`) or to `to` (a date: to its end). Seconds since 1970.
+std::pair<double, double> rangeOf(Parameters& p, const ModelStation& station, ModelTime clock, std::int64_t today,
+                                  int defaultDays, int most) {
+  struct {
+    double from = 0.0, to = 0.0;
+    ModelTime time;
+  } q;
+  q.time = clock;
+  const auto instant = [&](const std::string& text, const char* name, bool* dateOnly) {
+    try {
+      return parseInstant(text, name, station, q.time, dateOnly);
+    } catch (const Failure& failure) {
+      throw Refusal(400, failure.what());
+    }
+  };
+  std::string todayText;
+  appendDate(todayText, today);
+  q.from = instant(p.text("from").value_or(todayText), "from", nullptr);
+  const std::optional<std::string> to = p.text("to");
+  const bool haveDays = p.text("days").has_value();
+  if (to && haveDays) throw Refusal(400, "give days or to, not both");
+  if (to) {
+    bool dateOnly = true;
+    q.to = instant(*to, "to", &dateOnly);
+    if (dateOnly) q.to += 86400.0;  // a date: to its end
+    if (!(q.to > q.from)) throw Refusal(400, "to " + *to + " is not after from");
+    if (q.to - q.from > most * 86400.0 + 1.0) throw Refusal(400, "the range holds more than " + std::to_string(most) + " days");
+  } else {
+    q.to = q.from + p.whole("days", 1, most, defaultDays) * 86400.0;
+  }
+  return {q.from, q.to};
+}
+
 // The model's predict parameters, as predict reads its options: time, units (default the
 // station's own), datum, only, below, above, level, interval; the range from `from` (a date or a
 // date and time; default today) for `days` (at most `most`) or to `to`.
@@ -134,28 +169,7 @@ ModelPredictQuery modelQuery(Parameters& p, const ModelStation& station, std::in
     q.intervalMinutes = p.whole("interval", 1, 1440, 60);
     if (q.level) throw Refusal(400, "give interval or level, not both");
   }
-  const auto instant = [&](const std::string& text, const char* name, bool* dateOnly) {
-    try {
-      return parseInstant(text, name, station, q.time, dateOnly);
-    } catch (const Failure& failure) {
-      throw Refusal(400, failure.what());
-    }
-  };
-  std::string todayText;
-  appendDate(todayText, today);
-  q.from = instant(p.text("from").value_or(todayText), "from", nullptr);
-  const std::optional<std::string> to = p.text("to");
-  const bool haveDays = p.text("days").has_value();
-  if (to && haveDays) throw Refusal(400, "give days or to, not both");
-  if (to) {
-    bool dateOnly = true;
-    q.to = instant(*to, "to", &dateOnly);
-    if (dateOnly) q.to += 86400.0;  // a date: to its end
-    if (!(q.to > q.from)) throw Refusal(400, "to " + *to + " is not after from");
-    if (q.to - q.from > most * 86400.0 + 1.0) throw Refusal(400, "the range holds more than " + std::to_string(most) + " days");
-  } else {
-    q.to = q.from + p.whole("days", 1, most, defaultDays) * 86400.0;
-  }
+  std::tie(q.from, q.to) = rangeOf(p, station, q.time, today, defaultDays, most);
   if (q.intervalMinutes && (q.to - q.from) / 60.0 / *q.intervalMinutes > 2e6) {
     throw Refusal(400, "interval " + std::to_string(static_cast<int>(*q.intervalMinutes)) +
                            " over this range gives more than 2,000,000 heights");
@@ -224,6 +238,46 @@ Reply answer(const Request& request, Service& service) {
       q.sky.moon = q.moon;  // the moon's rising and setting too, as predict --moon gives them
       p.finish();
       return {200, kJson, service.prediction(q, Format::json, request.nowUtcSeconds), {{"Cache-Control", "no-cache"}}};
+    }
+    if (const std::optional<CurrentSource> current = service.currentSource(id)) {
+      // A current station: slack water and the greatest flood and ebb, as predict gives them.
+      for (const char* tideOnly : {"datum", "level", "below", "above", "moon", "sun", "daylight"}) {
+        if (p.text(tideOnly)) {
+          throw Refusal(400, std::string(tideOnly) + " goes with tide stations; " + current->station.name + " is a current station");
+        }
+      }
+      CurrentQuery q;
+      const std::string time = p.choice("time", {"station", "utc", "local"});
+      q.time = time == "utc" ? ModelTime::utc : time == "local" ? ModelTime::local : ModelTime::station;
+      if (const std::optional<std::string> units = p.text("units")) {
+        if (*units != "kn" && *units != "m/s") {
+          throw Refusal(400, "units for a current station must be kn or m/s, not \"" + *units + "\"");
+        }
+        q.unit = *units == "kn" ? SpeedUnit::knots : SpeedUnit::metresPerSecond;
+      }
+      if (const std::optional<std::string> only = p.text("only")) {
+        if (*only != "slack" && *only != "max") throw Refusal(400, "only for a current station must be slack or max, not \"" + *only + "\"");
+        q.only = *only == "slack" ? CurrentOnly::slack : CurrentOnly::max;
+      }
+      const std::optional<int> interval = p.text("interval") ? std::optional<int>(p.whole("interval", 1, 1440, 60)) : std::nullopt;
+      std::tie(q.from, q.to) = rangeOf(p, shownStation(*current), q.time, request.today, 7, kMaxRangeDays);
+      p.finish();
+      if (interval && (q.to - q.from) / 60.0 / *interval > 2e6) {
+        throw Refusal(400, "interval " + std::to_string(*interval) + " over this range gives more than 2,000,000 steps");
+      }
+      std::string body;
+      try {
+        if (interval) {
+          body = currentSamplesText(currentSamples(*current, q, *interval * 60.0), Format::json);
+        } else {
+          CurrentPrediction prediction = predictCurrents(*current, q);
+          prediction.stampUtcSeconds = request.nowUtcSeconds;
+          body = currentPredictionText(prediction, Format::json);
+        }
+      } catch (const Failure& failure) {
+        throw Refusal(400, failure.what());
+      }
+      return {200, kJson, std::move(body), {{"Cache-Control", "no-cache"}}};
     }
     const ModelStation station = service.modelStation(id);
     const ModelPredictQuery q = modelQuery(p, station, request.today, 7, kMaxRangeDays);

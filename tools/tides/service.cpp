@@ -120,6 +120,18 @@ ModelStation Service::modelStation(const std::string& id) {
   }
 }
 
+std::optional<CurrentSource> Service::currentSource(const std::string& id) {
+  Catalogue& c = catalogue();
+  const Station* s = stationOf(c, id);
+  if (kindOf(*s) != "current") return std::nullopt;
+  if (s->file.empty()) throw Refusal(400, s->name + " has no model file in the catalogue");
+  try {
+    return currentSourceOfFile(c.stationFilePath(*s), c.dir());
+  } catch (const Failure& failure) {
+    throw Refusal(400, failure.what());
+  }
+}
+
 std::string Service::modelPredict(const ModelStation& station, const ModelPredictQuery& query, Format format,
                                   long long stampUtcSeconds) {
   try {

@@ -12,6 +12,7 @@
 
 #include "tools/tides/catalogue.h"
 #include "tools/tides/output.h"
+#include "tools/tides/current_query.h"
 #include "tools/tides/model_tides.h"
 #include "tools/tides/predict_query.h"
 
@@ -49,6 +50,9 @@ class Service {
   // The continuous model's station of a source id, as predict and at load it. Throws Refusal
   // (404 for an unknown id; 400 for a station the model cannot predict, a current say).
   ModelStation modelStation(const std::string& id);
+  // The current station of a source id, as predict reads it; nothing for a tide station.
+  // Throws Refusal (404; 400 for a current station the model cannot predict).
+  std::optional<CurrentSource> currentSource(const std::string& id);
   // predict on the model in a format, as the command line answers it. Throws Refusal (400).
   std::string modelPredict(const ModelStation& station, const ModelPredictQuery& query, Format format,
                            long long stampUtcSeconds);
