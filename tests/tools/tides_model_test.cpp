@@ -92,6 +92,12 @@ TEST(TidesModel, AtOnARisingAndAFallingMoment) {
   const ToolRun text = tides({"at", "--station", "Seattle", "2027-02-09T10:00"});
   ASSERT_EQ(text.status, 0) << text.err;
   EXPECT_NE(text.out.find("ft, falling"), std::string::npos) << text.out;
+  // "now" is "at" without a time: the same station's water at this moment.
+  const ToolRun now = tides({"now", "--station", "Seattle", "--format", "json"});
+  ASSERT_EQ(now.status, 0) << now.err;
+  const json current = json::parse(now.out);
+  EXPECT_EQ(current["station"]["source_id"], "noaa/9447130");
+  EXPECT_TRUE(current["state"] == "rising" || current["state"] == "falling") << now.out;
 }
 
 // Heights on another datum differ by the datums' difference; metres when asked.

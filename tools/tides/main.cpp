@@ -44,7 +44,7 @@ using namespace zorval::tides;
 
 constexpr int kFailure = 2;
 constexpr std::size_t kListedMatches = 20;
-constexpr const char* kCommands[] = {"search", "predict", "at", "graph", "serve"};
+constexpr const char* kCommands[] = {"search", "predict", "at", "now", "graph", "serve"};
 
 // A whole number of decimal digits only (no sign, no "0x", no blanks), from low to high.
 int parseWhole(const std::string& text, const char* option, int low, int high) {
@@ -534,6 +534,7 @@ int main(int argc, char** argv) {
 
   CLI::App* atCommand = app.add_subcommand("at", "The height at an instant (now when TIME is omitted), rising or falling, "
                                                  "and the high and low waters on either side.");
+  atCommand->alias("now");  // "zorval-tides now --station Seattle": the water at this moment
   atCommand->add_option("TIME", args.at, "YYYY-MM-DDTHH:MM in the shown time (default now)")->type_name("TIME");
   atCommand->add_option("--station", args.station, "The station: its exact name, or words matching it alone")->type_name("TEXT");
   atCommand->add_option("--id", args.id, "The station by its source id (see search)")->type_name("SOURCE_ID");
@@ -591,7 +592,7 @@ int main(int argc, char** argv) {
     const std::string word = unknownCommand(argc, argv);
     if (!word.empty()) {
       std::fprintf(stderr,
-                   "zorval-tides: \"%s\" is not a command; the commands are search, predict, at, graph and serve (see "
+                   "zorval-tides: \"%s\" is not a command; the commands are search, predict, at, now, graph and serve (see "
                    "zorval-tides --help)\n",
                    word.c_str());
     } else if (!search->parsed() && !predict->parsed() && !atCommand->parsed() && !graph->parsed() && !serveCommand->parsed()) {
