@@ -125,7 +125,9 @@ std::optional<TideFrame> tideFrame(const TideStation& t, const std::string& datu
   const StationFile& s = t.station;
   TideFrame frame;
   frame.datum = datumAsked.empty() ? s.chartDatum : datumAsked;
-  if (frame.datum.empty()) frame.datum = "MSL";
+  // A station that names a chart datum but gives no height of it (Fort Wadsworth names STND
+  // and gives no datum at all) is predicted about mean sea level unless a datum is asked for.
+  if (frame.datum.empty() || (datumAsked.empty() && !s.offsets && !datumHeight(s, frame.datum))) frame.datum = "MSL";
   frame.feet = units == Units::feet || (units == Units::stationDefault && stationUsesFeet(s));
   const std::optional<double> msl = datumHeight(s, "MSL");
   const std::optional<double> base = datumHeight(s, frame.datum);

@@ -63,6 +63,33 @@ TEST(Query, DatumChangeIsTheDatumsDifference) {
   EXPECT_FALSE(predicted({fixtureStation("ticon.json"), std::nullopt}, from, to).frame.feet);
 }
 
+// A station that names its chart datum but gives no datum heights (Fort Wadsworth names STND and
+// gives none): heights about mean sea level by default, the same curve as Seattle's about MSL; a
+// datum asked for is refused.
+TEST(Query, ChartDatumWithoutHeightsMeansMeanSeaLevel) {
+  TideStation bare = seattle();
+  bare.station.datums.clear();
+  bare.station.chartDatum = "STND";
+  const double from = utc(2027, 3, 1), to = utc(2027, 3, 3);
+  const TidePrediction about = predicted(bare, from, to);
+  const TidePrediction msl = predicted(seattle(), from, to, "MSL");
+  EXPECT_EQ(about.frame.datum, "MSL");
+  EXPECT_EQ(about.frame.datumBelowMsl, 0.0);
+  ASSERT_EQ(about.extremes.size(), msl.extremes.size());
+  for (std::size_t k = 0; k < msl.extremes.size(); ++k) {
+    EXPECT_EQ(about.extremes[k].time, msl.extremes[k].time);
+    // Seattle's own MSL row is 4.443 m above its station datum, the mean level of its constants.
+    EXPECT_NEAR(about.extremes[k].height, msl.extremes[k].height, 0.01) << k;
+  }
+  TideRequest r;
+  r.from = from;
+  r.to = to;
+  r.datum = "MLLW";
+  TideQueryError error;
+  EXPECT_FALSE(predictTides(bare, r, error).has_value());
+  EXPECT_EQ(error.message, "no datum MLLW at Seattle; it gives none");
+}
+
 // At a rising and a falling moment: the sign of the rate, and the highs and lows on either side.
 TEST(Query, WaterAtAnInstant) {
   const TideStation s = seattle();
