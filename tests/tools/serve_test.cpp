@@ -152,6 +152,8 @@ TEST(ServeRoutes, AnswersAreTheCommandLinesOwn) {
   EXPECT_EQ(get("/api/extremes?id=noaa/ACT0091&from=2027-01-01&days=1&interval=60&units=m/s").body,
             cli({"predict", "--id", "noaa/ACT0091", "--from", "2027-01-01", "--days", "1", "--interval", "60", "--units", "m/s",
                  "--format", "json"}));
+  EXPECT_EQ(get("/api/at?id=noaa/ACT0091&at=2027-01-01T12:00&units=m/s&time=utc").body,
+            cli({"at", "2027-01-01T12:00", "--id", "noaa/ACT0091", "--units", "m/s", "--time", "utc", "--format", "json"}));
   // The sky: sunrise, sunset, moonrise and moonset among the tides, and only the tides in daylight.
   EXPECT_EQ(get("/api/extremes?id=noaa/8724580&from=2027-01-01&days=3&sun&moon&daylight=civil").body,
             cli({"predict", "--id", kKeyWest, "--from", "2027-01-01", "--days", "3", "--sun", "--moon", "--daylight", "civil",
@@ -213,6 +215,11 @@ TEST(ServeRoutes, BadRequestsAreRefusedInTheCommandLinesWords) {
       {"/api/extremes?id=noaa/8724580&method=table&daylight", 400, "daylight goes with the model (method=model)"},
       {"/api/extremes?id=noaa/ACT0091&datum=MSL", 400, "@is a current station"},
       {"/api/extremes?id=noaa/ACT0091&units=ft", 400, "units for a current station must be kn or m/s, not \"ft\""},
+      {"/api/at?id=noaa/ACT0091&datum=MSL", 400, "@is a current station"},
+      {"/api/at?id=noaa/ACT0091&units=m", 400, "units for a current station must be kn or m/s, not \"m\""},
+      {"/api/at?id=noaa/ACT0091&at=2027-13-01", 400, "@at"},
+      {"/graph/noaa/ACT0091.svg", 400, "@graphs are for tide stations"},
+      {"/calendar/noaa/ACT0091.ics", 400, "calendar feeds are for tide stations; noaa/ACT0091 is a current station"},
       {"/api/extremes?id=noaa/8724580&method=table&datum=MSL", 400, "datum goes with the model (method=model)"},
       {"/api/extremes?id=noaa/8724580&level=1&interval=10", 400, "give interval or level, not both"},
       {"/api/extremes?id=noaa/8724580&interval=0", 400, "interval must be from 1 to 1440, not \"0\""},

@@ -96,3 +96,28 @@ test("a conditional request that still holds is answered 304 without a body", as
     assert.equal((await again.arrayBuffer()).byteLength, 0);
   }
 });
+
+test("a current station answers as described: its events, its velocity at steps, the current now; no graph", async () => {
+  assert.ok(api, "the description was read");
+  const schemas = api.components.schemas;
+  const id = "noaa%2FACT0091";
+  const answers = [
+    [`/api/extremes?id=${id}&from=2027-01-01&days=2`, "/api/extremes", schemas.CurrentPrediction],
+    [`/api/extremes?id=${id}&from=2027-01-01&days=1&interval=60&units=m%2Fs`, "/api/extremes", schemas.CurrentPrediction],
+    [`/api/at?id=${id}&at=2027-01-01T12:00`, "/api/at", schemas.CurrentAt],
+  ];
+  for (const [url, path, schema] of answers) {
+    const response = await fetch(server.base + url);
+    assert.equal(response.status, 200, url);
+    const body = await response.json();
+    checkSchema(schema, body, url);
+    checkSchema(api.paths[path].get.responses["200"].content["application/json"].schema, body, url);
+  }
+  const events = (await (await fetch(`${server.base}${answers[0][0]}`)).json()).events;
+  assert.ok(events.some((e) => e.type === "max flood" && e.direction !== null) && events.some((e) => e.type.startsWith("slack")));
+  for (const url of [`/graph/${id}.svg`, `/graph/${id}.png`, `/calendar/${id}.ics`, `/api/at?id=${id}&datum=MSL`]) {
+    const refused = await fetch(server.base + url);
+    assert.equal(refused.status, 400, url);
+    checkSchema(schemas.Error, await refused.json(), url);
+  }
+});

@@ -110,3 +110,54 @@ test("search, open by keyboard, the graph's highs and lows are the API's, switch
 
   assert.deepEqual(problems, []);
 });
+
+test("a current station: the results say current, its slacks and maxima in a table, an arrow for each maximum", async (t) => {
+  if (!browser) {
+    t.skip(why);
+    return;
+  }
+  const page = await browser.newPage({ viewport: { width: 1000, height: 900 } });
+  const problems = [];
+  page.on("console", (message) => {
+    if (message.type() === "error" || message.type() === "warning") problems.push(`${message.type()}: ${message.text()}`);
+  });
+  page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+
+  await page.goto(`${server.base}/`);
+  await page.focus("#q");
+  await page.keyboard.type("pollock rip", { delay: 30 });
+  const result = page.locator('#results button[data-id="noaa/ACT1616"]');
+  await result.waitFor();
+  assert.match(await result.textContent(), /current reference/);
+  await result.click();
+  await page.locator("#station-name", { hasText: "Butler Hole" }).waitFor();
+  await page.locator("#current-table tbody tr").first().waitFor();
+  assert.equal(await page.isVisible("#graph-figure"), false, "no tide graph for a current");
+  assert.equal(await page.isVisible("#table"), false);
+
+  const from = await page.inputValue("#from");
+  const days = await page.inputValue("#days");
+  const prediction = await (await fetch(`${server.base}/api/extremes?id=noaa%2FACT1616&from=${from}&days=${days}`)).json();
+  const rows = await page.$$eval("#current-table tbody tr", (trs) =>
+    trs.map((tr) => ({
+      time: tr.querySelector(".time").textContent,
+      speed: tr.querySelector(".speed").textContent,
+      rotate: tr.querySelector(".direction svg.arrow path")?.getAttribute("transform") ?? null,
+    })));
+  assert.equal(rows.length, prediction.events.length);
+  assert.ok(prediction.events.some((e) => e.type === "max flood") && prediction.events.some((e) => e.type === "max ebb"));
+  prediction.events.forEach((e, i) => {
+    assert.equal(rows[i].time, e.time.slice(11, 16));
+    if (e.type.startsWith("slack")) {
+      assert.equal(rows[i].rotate, null, `no arrow at slack ${e.time}`);
+    } else {
+      assert.equal(rows[i].speed, `${e.speed.toFixed(2)} kn`);
+      assert.equal(rows[i].rotate, `rotate(${e.direction})`, `the arrow of ${e.type} ${e.time}`);
+    }
+  });
+  // Speeds in m/s on the switch.
+  await page.check('input[name="speed"][value="m/s"]');
+  await page.locator("#current-caption", { hasText: "speeds in m/s" }).waitFor();
+  await page.screenshot({ path: join(artifacts, "web-page-current.png"), fullPage: true });
+  assert.deepEqual(problems, []);
+});

@@ -287,9 +287,27 @@ Reply answer(const Request& request, Service& service) {
   if (path == "/api/at") {
     // The water at an instant (default now), as zorval-tides at answers.
     const std::string id = p.required("id");
-    const ModelStation station = service.modelStation(id);
     const std::string time = p.choice("time", {"station", "utc", "local"});
     const ModelTime clock = time == "utc" ? ModelTime::utc : time == "local" ? ModelTime::local : ModelTime::station;
+    if (const std::optional<CurrentSource> current = service.currentSource(id)) {
+      // A current station: flooding or ebbing, how fast, and the next slack, as at answers.
+      if (p.text("datum")) throw Refusal(400, "datum goes with tide stations; " + current->station.name + " is a current station");
+      CurrentQuery q;
+      q.time = clock;
+      if (const std::optional<std::string> u = p.text("units")) {
+        if (*u != "kn" && *u != "m/s") throw Refusal(400, "units for a current station must be kn or m/s, not \"" + *u + "\"");
+        q.unit = *u == "kn" ? SpeedUnit::knots : SpeedUnit::metresPerSecond;
+      }
+      const std::string at = p.text("at").value_or("now");
+      p.finish();
+      try {
+        const double instant = at == "now" ? static_cast<double>(request.nowUtcSeconds) : parseInstant(at, "at", shownStation(*current), q.time);
+        return {200, kJson, currentStateText(currentState(*current, q, instant), Format::json), {{"Cache-Control", "no-cache"}}};
+      } catch (const Failure& failure) {
+        throw Refusal(400, failure.what());
+      }
+    }
+    const ModelStation station = service.modelStation(id);
     model::Units units = model::Units::stationDefault;
     if (const std::optional<std::string> u = p.text("units")) {
       if (*u != "ft" && *u != "m") throw Refusal(400, "units must be ft or m, not \"" + *u + "\"");
@@ -311,6 +329,7 @@ Reply answer(const Request& request, Service& service) {
   if (std::string id = idBetween(path, "/calendar/", ".ics"); !id.empty()) {
     // Always from today, so that a subscribed calendar rolls forward by itself. Made once a
     // day (its stamp is the day's start), so that it is the same all day and can be cached.
+    if (service.currentSource(id)) throw Refusal(400, "calendar feeds are for tide stations; " + id + " is a current station");
     const ModelStation station = service.modelStation(id);
     for (const char* notHere : {"from", "to", "interval"}) {
       if (p.text(notHere)) throw Refusal(400, std::string("a calendar starts today and takes days, not ") + notHere);
@@ -325,6 +344,9 @@ Reply answer(const Request& request, Service& service) {
   }
   for (const char* kind : {".svg", ".png"}) {
     if (std::string id = idBetween(path, "/graph/", kind); !id.empty()) {
+      if (service.currentSource(id)) {
+        throw Refusal(400, "graphs are for tide stations; " + id + " is a current station (its events: /api/extremes)");
+      }
       GraphQuery g;
       g.stationUnits = !p.text("units").has_value();
       g.prediction = predictQuery(p, id);

@@ -59,7 +59,7 @@ async function search(text) {
       button.append(s.name);
       const detail = document.createElement("span");
       detail.className = "where";
-      detail.textContent = `${where ? " · " + where : ""} · ${s.type} · ${s.source_id}`;
+      detail.textContent = `${where ? " · " + where : ""} · ${s.kind} ${s.type} · ${s.source_id}`;
       button.append(detail);
       button.addEventListener("click", () => choose(s.source_id));
       item.append(button);
@@ -111,7 +111,8 @@ $("results").addEventListener("keydown", (event) => {
 
 function options() {
   const units = document.querySelector('input[name="units"]:checked').value;
-  return { from: $("from").value, days: $("days").value, units, time: $("time").value, datum: $("datum").value };
+  const speed = document.querySelector('input[name="speed"]:checked').value;
+  return { from: $("from").value, days: $("days").value, units, speed, time: $("time").value, datum: $("datum").value };
 }
 
 function query(o) {
@@ -126,7 +127,11 @@ async function choose(id) {
     $("station").hidden = false;
     $("station-name").textContent = listed.name;
     const where = place(listed);
-    $("station-place").textContent = [where, `${listed.type}`, `id ${listed.source_id}`,
+    // A current station: its slacks and maxima with arrows, no graph, datum or calendar.
+    const current = listed.kind === "current";
+    document.querySelectorAll(".tide-only").forEach((e) => { e.hidden = current; });
+    document.querySelectorAll(".current-only").forEach((e) => { e.hidden = !current; });
+    $("station-place").textContent = [where, `${listed.kind} ${listed.type}`, `id ${listed.source_id}`,
       listed.zone ? `time zone ${listed.zone}` : ""].filter(Boolean).join(" · ");
     // The chart datum first; the others a station's file usually gives (one it lacks is refused
     // by the API with the list of those it has).
@@ -156,11 +161,70 @@ function eventRow(e, unit) {
   return row;
 }
 
+// An arrow pointing the way the water sets (degrees true, north up), drawn inline.
+function arrow(degrees) {
+  const ns = "http://www.w3.org/2000/svg";
+  const svg = document.createElementNS(ns, "svg");
+  svg.setAttribute("class", "arrow");
+  svg.setAttribute("viewBox", "-10 -10 20 20");
+  svg.setAttribute("width", "20");
+  svg.setAttribute("height", "20");
+  svg.setAttribute("role", "img");
+  svg.setAttribute("aria-label", `towards ${degrees}° true`);
+  const path = document.createElementNS(ns, "path");
+  path.setAttribute("d", "M0 -9 L5 -2 L1.5 -2 L1.5 9 L-1.5 9 L-1.5 -2 L-5 -2 Z");
+  path.setAttribute("transform", `rotate(${degrees})`);
+  svg.append(path);
+  return svg;
+}
+
+const currentWords = {
+  "slack before flood": "Slack, flood begins",
+  "slack before ebb": "Slack, ebb begins",
+  "max flood": "Max flood",
+  "max ebb": "Max ebb",
+  "min flood": "Min flood",
+  "min ebb": "Min ebb",
+};
+
+function currentRow(e, unit) {
+  const row = document.createElement("tr");
+  row.className = e.type.replace(/ /g, "-");
+  const slack = e.type.startsWith("slack");
+  const cells = [e.time.slice(0, 10), e.time.slice(11, 16), currentWords[e.type] || e.type,
+    slack ? "" : `${e.speed.toFixed(2)} ${unit}`, slack || e.direction === null ? "" : `${e.direction}°`];
+  cells.forEach((text, i) => {
+    const cell = document.createElement("td");
+    cell.className = ["day", "time", "event", "speed", "direction"][i];
+    cell.textContent = text;
+    if (i === 4 && text) cell.prepend(arrow(e.direction), " ");
+    row.append(cell);
+  });
+  return row;
+}
+
+async function showCurrent(station, serial, o) {
+  const id = encodeURIComponent(station.source_id);
+  try {
+    const prediction = await api(`/api/extremes?id=${id}&from=${o.from}&days=${o.days}&time=${o.time}&units=${encodeURIComponent(o.speed)}`);
+    if (serial !== state.showSerial) return;
+    $("current-table").tBodies[0].replaceChildren(...prediction.events.map((e) => currentRow(e, prediction.unit)));
+    const s = prediction.station;
+    const axis = s.flood_direction === null ? "" : `; flood sets ${Math.round(s.flood_direction)}°, ebb ${Math.round(s.ebb_direction)}° true`;
+    $("current-caption").textContent = `Slack water and the greatest flood and ebb, ${o.days} day${o.days === "1" ? "" : "s"} ` +
+      `from ${o.from}, speeds in ${prediction.unit}${axis}`;
+    $("source").textContent = `Data: ${s.source}, licence: ${state.licence}.`;
+  } catch (error) {
+    if (serial === state.showSerial) $("search-status").textContent = error.message;
+  }
+}
+
 async function show() {
   const station = state.station;
   if (!station) return;
   const serial = ++state.showSerial;
   const o = options();
+  if (station.kind === "current") return showCurrent(station, serial, o);
   const id = encodeURIComponent(station.source_id);
   const width = Math.max(200, Math.min(1600, Math.round($("graph").clientWidth || 800)));
   const height = Math.max(200, Math.round(width * 0.45));
