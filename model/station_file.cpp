@@ -44,6 +44,13 @@ double numberOr(const json& object, const char* key, double otherwise, const std
   return number(object, key, where);
 }
 
+// A time offset of a subordinate (minutes; `value` as read): within a day of its reference
+// (NOAA's reach half a day), so that predicting a range looks at a few days of the reference.
+double minutes(double value, const char* key, const std::string& where) {
+  if (std::fabs(value) > 1440.0) throw Failure{where + "\"" + key + "\" is more than a day"};
+  return value;
+}
+
 std::optional<double> direction(const json& object, const char* key) {
   auto it = object.find(key);
   if (it == object.end() || it->is_null()) return std::nullopt;
@@ -70,10 +77,10 @@ CurrentFields currentFromJson(const json& current) {
     const std::string where = "current offsets ";
     CurrentOffsets o;
     o.reference = text(*offsets, "reference", true);
-    o.slackBeforeFloodMinutes = numberOr(*offsets, "slack_before_flood", 0.0, where);
-    o.slackBeforeEbbMinutes = numberOr(*offsets, "slack_before_ebb", 0.0, where);
-    o.floodMinutes = numberOr(*offsets, "flood_time", 0.0, where);
-    o.ebbMinutes = numberOr(*offsets, "ebb_time", 0.0, where);
+    o.slackBeforeFloodMinutes = minutes(numberOr(*offsets, "slack_before_flood", 0.0, where), "slack_before_flood", where);
+    o.slackBeforeEbbMinutes = minutes(numberOr(*offsets, "slack_before_ebb", 0.0, where), "slack_before_ebb", where);
+    o.floodMinutes = minutes(numberOr(*offsets, "flood_time", 0.0, where), "flood_time", where);
+    o.ebbMinutes = minutes(numberOr(*offsets, "ebb_time", 0.0, where), "ebb_time", where);
     o.floodSpeedRatio = numberOr(*offsets, "flood_speed_ratio", 1.0, where);
     o.ebbSpeedRatio = numberOr(*offsets, "ebb_speed_ratio", 1.0, where);
     if (o.floodSpeedRatio < 0.0 || o.ebbSpeedRatio < 0.0) throw Failure{where + "has a negative speed ratio"};
@@ -96,6 +103,7 @@ StationFile fromJson(const json& root) {
   if (s.latitude < -90.0 || s.latitude > 90.0 || s.longitude < -180.0 || s.longitude > 360.0) {
     throw Failure{"the position is outside the globe"};
   }
+  if (s.longitude > 180.0) s.longitude -= 360.0;  // degrees east to 360: kept within 180 either way
   s.timezone = text(root, "timezone", true);
   s.region = text(root, "region", false);
   s.country = text(root, "country", false);
@@ -121,8 +129,8 @@ StationFile fromJson(const json& root) {
     auto height = offsets->find("height");
     if (time == offsets->end() || !time->is_object()) throw Failure{"\"offsets\" has no \"time\""};
     if (height == offsets->end() || !height->is_object()) throw Failure{"\"offsets\" has no \"height\""};
-    o.highMinutes = number(*time, "high", "offsets time ");
-    o.lowMinutes = number(*time, "low", "offsets time ");
+    o.highMinutes = minutes(number(*time, "high", "offsets time "), "high", "offsets time ");
+    o.lowMinutes = minutes(number(*time, "low", "offsets time "), "low", "offsets time ");
     o.highHeight = number(*height, "high", "offsets height ");
     o.lowHeight = number(*height, "low", "offsets height ");
     const std::string type = text(*height, "type", true);

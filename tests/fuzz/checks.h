@@ -60,6 +60,7 @@ void checkFormat(std::string_view data);
 void checkStoredDisplay(std::string_view data);
 void checkTidesConstants(std::string_view data);
 void checkTidesTable(std::string_view data);
+void checkStationFile(std::string_view data);  // the model's JSON station reader
 void checkRoutes(std::string_view data);  // the server's routes, when zorval-tides is built
 
 struct Target {

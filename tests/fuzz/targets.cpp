@@ -55,6 +55,7 @@ constexpr std::array kTargets{
     Target{"stored_display", checkStoredDisplay},
     Target{"tides_constants", checkTidesConstants},
     Target{"tides_table", checkTidesTable},
+    Target{"station_file", checkStationFile},
 #ifdef ZORVAL_FUZZ_ROUTES
     Target{"routes", checkRoutes},
 #endif

@@ -56,6 +56,10 @@ TEST(StationFile, ErrorsNameWhatIsWrong) {
   ASSERT_TRUE(ok.station.has_value()) << ok.error;
   EXPECT_EQ(ok.station->harmonics.terms.size(), 2u);
   EXPECT_NEAR(*meanSeaLevelAbove(*ok.station, "LAT"), 3.1, 1e-12);
+  // A longitude given east to 360 is kept within 180 either way.
+  const StationRead east = parseStation(std::string(good).replace(good.find("-4.2"), 4, "200.5"), "mine.json");
+  ASSERT_TRUE(east.station.has_value()) << east.error;
+  EXPECT_DOUBLE_EQ(east.station->longitude, -159.5);
 
   struct Case {
     std::string json;
@@ -75,6 +79,12 @@ TEST(StationFile, ErrorsNameWhatIsWrong) {
       {replace(R"("phase":80)", R"("phase":null)"), "mine.json: constituent 2 \"phase\" is not a number"},
       {replace(R"("harmonic_constituents")", R"("harmonics")"), "mine.json: no \"harmonic_constituents\""},
       {"[1,2]", "mine.json: not a JSON object"},
+      // Offsets far beyond any reference's would have a day's prediction search years of it.
+      {replace(R"("chart_datum")", R"("offsets":{"reference":"r","time":{"high":1e12,"low":-1e12},)"
+                                   R"("height":{"high":1,"low":1,"type":"ratio"}},"chart_datum")"),
+       "mine.json: offsets time \"high\" is more than a day"},
+      {replace(R"("chart_datum")", R"("current":{"offsets":{"reference":"r","ebb_time":-1441}},"chart_datum")"),
+       "mine.json: current offsets \"ebb_time\" is more than a day"},
   };
   for (const Case& c : cases) {
     const StationRead r = parseStation(c.json, "mine.json");
