@@ -215,15 +215,8 @@ bool keeps(CurrentOnly only, CurrentEventKind kind) {
 }
 
 const char* currentTypeName(CurrentEventKind kind) {
-  switch (kind) {
-    case CurrentEventKind::slackBeforeFlood: return "slack before flood";
-    case CurrentEventKind::maxFlood: return "max flood";
-    case CurrentEventKind::slackBeforeEbb: return "slack before ebb";
-    case CurrentEventKind::maxEbb: return "max ebb";
-    case CurrentEventKind::minFlood: return "min flood";
-    case CurrentEventKind::minEbb: return "min ebb";
-  }
-  return "";
+  // The model's names are string literals, so the view's data ends with their NUL.
+  return model::currentEventName(kind).data();
 }
 
 std::string currentEventTitle(const CurrentEvent& e, SpeedUnit unit) {
