@@ -93,13 +93,13 @@ std::optional<double> setDirection(const SetDirections& directions, double veloc
 std::vector<CurrentEvent> findCurrentEvents(const CurrentModel& model, double from, double to) {
   std::vector<CurrentEvent> events;
   // The extremes of the sum are the velocity's (the hydraulic root is monotonic), its zeros the slacks.
-  const std::vector<Extreme> found = findExtremes(model.harmonics, from, to);
-  for (const Extreme& e : found) {
+  const Events found = findEvents(model.harmonics, from, to, 0.0);
+  for (const Extreme& e : found.extremes) {
     const double v = velocityOf(e.height, model.hydraulic);
     events.push_back({e.time, extremeKind(e, v), v, setDirection(model.directions, v)});
   }
   const std::size_t extremes = events.size();
-  for (const Crossing& c : findCrossings(model.harmonics, 0.0, found, from, to)) {
+  for (const Crossing& c : found.crossings) {
     events.push_back({c.time, c.rising ? CurrentEventKind::slackBeforeFlood : CurrentEventKind::slackBeforeEbb,
                       0.0, std::nullopt});
   }

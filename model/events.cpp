@@ -5,366 +5,362 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <numbers>
 #include <utility>
+#include <vector>
+
+#include "model/constituents.h"
 
 namespace zorval::model {
 namespace {
 
 constexpr double kSecondsPerHour = 3600.0;
-// Newton's method stops when its step is below this many hours (0.4 milliseconds).
-constexpr double kRootToleranceHours = 1e-7;
-constexpr int kMostIterations = 60;
-// A Newton step from the cubic's root longer than this (hours, 36 s) means the cubic was a poor
-// guide: the safeguarded search takes over.
-constexpr double kNewtonStepLimitHours = 0.01;
-// A first step longer than this (hours, 18 s) is followed by another: after a shorter one the
-// time is right to its square times the rate's curvature over its slope, under 0.1 s.
-constexpr double kSecondStepHours = 5e-3;
-constexpr int kStepsPerDay = static_cast<int>(kHoursPerDay / kSearchStepHours);
-static_assert(kStepsPerDay * kSearchStepHours == kHoursPerDay);
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
+// e^x for the tiny exponents of a node factor's growth over a step (under 1e-4): the series to
+// the fourth power is exact to a part in 1e-20 there.
+double smallExp(double x) {
+  if (std::fabs(x) > 1e-4) return std::exp(x);
+  return 1.0 + x * (1.0 + x * (0.5 + x * (1.0 / 6.0 + x / 24.0)));
+}
 
-
-// The day terms at any instant, recomputed only when the day changes (moving on a day, the
-// boundary the two days share is computed once).
-class DayCursor {
- public:
-  explicit DayCursor(const Harmonics& harmonics) : harmonics_(harmonics) {}
-  const DayTerms& at(std::int64_t day) {
-    if (!valid_ || terms_.day != day) {
-      BoundaryTerms start = valid_ && end_.day == day ? std::move(end_) : boundaryTerms(harmonics_, dayBoundary(day));
-      end_ = boundaryTerms(harmonics_, dayBoundary(day + 1));
-      terms_ = dayTerms(harmonics_, start, end_);
-      valid_ = true;
+// The rotation of each term over one step, e^{i w step}, for the constituents' own speeds: the
+// sines and cosines are taken once, and each day's speed (its own by the small change of u over
+// the day, under 1e-5 radians a step) turns them by the series of its excess.
+struct NominalRotations {
+  NominalRotations(const Harmonics& harmonics, double stepHours) : stepHours(stepHours) {
+    const std::size_t n = harmonics.terms.size();
+    speed.resize(n);
+    cosine.resize(n);
+    sine.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      speed[k] = constituent(harmonics.terms[k].constituent).speedDegreesPerHour * kRadiansPerDegree;
+      cosine[k] = std::cos(speed[k] * stepHours);
+      sine[k] = std::sin(speed[k] * stepHours);
     }
-    return terms_;
   }
-  Level levelAt(double unixSeconds) {
-    const std::int64_t day = dayOf(unixSeconds);
-    return evaluate(at(day), (unixSeconds - static_cast<double>(day) * kSecondsPerDay) / kSecondsPerHour);
+  // e^{(g + i w) step} of term k, with w the day's speed and g the growth of its amplitude.
+  std::pair<double, double> of(std::size_t k, double w, double g) const {
+    const double d = (w - speed[k]) * stepHours;
+    double c, s;
+    if (std::fabs(d) < 1e-3) {
+      c = 1.0 - 0.5 * d * d;
+      s = d * (1.0 - d * d / 6.0);
+    } else {
+      c = std::cos(d);
+      s = std::sin(d);
+    }
+    const double e = smallExp(g * stepHours);
+    return {e * (cosine[k] * c - sine[k] * s), e * (sine[k] * c + cosine[k] * s)};
   }
+  double stepHours;
+  std::vector<double> speed, cosine, sine;
+};
+
+// The height and its first three derivatives at one grid point (metres, metres per hour^n).
+struct Sample {
+  double d[4] = {};
+};
+
+// The sum and its derivatives at the grid points of one day after another. In a day term k is
+// Re z with z = a e^{(g + i w) tau + i phase}: it is started exactly at the day's 0 h (one sine
+// and cosine a term and a day) and carried from point to point by one complex multiply; its n-th
+// derivative is Re (g + i w)^n z. A day's samples depend on that day's terms alone, so they are
+// the same, to the bit, whatever range they serve.
+class GridSampler {
+ public:
+  GridSampler(const Harmonics& harmonics, double stepHours) : harmonics_(harmonics), rotations_(harmonics, stepHours) {
+    const std::size_t n = harmonics.terms.size();
+    for (auto* v : {&zr_, &zi_, &rr_, &ri_, &c1r_, &c1i_, &c2r_, &c2i_, &c3r_, &c3i_}) v->resize(n);
+  }
+
+  // The samples at points first, first + 1, ... count - 1 of day `day` (point j at j H after 0 h).
+  // Points before `first` are stepped over, not summed, so every sample is the same however many
+  // of the day are asked for.
+  void sample(std::int64_t day, int first, int count, std::vector<Sample>& out) {
+    BoundaryTerms start = haveEnd_ && end_.day == day ? std::move(end_) : boundaryTerms(harmonics_, dayBoundary(day));
+    end_ = boundaryTerms(harmonics_, dayBoundary(day + 1));
+    haveEnd_ = true;
+    const DayTerms t = dayTerms(harmonics_, start, end_);
+    const std::size_t n = t.phase.size();
+    fourthBound_ = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const double a = t.amplitude[k], g = t.growth[k], w = t.speed[k];
+      fourthBound_ += std::fabs(a) * w * w * w * w;
+      zr_[k] = a * std::cos(t.phase[k]);
+      zi_[k] = a * std::sin(t.phase[k]);
+      const auto [rr, ri] = rotations_.of(k, w, g);
+      rr_[k] = rr;
+      ri_[k] = ri;
+      c1r_[k] = g;
+      c1i_[k] = w;
+      c2r_[k] = g * g - w * w;
+      c2i_[k] = 2.0 * g * w;
+      c3r_[k] = c2r_[k] * g - c2i_[k] * w;
+      c3i_[k] = c2r_[k] * w + c2i_[k] * g;
+    }
+    // (f grows by under a part in 1e3 over a day; the margin covers it.)
+    fourthBound_ *= 1.01;
+    out.resize(static_cast<std::size_t>(count - first));
+    double* zr = zr_.data();
+    double* zi = zi_.data();
+    const double *rr = rr_.data(), *ri = ri_.data(), *c1r = c1r_.data(), *c1i = c1i_.data(), *c2r = c2r_.data(),
+                 *c2i = c2i_.data(), *c3r = c3r_.data(), *c3i = c3i_.data();
+    for (int j = 0; j < first; ++j) {
+      for (std::size_t k = 0; k < n; ++k) {
+        const double x = zr[k], y = zi[k];
+        zr[k] = x * rr[k] - y * ri[k];
+        zi[k] = x * ri[k] + y * rr[k];
+      }
+    }
+    for (int j = first; j < count; ++j) {
+      double s0 = t.meanLevel, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+#pragma omp simd reduction(+ : s0, s1, s2, s3)
+      for (std::size_t k = 0; k < n; ++k) {
+        const double x = zr[k], y = zi[k];
+        s0 += x;
+        s1 += c1r[k] * x - c1i[k] * y;
+        s2 += c2r[k] * x - c2i[k] * y;
+        s3 += c3r[k] * x - c3i[k] * y;
+        zr[k] = x * rr[k] - y * ri[k];
+        zi[k] = x * ri[k] + y * rr[k];
+      }
+      out[static_cast<std::size_t>(j - first)] = Sample{{s0, s1, s2, s3}};
+    }
+  }
+
+  // A bound on the fourth derivative of the sum over the last day sampled (metres per hour^4):
+  // every term at its largest at once.
+  double fourthBound() const { return fourthBound_; }
 
  private:
   const Harmonics& harmonics_;
-  DayTerms terms_;
+  NominalRotations rotations_;
   BoundaryTerms end_;
-  bool valid_ = false;
+  bool haveEnd_ = false;
+  double fourthBound_ = 0.0;
+  std::vector<double> zr_, zi_, rr_, ri_, c1r_, c1i_, c2r_, c2i_, c3r_, c3i_;
 };
 
-// The root of f in [lo, hi] where f(lo) and f(hi) differ in sign: Newton's method from the
-// secant point, falling back to bisection whenever a step leaves the bracket.
-// valueAndSlope(tau) returns {f, f'}.
-template <typename F>
-double refineRoot(double lo, double hi, double fLo, double fHi, F valueAndSlope) {
+// The polynomial of degree 7 in x in [0, 1] (x in steps from the step's start) with the value and
+// first three derivatives of both grid points at its ends: their two-point Hermite interpolant.
+// Within a step it differs from the sum by at most H^8 max|h^(8)| / (8! 256): under 1e-7 m for
+// the fastest constituents the database holds at their largest amplitudes, and its slope from the
+// sum's rate by a few 1e-7 m/h (a few milliseconds of an extreme's time).
+class Septic {
+ public:
+  Septic(const Sample& a, const Sample& b, double h) {
+    const double y0 = a.d[0], y1 = a.d[1] * h, y2 = a.d[2] * h * h, y3 = a.d[3] * h * h * h;
+    const double z0 = b.d[0], z1 = b.d[1] * h, z2 = b.d[2] * h * h, z3 = b.d[3] * h * h * h;
+    c_[0] = y0;
+    c_[1] = y1;
+    c_[2] = y2 / 2.0;
+    c_[3] = y3 / 6.0;
+    const double r0 = z0 - (c_[0] + c_[1] + c_[2] + c_[3]);
+    const double r1 = z1 - (c_[1] + 2.0 * c_[2] + 3.0 * c_[3]);
+    const double r2 = z2 - (2.0 * c_[2] + 6.0 * c_[3]);
+    const double r3 = z3 - 6.0 * c_[3];
+    // The inverse of the conditions at x = 1 on c4 ... c7.
+    c_[4] = 35.0 * r0 - 15.0 * r1 + 2.5 * r2 - r3 / 6.0;
+    c_[5] = -84.0 * r0 + 39.0 * r1 - 7.0 * r2 + r3 / 2.0;
+    c_[6] = 70.0 * r0 - 34.0 * r1 + 6.5 * r2 - r3 / 2.0;
+    c_[7] = -20.0 * r0 + 10.0 * r1 - 2.0 * r2 + r3 / 6.0;
+  }
+  double value(double x) const {
+    double v = c_[7];
+    for (int k = 6; k >= 0; --k) v = v * x + c_[k];
+    return v;
+  }
+  // Derivatives in x (per step).
+  double slope(double x) const {
+    double v = 7.0 * c_[7];
+    for (int k = 6; k >= 1; --k) v = v * x + k * c_[k];
+    return v;
+  }
+  double curvature(double x) const {
+    double v = 42.0 * c_[7];
+    for (int k = 6; k >= 2; --k) v = v * x + k * (k - 1) * c_[k];
+    return v;
+  }
+  double third(double x) const {
+    double v = 210.0 * c_[7];
+    for (int k = 6; k >= 3; --k) v = v * x + k * (k - 1) * (k - 2) * c_[k];
+    return v;
+  }
+
+ private:
+  double c_[8];
+};
+
+// A value's side as the search counts it: positive, or not (an exact zero counts with the
+// negative side, so a root falling on a grid point is seen by exactly one step).
+bool positive(double v) { return v > 0.0; }
+
+// The root in [lo, hi] of f, where f(lo) = fLo and f(hi) = fHi lie on different sides: Newton's
+// method from the secant point, kept inside the bracket (bisection when a step leaves it).
+template <typename F, typename Slope>
+double bracketedRoot(double lo, double hi, double fLo, double fHi, F f, Slope slope) {
   if (fLo == 0.0) return lo;
   if (fHi == 0.0) return hi;
-  double tau = lo + (hi - lo) * fLo / (fLo - fHi);
-  if (!(tau > lo && tau < hi)) tau = 0.5 * (lo + hi);
-  for (int k = 0; k < kMostIterations; ++k) {
-    const auto [f, slope] = valueAndSlope(tau);
-    if (f == 0.0) return tau;
-    if ((f > 0.0) == (fLo > 0.0)) {
-      lo = tau;
+  const bool loPositive = positive(fLo);
+  double x = lo + (hi - lo) * fLo / (fLo - fHi);
+  if (!(x > lo && x < hi)) x = 0.5 * (lo + hi);
+  for (int k = 0; k < 60; ++k) {
+    const double v = f(x);
+    if (v == 0.0) return x;
+    if (positive(v) == loPositive) {
+      lo = x;
     } else {
-      hi = tau;
+      hi = x;
     }
-    double next = slope != 0.0 ? tau - f / slope : 0.5 * (lo + hi);
+    const double s = slope(x);
+    double next = s != 0.0 ? x - v / s : 0.5 * (lo + hi);
     if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-    const double step = std::fabs(next - tau);
-    tau = next;
-    if (step < kRootToleranceHours || hi - lo < kRootToleranceHours) break;
-  }
-  return tau;
-}
-
-// The rate at the grid points of one day with its own terms, tau = -0.5, 0, 0.5, ... 24.5
-// (rates[j] at tau = (j - 1) h; the points beyond the day serve the cubics of its first and
-// last steps). Each term's sine runs by the recurrence sin(x + (j+1)t) = 2 cos t sin(x + jt)
-// - sin(x + (j-1)t), from exact values at the day's start: a multiply and a subtraction a term
-// and a step. The amplitude's own slow change (f over the day) is left out of the rate, a part
-// in 1e5 of it: the samples only find the steps that hold an event and a first estimate of it.
-constexpr int kRatesPerDay = kStepsPerDay + 3;
-
-void sampleDay(const DayTerms& d, std::vector<double>& rates) {
-  const std::size_t n = d.phase.size();
-  std::vector<double> previous(n), current(n), twoCos(n), aw(n), awDot(n);
-  const double tau0 = -kSearchStepHours;
-  for (std::size_t k = 0; k < n; ++k) {
-    const double step = d.speed[k] * kSearchStepHours;
-    previous[k] = std::sin(d.phase[k] + d.speed[k] * tau0 - step);
-    current[k] = std::sin(d.phase[k] + d.speed[k] * tau0);
-    twoCos[k] = 2.0 * std::cos(step);
-    aw[k] = d.amplitude[k] * d.speed[k];
-    awDot[k] = d.amplitudeRate[k] * d.speed[k];
-  }
-  rates.resize(kRatesPerDay);
-  for (int j = 0; j < kRatesPerDay; ++j) {
-    const double tau = tau0 + j * kSearchStepHours;
-    double rate = 0.0;
-#pragma omp simd reduction(+ : rate)
-    for (std::size_t k = 0; k < n; ++k) {
-      rate -= (aw[k] + awDot[k] * tau) * current[k];
-      const double next = twoCos[k] * current[k] - previous[k];
-      previous[k] = current[k];
-      current[k] = next;
-    }
-    rates[static_cast<std::size_t>(j)] = rate;
-  }
-}
-
-// The root in [0, 1] of the cubic Hermite interpolant of p(0) = p0, p'(0) = m0, p(1) = p1,
-// p'(1) = m1 (p0 and p1 of opposite signs or one of them zero): Newton on the cubic from the
-// secant point, kept inside the bracket.
-double hermiteRoot(double p0, double m0, double p1, double m1) {
-  if (p0 == 0.0) return 0.0;
-  if (p1 == 0.0) return 1.0;
-  // p(x) = p0 + m0 x + c x^2 + e x^3
-  const double c = 3.0 * (p1 - p0) - 2.0 * m0 - m1;
-  const double e = 2.0 * (p0 - p1) + m0 + m1;
-  double lo = 0.0, hi = 1.0;
-  double x = p0 / (p0 - p1);
-  for (int k = 0; k < 30; ++k) {
-    const double v = p0 + x * (m0 + x * (c + x * e));
-    if ((v > 0.0) == (p0 > 0.0)) lo = x; else hi = x;
-    const double slope = m0 + x * (2.0 * c + 3.0 * x * e);
-    double next = slope != 0.0 ? x - v / slope : 0.5 * (lo + hi);
-    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-    if (std::fabs(next - x) < 1e-12) return next;
+    const double step = std::fabs(next - x);
     x = next;
+    if (step < 1e-12 || hi - lo < 1e-12) break;
   }
   return x;
 }
 
-// Whether the cubic Hermite interpolant of p0, m0, p1, m1 on [0, 1] (p0 and p1 of one sign)
-// comes within a margin of zero at its turning points: 5 % of the end values plus 1e-3.
-bool cubicMayReachZero(double p0, double m0, double p1, double m1) {
-  const double margin = 0.05 * (std::fabs(p0) + std::fabs(p1)) + 1e-3;
-  // First a bound: p(x) = (1 - x) p0 + x p1 + x (1 - x) [(1 - x)(m0 - D) - x (m1 - D)] with
-  // D = p1 - p0, whose last term is at most a quarter of max |m - D| in size.
-  const double D = p1 - p0;
-  const double dip = 0.25 * std::max(std::fabs(m0 - D), std::fabs(m1 - D));
-  if (std::min(std::fabs(p0), std::fabs(p1)) - dip > margin) return false;
-  const double c = 3.0 * (p1 - p0) - 2.0 * m0 - m1;
-  const double e = 2.0 * (p0 - p1) + m0 + m1;
-  // p'(x) = m0 + 2c x + 3e x^2 = 0
-  double roots[2];
-  int n = 0;
-  if (std::fabs(e) < 1e-300) {
-    if (c != 0.0) roots[n++] = -m0 / (2.0 * c);
-  } else {
-    const double disc = c * c - 3.0 * e * m0;
-    if (disc >= 0.0) {
-      const double r = std::sqrt(disc);
-      roots[n++] = (-c + r) / (3.0 * e);
-      roots[n++] = (-c - r) / (3.0 * e);
+// The roots of the polynomial's slope s in [u, v] (x units), appended in order, where s(u) = su
+// and s(v) = sv. By Taylor's theorem from u, with m4 a bound on the sum's fourth derivative (the
+// slope's third) in x units: |s| stays above zero when |s(u)| > |s'(u)| w + |s''(u)| w^2 / 2 +
+// m4 w^3 / 6, and s is monotonic when |s'(u)| > |s''(u)| w + m4 w^2 / 2, so it then has one root
+// if its ends differ in sign and none if not. Otherwise the interval is halved, down to 1/32 of a
+// step (two extremes closer than that, a few minutes at most, are below what the sum resolves).
+void slopeRoots(const Septic& p, double u, double v, double su, double sv, double m4, int depth, double* out, int& n) {
+  const double w = v - u;
+  const double c = p.curvature(u), d = p.third(u);
+  if (std::fabs(su) > std::fabs(c) * w + std::fabs(d) * w * w / 2.0 + m4 * w * w * w / 6.0) return;
+  const bool change = positive(su) != positive(sv);
+  if (std::fabs(c) > std::fabs(d) * w + m4 * w * w / 2.0 || depth == 5) {
+    if (change && n < 4) {
+      out[n++] = bracketedRoot(u, v, su, sv, [&p](double x) { return p.slope(x); },
+                               [&p](double x) { return p.curvature(x); });
     }
-  }
-  for (int k = 0; k < n; ++k) {
-    const double x = roots[k];
-    if (!(x >= 0.0 && x <= 1.0)) continue;
-    const double v = p0 + x * (m0 + x * (c + x * e));
-    if ((p0 > 0.0 ? v : -v) < margin) return true;
-  }
-  return false;
-}
-
-// The rate's sign as the search counts it: positive, or not (an exact zero counts with the
-// negative side, so a root falling on a grid point is seen by exactly one step).
-bool rising(double rate) { return rate > 0.0; }
-
-// One step of the grid: its start, the rates at the point before it, its ends and the point
-// after it (the day's own), and the rate its end counts with for the sign (at midnight the next
-// day's first sample, so that every grid point has one value).
-struct Step {
-  double tau = 0.0;                       // hours after 0 h of the step's day
-  double before = 0.0, start = 0.0, end = 0.0, after = 0.0;  // metres per hour
-  double endForSign = 0.0;
-};
-
-// The extremes in one step, refined with the terms of day `d`.
-void extremesBetween(const DayTerms& d, const Step& g, std::vector<Extreme>& out) {
-  const double dayStart = static_cast<double>(d.day) * kSecondsPerDay;
-  const double h = kSearchStepHours;
-  const double lo = g.tau, hi = g.tau + h;
-  auto rateAndAcceleration = [&d](double tau) {
-    const Level l = evaluate(d, tau);
-    return std::pair<double, double>{l.rate, l.acceleration};
-  };
-  auto emit = [&](double a, double b, double rA, double rB) {
-    const double tau = refineRoot(a, b, rA, rB, rateAndAcceleration);
-    const Level l = evaluate(d, tau);
-    out.push_back({dayStart + tau * kSecondsPerHour, l.height, rising(rA)});
-  };
-  // The cubic through the four rates, as values and slopes (per step) at the step's ends.
-  const double r0 = g.start, r1 = g.end;
-  const double m0 = (-2.0 * g.before - 3.0 * g.start + 6.0 * g.end - g.after) / 6.0;
-  const double m1 = (g.before - 6.0 * g.start + 3.0 * g.end + 2.0 * g.after) / 6.0;
-  if (rising(r0) != rising(g.endForSign)) {
-    // The cubic's root (within seconds), then Newton on the exact sum.
-    const double estimate = lo + h * hermiteRoot(r0, m0, r1 != 0.0 && rising(r1) == rising(r0) ? -r0 * 1e-12 : r1, m1);
-    Level l = evaluate(d, estimate);
-    double step = l.acceleration != 0.0 ? -l.rate / l.acceleration : 0.0;
-    double tau = estimate + step;
-    if (std::fabs(step) > kNewtonStepLimitHours || !(tau >= lo && tau <= hi)) {
-      emit(lo, hi, r0, g.endForSign);  // an awkward step: the safeguarded search
-      return;
-    }
-    for (int k = 0; k < 2 && std::fabs(step) > kSecondStepHours; ++k) {
-      // A step this long leaves an error of its square: take another.
-      l = evaluate(d, tau);
-      step = l.acceleration != 0.0 ? -l.rate / l.acceleration : 0.0;
-      if (std::fabs(step) < kNewtonStepLimitHours && tau + step >= lo && tau + step <= hi) {
-        tau += step;
-      } else {
-        step = 0.0;
-      }
-    }
-    const double height = l.height + step * (l.rate + 0.5 * l.acceleration * step);
-    out.push_back({dayStart + tau * kSecondsPerHour, height, rising(r0)});
     return;
   }
-  // No change of sign: where the cubic turns near zero inside the step (its error is far below
-  // the margin), two extremes may lie on either side of its turning point.
-  if (!cubicMayReachZero(r0, m0, r1, m1)) return;
-  auto accelerationAndJerk = [&d](double tau) {
-    const double dt = 1e-4;  // hours: the jerk by a central difference is ample for Newton
-    const double q = evaluate(d, tau).acceleration;
-    const double jerk = (evaluate(d, tau + dt).acceleration - evaluate(d, tau - dt).acceleration) / (2 * dt);
-    return std::pair<double, double>{q, jerk};
-  };
-  const double q0 = evaluate(d, lo).acceleration, q1 = evaluate(d, hi).acceleration;
-  if ((q0 > 0.0) == (q1 > 0.0)) return;
-  const double tm = refineRoot(lo, hi, q0, q1, accelerationAndJerk);
-  const double rm = evaluate(d, tm).rate;
-  if (rising(rm) != rising(r0)) {
-    emit(lo, tm, r0, rm);
-    emit(tm, hi, rm, g.endForSign);
-  }
+  const double mid = 0.5 * (u + v);
+  const double sm = p.slope(mid);
+  slopeRoots(p, u, mid, su, sm, m4, depth + 1, out, n);
+  slopeRoots(p, mid, v, sm, sv, m4, depth + 1, out, n);
 }
 
-// A crossing of `level` between two neighbouring extremes (the height monotonic between them),
-// seconds since 1970: from the instant a half cosine through the two would cross, Newton's steps
-// on the exact sum until one is under a second (the time then right to milliseconds). The start
-// (the extremes alone) is the same from any range that holds both, so is the crossing. Returns
-// the first extreme's time when a step fails (a zero rate, or a step out of the stretch), for the
-// caller's safeguarded search.
-double crossingBetweenExtremes(DayCursor& cursor, double ta, double tb, double ha, double hb, double level) {
-  const double x = (level - ha) / (hb - ha);  // in (0, 1)
-  double t = ta + (tb - ta) * std::acos(1.0 - 2.0 * x) / std::numbers::pi;
-  constexpr double kLastStepSeconds = 1.0;
-  for (int k = 0; k < 6; ++k) {
-    const Level l = cursor.levelAt(t);
-    if (l.rate == 0.0) return ta;
-    const double step = -(l.height - level) / l.rate * kSecondsPerHour;
-    if (!(t + step > ta && t + step < tb)) return ta;
-    t += step;
-    if (std::fabs(step) < kLastStepSeconds) return t;
+// The events of one step of the grid, from the samples at its ends (a at t0 seconds, b one step
+// of h hours later; m4 bounds the sum's fourth derivative), kept where they fall in [from, to).
+void stepEvents(const Sample& a, const Sample& b, double t0, double h, double m4, const double* level, double from,
+                double to, Events& out) {
+  const Septic p(a, b, h);
+  double cuts[4];
+  int n = 0;
+  slopeRoots(p, 0.0, 1.0, a.d[1] * h, b.d[1] * h, m4 * h * h * h * h, 0, cuts, n);
+  auto timeAt = [t0, h](double x) { return t0 + x * h * kSecondsPerHour; };
+  // Highs and lows alternate from the side the rate starts on.
+  bool high = positive(a.d[1]);
+  double heights[4];
+  for (int k = 0; k < n; ++k) {
+    heights[k] = p.value(cuts[k]);
+    const double t = timeAt(cuts[k]);
+    if (t >= from && t < to) out.extremes.push_back({t, heights[k], high});
+    high = !high;
   }
-  return ta;
+  if (level == nullptr) return;
+  // Between extremes the height is monotonic: at most one crossing in each piece of the step.
+  double xs[6] = {0.0}, vs[6] = {a.d[0]};
+  for (int k = 0; k < n; ++k) {
+    xs[k + 1] = cuts[k];
+    vs[k + 1] = heights[k];
+  }
+  xs[n + 1] = 1.0;
+  vs[n + 1] = b.d[0];
+  auto offset = [&p, level](double x) { return p.value(x) - *level; };
+  auto slope = [&p](double x) { return p.slope(x); };
+  for (int k = 0; k <= n; ++k) {
+    const double du = vs[k] - *level, dv = vs[k + 1] - *level;
+    if (positive(du) == positive(dv)) continue;
+    const double t = timeAt(bracketedRoot(xs[k], xs[k + 1], du, dv, offset, slope));
+    if (t >= from && t < to) out.crossings.push_back({t, dv > du});
+  }
 }
 
 }  // namespace
 
-std::vector<Extreme> findExtremes(const Harmonics& harmonics, double from, double to) {
-  std::vector<Extreme> found;
-  if (!(to > from)) return found;
-  // One sequence of grid points, every half hour: a day's steps from 0 h to 24 h with its own
-  // terms, the step across midnight taking the next day's first rate for its sign. The scan
-  // starts a day early so that an event at the range's first instant is seen whatever the start.
-  std::vector<double> rates, previousRates;
-  DayTerms previousTerms;
-  bool havePrevious = false;
-  auto keep = [&](std::size_t before) {
-    std::size_t kept = before;
-    for (std::size_t k = before; k < found.size(); ++k) {
-      if (found[k].time >= from && found[k].time < to) found[kept++] = found[k];
-    }
-    found.resize(kept);
-  };
-  // rates[j] is at tau = (j - 1) h: the step starting at grid point i uses rates[i .. i + 3].
-  auto stepAt = [](const std::vector<double>& r, int i, double endForSign) {
-    const std::size_t k = static_cast<std::size_t>(i);
-    return Step{i * kSearchStepHours, r[k], r[k + 1], r[k + 2], r[k + 3], endForSign};
-  };
-  const std::int64_t last = dayOf(to) + 1;
-  BoundaryTerms start = boundaryTerms(harmonics, dayBoundary(dayOf(from) - 1));
-  for (std::int64_t day = dayOf(from) - 1; day <= last; ++day) {
-    BoundaryTerms end = boundaryTerms(harmonics, dayBoundary(day + 1));
-    DayTerms d = dayTerms(harmonics, start, end);
-    start = std::move(end);
-    sampleDay(d, rates);
-    if (havePrevious) {
-      // The previous day's last step, ending at this day's first grid point.
-      const std::size_t before = found.size();
-      extremesBetween(previousTerms, stepAt(previousRates, kStepsPerDay - 1, rates[1]), found);
-      keep(before);
-    }
-    if (day == last) break;
-    for (int i = 0; i + 1 < kStepsPerDay; ++i) {
-      const std::size_t before = found.size();
-      extremesBetween(d, stepAt(rates, i, rates[static_cast<std::size_t>(i + 2)]), found);
-      keep(before);
-    }
-    previousRates.swap(rates);
-    previousTerms = std::move(d);
-    havePrevious = true;
+double searchStepHours(const Harmonics& harmonics) {
+  double sum = 0.0;
+  for (const HarmonicTerm& term : harmonics.terms) {
+    const double w = constituent(term.constituent).speedDegreesPerHour * kRadiansPerDegree;
+    const double w2 = w * w, w4 = w2 * w2;
+    sum += std::fabs(term.amplitude) * w4 * w4;
   }
-  return found;
+  constexpr double kTolerance = 1e-6;                  // metres
+  constexpr double kFactor = 1.0 / (40320.0 * 256.0);  // 1 / (8! 4^4)
+  double h = 1.0;
+  while (h > 0.125 && std::pow(h, 8) * sum * kFactor > kTolerance) h /= 2.0;
+  return h;
+}
+
+Events findEvents(const Harmonics& harmonics, double from, double to, std::optional<double> level) {
+  Events found;
+  if (!(to > from)) return found;
+  // One sequence of grid points, every step from 0 h of the day of `from` to the first point at
+  // or after `to`; each step is searched from the samples at its two ends.
+  const double h = searchStepHours(harmonics);
+  const int pointsPerDay = static_cast<int>(kHoursPerDay / h);
+  GridSampler sampler(harmonics, h);
+  std::vector<Sample> samples;
+  Sample previous;
+  double previousTime = 0.0;
+  bool havePrevious = false;
+  const double* wanted = level ? &*level : nullptr;
+  const double stepSeconds = h * kSecondsPerHour;
+  // From the grid point before `from` (an event at `from` itself lies in the step ending there).
+  std::int64_t day = dayOf(from);
+  double dayStart = static_cast<double>(day) * kSecondsPerDay;
+  int first = static_cast<int>(std::floor((from - dayStart) / stepSeconds));
+  if (from - dayStart == first * stepSeconds) --first;
+  if (first < 0) {
+    --day;
+    dayStart -= kSecondsPerDay;
+    first += pointsPerDay;
+  }
+  for (;; ++day, dayStart += kSecondsPerDay, first = 0) {
+    // The last day needs only the points up to the first at or after `to`.
+    int count = pointsPerDay;
+    if (dayStart + kSecondsPerDay > to) {
+      count = std::min(pointsPerDay, static_cast<int>(std::ceil((to - dayStart) / stepSeconds)) + 1);
+    }
+    sampler.sample(day, first, count, samples);
+    for (int j = first; j < count; ++j) {
+      const double t = dayStart + j * stepSeconds;
+      const Sample& s = samples[static_cast<std::size_t>(j - first)];
+      if (havePrevious) stepEvents(previous, s, previousTime, h, sampler.fourthBound(), wanted, from, to, found);
+      previous = s;
+      previousTime = t;
+      havePrevious = true;
+      if (t >= to) return found;
+    }
+  }
+}
+
+std::vector<Extreme> findExtremes(const Harmonics& harmonics, double from, double to) {
+  return findEvents(harmonics, from, to).extremes;
 }
 
 std::vector<Crossing> findCrossings(const Harmonics& harmonics, double level, double from, double to) {
-  if (!(to > from)) return {};
-  return findCrossings(harmonics, level, findExtremes(harmonics, from, to), from, to);
-}
-
-std::vector<Crossing> findCrossings(const Harmonics& harmonics, double level, const std::vector<Extreme>& extremes,
-                                    double from, double to) {
-  std::vector<Crossing> found;
-  if (!(to > from)) return found;
-  DayCursor cursor(harmonics);
-  // The monotonic stretches: from, each extreme, to.
-  struct Point {
-    double time;
-    double height;
-  };
-  std::vector<Point> points;
-  points.push_back({from, cursor.levelAt(from).height});
-  for (const Extreme& e : extremes) points.push_back({e.time, e.height});
-  points.push_back({to, cursor.levelAt(to).height});
-  for (std::size_t k = 0; k + 1 < points.size(); ++k) {
-    const Point& a = points[k];
-    const Point& b = points[k + 1];
-    const double da = a.height - level, db = b.height - level;
-    // A crossing at a stretch's start belongs to it; one exactly at `to` is outside the range.
-    if (!((da < 0.0 && db > 0.0) || (da > 0.0 && db < 0.0) || (da == 0.0 && db != 0.0))) continue;
-    double t = a.time;
-    if (da != 0.0) {
-      // Between two extremes the quick way; from `from` or to `to` (and where it fails) the
-      // safeguarded search.
-      if (k > 0 && k + 2 < points.size()) t = crossingBetweenExtremes(cursor, a.time, b.time, a.height, b.height, level);
-      if (t == a.time) {
-        // Newton on height - level in seconds from a.time.
-        auto valueAndSlope = [&](double seconds) {
-          const Level l = cursor.levelAt(a.time + seconds);
-          return std::pair<double, double>{l.height - level, l.rate / kSecondsPerHour};
-        };
-        t = a.time + refineRoot(0.0, b.time - a.time, da, db, valueAndSlope);
-      }
-    }
-    if (t >= from && t < to) found.push_back({t, db > da});
-  }
-  return found;
+  return findEvents(harmonics, from, to, level).crossings;
 }
 
 std::vector<double> heightsAtSteps(const Harmonics& harmonics, double from, double to, double stepSeconds) {
   std::vector<double> heights;
   if (!(stepSeconds > 0.0) || !(to > from)) return heights;
-  // Day by day: exact cosines at the day's first two steps, then cos(x + (j+1)t) = 2 cos t
-  // cos(x + jt) - cos(x + (j-1)t), a multiply and a subtraction a term and a step.
+  heights.reserve(static_cast<std::size_t>(std::ceil((to - from) / stepSeconds)));
+  // Day by day: each term exact at the day's first step, then y(j+1) = p y(j) - q y(j-1), the
+  // recurrence of a damped cosine (p = 2 Re r, q = |r|^2, r its complex factor a step).
   const double stepHours = stepSeconds / kSecondsPerHour;
+  const NominalRotations rotations(harmonics, stepHours);
+  const std::size_t n = harmonics.terms.size();
+  std::vector<double> previous(n), current(n), p(n), q(n);
   std::int64_t k = 0;
-  std::vector<double> previous, current, twoCos;
   std::int64_t day = dayOf(from);
   BoundaryTerms start = boundaryTerms(harmonics, dayBoundary(day));
   while (true) {
@@ -379,28 +375,31 @@ std::vector<double> heightsAtSteps(const Harmonics& harmonics, double from, doub
     const double dayStart = static_cast<double>(day) * kSecondsPerDay;
     const double dayEnd = std::min(dayStart + kSecondsPerDay, to);
     const double tau0 = (first - dayStart) / kSecondsPerHour;
-    const std::size_t n = d.phase.size();
-    previous.resize(n);
-    current.resize(n);
-    twoCos.resize(n);
     for (std::size_t m = 0; m < n; ++m) {
+      const double a = d.amplitude[m] * std::exp(d.growth[m] * tau0);
       const double x = d.phase[m] + d.speed[m] * tau0;
-      const double t = d.speed[m] * stepHours;
-      current[m] = std::cos(x);
-      previous[m] = std::cos(x - t);
-      twoCos[m] = 2.0 * std::cos(t);
+      const double zr = a * std::cos(x), zi = a * std::sin(x);
+      const auto [rr, ri] = rotations.of(m, d.speed[m], d.growth[m]);
+      const double norm = rr * rr + ri * ri;
+      current[m] = zr;
+      previous[m] = (zr * rr + zi * ri) / norm;  // Re(z / r)
+      p[m] = 2.0 * rr;
+      q[m] = norm;
     }
-    for (std::int64_t j = 0;; ++j) {
+    double* cur = current.data();
+    double* prev = previous.data();
+    const double* pp = p.data();
+    const double* qq = q.data();
+    while (true) {
       const double t = from + static_cast<double>(k) * stepSeconds;
       if (!(t < dayEnd)) break;
-      const double tau = tau0 + static_cast<double>(j) * stepHours;
       double height = d.meanLevel;
 #pragma omp simd reduction(+ : height)
       for (std::size_t m = 0; m < n; ++m) {
-        height += (d.amplitude[m] + d.amplitudeRate[m] * tau) * current[m];
-        const double next = twoCos[m] * current[m] - previous[m];
-        previous[m] = current[m];
-        current[m] = next;
+        const double y = cur[m];
+        height += y;
+        cur[m] = pp[m] * y - qq[m] * prev[m];
+        prev[m] = y;
       }
       heights.push_back(height);
       ++k;

@@ -50,7 +50,7 @@ DayTerms dayTerms(const Harmonics& harmonics, const BoundaryTerms& start, const 
   d.meanLevel = harmonics.meanLevel;
   const std::size_t n = harmonics.terms.size();
   d.amplitude.resize(n);
-  d.amplitudeRate.resize(n);
+  d.growth.resize(n);
   d.phase.resize(n);
   d.speed.resize(n);
   for (std::size_t k = 0; k < n; ++k) {
@@ -61,7 +61,8 @@ DayTerms dayTerms(const Harmonics& harmonics, const BoundaryTerms& start, const 
     const double excess = end.argument[k] - start.argument[k] - nominal;
     const double advance = nominal + (excess - 360.0 * std::nearbyint(excess / 360.0));
     d.amplitude[k] = start.f[k] * term.amplitude;
-    d.amplitudeRate[k] = (end.f[k] - start.f[k]) * term.amplitude / kHoursPerDay;
+    // Node factors are positive by their formulas; a zero one (a user's file) stays zero all day.
+    d.growth[k] = start.f[k] > 0.0 && end.f[k] > 0.0 ? std::log(end.f[k] / start.f[k]) / kHoursPerDay : 0.0;
     d.phase[k] = (start.argument[k] - 360.0 * std::floor(start.argument[k] / 360.0)) * kRadiansPerDegree;
     d.speed[k] = advance / kHoursPerDay * kRadiansPerDegree;
   }
@@ -69,17 +70,17 @@ DayTerms dayTerms(const Harmonics& harmonics, const BoundaryTerms& start, const 
 }
 
 Level evaluate(const DayTerms& d, double tau) {
+  // Term k is Re(a e^{(g + i w) tau + i phase}): its n-th derivative multiplies it by (g + i w)^n.
   Level level;
   level.height = d.meanLevel;
   for (std::size_t k = 0; k < d.phase.size(); ++k) {
     const double angle = d.phase[k] + d.speed[k] * tau;
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
-    const double a = d.amplitude[k] + d.amplitudeRate[k] * tau;
-    const double w = d.speed[k];
-    level.height += a * c;
-    level.rate += d.amplitudeRate[k] * c - a * w * s;
-    level.acceleration += -2.0 * d.amplitudeRate[k] * w * s - a * w * w * c;
+    const double a = d.amplitude[k] * std::exp(d.growth[k] * tau);
+    const double re = a * std::cos(angle), im = a * std::sin(angle);
+    const double g = d.growth[k], w = d.speed[k];
+    level.height += re;
+    level.rate += g * re - w * im;
+    level.acceleration += (g * g - w * w) * re - 2.0 * g * w * im;
   }
   return level;
 }

@@ -1,8 +1,11 @@
 // The harmonic sum: the height of the tide and its rate at any instant.
 //
 // The node factors f and the arguments V + u of each constituent are computed at every 0 h UTC;
-// within a day f and V + u - G run linearly from one day's values to the next, so the sum is
-// continuous, needs no start-up window, and is the same whatever range is asked for.
+// within a day V + u - G runs linearly and f geometrically (a constant rate of growth) from one
+// day's values to the next, so the sum is continuous, needs no start-up window, and is the same
+// whatever range is asked for. (Geometric, so that each term is a complex exponential in time,
+// whose derivatives and even steps are products; over a day f changes by a part in 10^4 at
+// most, and the two interpolations differ by a part in 10^9.)
 #pragma once
 
 #include <cstdint>
@@ -38,12 +41,12 @@ struct Level {
 };
 
 // The terms of one UTC day, in the form the inner loops use: term k contributes
-// (amplitude[k] + amplitudeRate[k] tau) cos(phase[k] + speed[k] tau), tau in hours from 0 h.
+// amplitude[k] exp(growth[k] tau) cos(phase[k] + speed[k] tau), tau in hours from 0 h.
 struct DayTerms {
   std::int64_t day = 0;               // days since 1970-01-01
   double meanLevel = 0.0;             // metres
   std::vector<double> amplitude;      // f A at 0 h, metres
-  std::vector<double> amplitudeRate;  // change of f A per hour, metres per hour
+  std::vector<double> growth;         // rate of growth of f over the day, per hour
   std::vector<double> phase;          // V + u - G at 0 h, radians in [0, 2 pi)
   std::vector<double> speed;          // radians per hour over the day (the constituent's speed
                                       // plus the day's change of u)
@@ -81,7 +84,7 @@ DayTerms dayTerms(const Harmonics& harmonics, std::int64_t day);
 DayTerms dayTerms(const Harmonics& harmonics, const BoundaryTerms& start, const BoundaryTerms& end);
 
 // The height, rate and acceleration at hoursIntoDay hours after 0 h of the day of `terms`
-// (0 to 24 inclusive): one cos and one sin a term.
+// (0 to 24 inclusive): one cos, one sin and one exp a term.
 Level evaluate(const DayTerms& terms, double hoursIntoDay);
 
 // The same at any instant (computes the day's terms first).
