@@ -162,7 +162,7 @@ std::optional<TidePrediction> predictTides(const TideStation& t, const TideReque
   for (const Extreme& e : request.extremes ? extremesIn(t, *src, dayStart, request.to) : std::vector<Extreme>{}) {
     out.extremes.push_back({e.time, e.high ? TideEventKind::high : TideEventKind::low, e.height / unit, {}});
   }
-  numberEvents(t.station.id, out.extremes);
+  if (request.uids) numberEvents(t.station.id, out.extremes);
   std::erase_if(out.extremes, [&](const TideEvent& e) { return e.time < request.from; });
 
   if (request.level) {
@@ -176,7 +176,7 @@ std::optional<TidePrediction> predictTides(const TideStation& t, const TideReque
     for (const Crossing& c : findCrossings(h, *request.level * unit, dayStart, request.to)) {
       out.crossings.push_back({c.time, c.rising ? TideEventKind::rising : TideEventKind::falling, *request.level, {}});
     }
-    numberEvents(t.station.id, out.crossings);
+    if (request.uids) numberEvents(t.station.id, out.crossings);
     std::erase_if(out.crossings, [&](const TideEvent& e) { return e.time < request.from; });
   }
   if (request.stepMinutes) {

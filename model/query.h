@@ -31,6 +31,7 @@ struct TideRequest {
   std::optional<double> level;      // crossings of this height (in the units asked for)
   std::optional<double> stepMinutes;  // heights at even steps of this many minutes
   bool extremes = true;             // the highs and lows (off when only steps are wanted)
+  bool uids = true;                 // the events' calendar identifiers (off where none is shown)
 };
 
 enum class TideEventKind { high, low, rising, falling };
@@ -39,7 +40,8 @@ struct TideEvent {
   double time = 0.0;                // seconds since 1970-01-01 UTC
   TideEventKind kind = TideEventKind::high;
   double height = 0.0;              // in the units, above the datum (the level for a crossing)
-  std::string uid;                  // stable: station, kind, UTC date and ordinal that day
+  std::string uid;                  // stable: station, kind, UTC date and ordinal that day; empty
+                                    // when the request asks for none
 };
 
 // The reference frame every answer states.

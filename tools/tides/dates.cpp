@@ -5,7 +5,6 @@
 #include <date/date.h>
 
 #include "tools/tides/failure.h"
-#include "tools/tides/text.h"
 
 namespace zorval::tides {
 
@@ -21,15 +20,20 @@ void civilFromDays(std::int64_t days, int& year, int& month, int& day) {
   day = static_cast<int>(static_cast<unsigned>(ymd.day()));
 }
 
-void appendDate(std::string& out, std::int64_t days) {
+char* writeDate(char* at, std::int64_t days) {
   int year = 0, month = 0, day = 0;
   civilFromDays(days, year, month, day);
-  append2(out, year / 100);
-  append2(out, year % 100);
-  out += '-';
-  append2(out, month);
-  out += '-';
-  append2(out, day);
+  at = writeTwo(at, year / 100);
+  at = writeTwo(at, year % 100);
+  *at++ = '-';
+  at = writeTwo(at, month);
+  *at++ = '-';
+  return writeTwo(at, day);
+}
+
+void appendDate(std::string& out, std::int64_t days) {
+  char text[10];
+  out.append(text, static_cast<std::size_t>(writeDate(text, days) - text));
 }
 
 std::int64_t parseDate(const std::string& text, const std::string& option) {

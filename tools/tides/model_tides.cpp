@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <cstdio>
-#include <map>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "tools/tides/dates.h"
@@ -43,75 +43,121 @@ model::StationFile readOrFail(const std::string& path) {
 // Whole minutes of an instant, rounded to the nearest (30 s and over rounds up).
 long long roundedMinutes(double seconds) { return static_cast<long long>(std::floor((seconds + 30.0) / 60.0)); }
 
-void appendTwo(std::string& out, long long value) {
-  out += static_cast<char>('0' + value / 10);
-  out += static_cast<char>('0' + value % 10);
-}
+// Days since 1970-01-01 of minutes since then, rounded down.
+long long dayOfMinutes(long long minutes) { return minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440); }
 
-std::string offsetText(int minutesEast) {
-  std::string out(1, minutesEast < 0 ? '-' : '+');
-  const int a = std::abs(minutesEast);
-  appendTwo(out, a / 60);
-  out += ':';
-  appendTwo(out, a % 60);
-  return out;
-}
+constexpr std::size_t kTimeLength = 32;  // room for the longest shown time
 
-// Appends "2027-02-09T00:01-08:00" (iso) or "2027-02-09 Tue 00:01" (text) of an instant. The
-// date's text is made once a day (a series of heights has 240 a day).
-void appendTime(std::string& out, double seconds, int offset, bool iso) {
-  thread_local long long lastDay = std::numeric_limits<long long>::min();
-  thread_local std::string lastDate;
-  const long long minutes = roundedMinutes(seconds) + offset;
-  const long long day = static_cast<long long>(std::floor(static_cast<double>(minutes) / 1440.0));
-  const long long ofDay = minutes - day * 1440;
-  if (day != lastDay) {
-    lastDate.clear();
-    appendDate(lastDate, day);
-    lastDay = day;
+// Writes shown times, "2027-02-09T00:01-08:00" (iso) or "2027-02-09 Tue 00:01" (text), into
+// characters. The date's text is made once a day and the offset's once a change: a series of
+// heights comes in time order, 240 a day at 6-minute steps, in one offset for months.
+class TimeWriter {
+ public:
+  explicit TimeWriter(bool iso) : iso_(iso) {}
+
+  // The time of an instant (seconds since 1970) shown at offset minutes east of UTC, written
+  // at `at` (room for kTimeLength characters); returns its end.
+  char* write(char* at, double seconds, int offset) {
+    const long long minutes = roundedMinutes(seconds) + offset;
+    const long long day = dayOfMinutes(minutes);
+    const int ofDay = static_cast<int>(minutes - day * 1440);
+    if (day != day_) {
+      char* end = writeDate(date_, day);
+      if (!iso_) {
+        *end++ = ' ';
+        end = std::copy_n(kWeekdays[((day % 7) + 7) % 7], 3, end);
+      }
+      *end++ = iso_ ? 'T' : ' ';
+      dateLength_ = static_cast<std::size_t>(end - date_);
+      day_ = day;
+    }
+    std::memcpy(at, date_, sizeof date_);  // all of it, the date's text and room after it
+    at += dateLength_;
+    at = writeTwo(at, ofDay / 60);
+    *at++ = ':';
+    at = writeTwo(at, ofDay % 60);
+    if (!iso_) return at;
+    if (offset != offset_) {
+      writeOffset(offsetText_, offset);
+      offset_ = offset;
+    }
+    std::memcpy(at, offsetText_, sizeof offsetText_);
+    return at + sizeof offsetText_;
   }
-  out += lastDate;
-  if (iso) {
-    out += 'T';
-  } else {
-    out += ' ';
-    out += kWeekdays[((day % 7) + 7) % 7];
-    out += ' ';
+
+  void append(std::string& out, double seconds, int offset) {
+    char text[kTimeLength];
+    out.append(text, static_cast<std::size_t>(write(text, seconds, offset) - text));
   }
-  appendTwo(out, ofDay / 60);
-  out += ':';
-  appendTwo(out, ofDay % 60);
-  if (iso) {
-    out += offset < 0 ? '-' : '+';
-    const int a = std::abs(offset);
-    appendTwo(out, a / 60);
-    out += ':';
-    appendTwo(out, a % 60);
+
+ private:
+  bool iso_;
+  long long day_ = std::numeric_limits<long long>::min();  // of the date's text
+  char date_[16] = {};                                      // "2027-02-09T" or "2027-02-09 Tue "
+  std::size_t dateLength_ = 0;
+  int offset_ = std::numeric_limits<int>::min();  // of the offset's text
+  char offsetText_[6] = {};                       // "-08:00"
+};
+static_assert(kTimeLength >= 16 + 5 + 6, "a shown time's room: the date's 16, the clock's 5, the offset's 6");
+
+// Rows of a long answer written into a block of characters that goes to the answer when it
+// is full: one append for a few thousand rows rather than one a row.
+class RowBlock {
+ public:
+  // rowRoom: the most characters a row takes.
+  RowBlock(std::string& out, std::size_t rowRoom)
+      : out_(out), rowRoom_(rowRoom), block_(std::max<std::size_t>(std::size_t{1} << 16, 4 * rowRoom)) {}
+  ~RowBlock() { flush(); }
+  RowBlock(const RowBlock&) = delete;
+  RowBlock& operator=(const RowBlock&) = delete;
+
+  // Where the next row goes, with room for rowRoom characters.
+  char* row() {
+    if (block_.size() - used_ < rowRoom_) flush();
+    return block_.data() + used_;
   }
-}
+  // The row written ends at `end`.
+  void end(const char* end) { used_ = static_cast<std::size_t>(end - block_.data()); }
+  void flush() {
+    out_.append(block_.data(), used_);
+    used_ = 0;
+  }
+
+ private:
+  std::string& out_;
+  std::size_t rowRoom_;
+  std::vector<char> block_;
+  std::size_t used_ = 0;
+};
 
 std::string timeText(double seconds, int offset, bool iso) {
   std::string out;
-  appendTime(out, seconds, offset, iso);
+  TimeWriter(iso).append(out, seconds, offset);
   return out;
 }
 
-void appendHundredths(std::string& out, double value) {
-  const long long c = std::llround(value * 100.0);
+constexpr std::size_t kHundredthsLength = 32;  // room for any value's hundredths
+
+// A value to 0.01, "-0.07", "12.09" (never "-0.00"), written at `at`; returns its end.
+char* writeHundredths(char* at, double value) {
+  // Halves away from 0, as std::llround (which costs twice as much) gives them.
+  const double scaled = std::round(value * 100.0);
+  const long long c = std::fabs(scaled) < 9e18 ? static_cast<long long>(scaled) : std::llround(value * 100.0);
   const long long a = c < 0 ? -c : c;
-  if (c < 0) out += '-';
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, a / 100).ptr;
-  out.append(digits, end);
-  out += '.';
-  appendTwo(out, a % 100);
+  if (c < 0) *at++ = '-';
+  at = std::to_chars(at, at + 24, a / 100).ptr;
+  *at++ = '.';
+  return writeTwo(at, static_cast<int>(a % 100));
 }
 
-// A value to 0.01: "-0.07", "12.09" (never "-0.00").
 std::string hundredths(double value) {
-  std::string out;
-  appendHundredths(out, value);
-  return out;
+  char text[kHundredthsLength];
+  return std::string(text, writeHundredths(text, value));
+}
+
+std::string offsetText(int minutesEast) {
+  char text[8];
+  return std::string(text, writeOffset(text, minutesEast));
 }
 
 double rounded(double value) { return std::round(value * 100.0) / 100.0 + 0.0; }
@@ -185,6 +231,14 @@ std::vector<Stretch> stretches(const std::vector<TideEvent>& crossings) {
   return out;
 }
 
+// A row of an answer's list of events in time order: the list it comes from, its place there.
+enum class RowOf { event, crossing, mark };
+struct Row {
+  double time = 0.0;  // seconds since 1970 UTC
+  RowOf of = RowOf::event;
+  std::size_t index = 0;
+};
+
 std::string durationText(double seconds) {
   const long long minutes = static_cast<long long>(std::llround(seconds / 60.0));
   return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
@@ -231,20 +285,23 @@ std::vector<int> shownOffsets(const ModelStation& s, ModelTime time, const std::
   minutes.reserve(instants.size());
   for (double t : instants) minutes.push_back(roundedMinutes(t));
   if (time == ModelTime::local) return zoneOffsets(s.zone, minutes);
-  // Standard time: the lesser of the zone's offsets in mid-January and mid-July of each year.
-  std::map<int, int> standardOfYear;
+  // Standard time: the lesser of the zone's offsets in mid-January and mid-July of each year
+  // (the UTC year of the instant), found once for each year the instants come to in turn.
   std::vector<int> out;
   out.reserve(instants.size());
+  long long yearBegin = 0, yearEnd = 0;  // minutes since 1970 of the year found last, [begin, end)
+  int standard = 0;
   for (long long m : minutes) {
-    int year = 0, month = 0, day = 0;
-    civilFromDays(static_cast<std::int64_t>(std::floor(static_cast<double>(m) / 1440.0)), year, month, day);
-    auto it = standardOfYear.find(year);
-    if (it == standardOfYear.end()) {
+    if (m < yearBegin || m >= yearEnd) {
+      int year = 0, month = 0, day = 0;
+      civilFromDays(dayOfMinutes(m), year, month, day);
+      yearBegin = daysFromCivil(year, 1, 1) * 1440;
+      yearEnd = daysFromCivil(year + 1, 1, 1) * 1440;
       const long long jan = daysFromCivil(year, 1, 15) * 1440, jul = daysFromCivil(year, 7, 15) * 1440;
       const std::vector<int> both = zoneOffsets(s.zone, {jan, jul});
-      it = standardOfYear.emplace(year, std::min(both[0], both[1])).first;
+      standard = std::min(both[0], both[1]);
     }
-    out.push_back(it->second);
+    out.push_back(standard);
   }
   return out;
 }
@@ -288,6 +345,7 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
   request.level = q.level;
   request.stepMinutes = q.intervalMinutes;
   request.extremes = !q.intervalMinutes;
+  request.uids = format == Format::json || format == Format::ics;  // the forms that show them
   model::TideQueryError error;
   std::optional<model::TidePrediction> p = model::predictTides(s.tide, request, error);
   if (!p) throw Failure(error.message);
@@ -315,89 +373,146 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
   std::erase_if(p->crossings, [&](const TideEvent& e) { return !inDaylight(sky, e.time); });
   const auto markTime = [](const SkyMark& m) { return static_cast<double>(m.utcMinutes) * 60.0; };
   const std::string unit = unitName(p->frame);
+  const std::vector<Stretch> spans = std::move(windows);
+  // The offsets of every time the answer shows, from one pass over the zone, list after list.
   std::vector<double> instants;
+  instants.reserve(events.size() + p->crossings.size() + p->steps.size() + sky.marks.size() + 2 * spans.size() + 1);
   for (const TideEvent& e : events) instants.push_back(e.time);
   for (const TideEvent& e : p->crossings) instants.push_back(e.time);
   for (const auto& step : p->steps) instants.push_back(step.first);
+  for (const SkyMark& m : sky.marks) instants.push_back(markTime(m));
+  for (const Stretch& span : spans) instants.push_back(span.start);
+  for (const Stretch& span : spans) instants.push_back(span.end);
   instants.push_back(q.from);
   const std::vector<int> offsets = shownOffsets(s, q.time, instants);
   const int standard = offsets.back();
-  std::size_t at = 0;
-  std::vector<int> eventOffsets(offsets.begin(), offsets.begin() + static_cast<std::ptrdiff_t>(events.size()));
-  at = events.size();
-  std::vector<int> crossingOffsets(offsets.begin() + static_cast<std::ptrdiff_t>(at),
-                                   offsets.begin() + static_cast<std::ptrdiff_t>(at + p->crossings.size()));
-  at += p->crossings.size();
-  std::vector<int> stepOffsets(offsets.begin() + static_cast<std::ptrdiff_t>(at),
-                               offsets.begin() + static_cast<std::ptrdiff_t>(at + p->steps.size()));
-  const std::vector<Stretch> spans = std::move(windows);
-  auto offsetAt = [&](double t) { return shownOffsets(s, q.time, {t})[0]; };
+  auto taken = offsets.begin();
+  const auto take = [&](std::size_t count) {
+    const std::vector<int> part(taken, taken + static_cast<std::ptrdiff_t>(count));
+    taken += static_cast<std::ptrdiff_t>(count);
+    return part;
+  };
+  const std::vector<int> eventOffsets = take(events.size());
+  const std::vector<int> crossingOffsets = take(p->crossings.size());
+  const std::vector<int> stepOffsets = take(p->steps.size());
+  const std::vector<int> markOffsets = take(sky.marks.size());
+  const std::vector<int> startOffsets = take(spans.size());
+  const std::vector<int> endOffsets = take(spans.size());
+  // The events of a list in time order: the highs and lows, the crossings (where the list
+  // holds them) and the sky's marks; of one instant, in that order.
+  const auto inOrder = [&](bool withCrossings) {
+    std::vector<Row> rows;
+    for (std::size_t k = 0; k < events.size(); ++k) rows.push_back({events[k].time, RowOf::event, k});
+    for (std::size_t k = 0; withCrossings && k < p->crossings.size(); ++k) rows.push_back({p->crossings[k].time, RowOf::crossing, k});
+    for (std::size_t k = 0; k < sky.marks.size(); ++k) rows.push_back({markTime(sky.marks[k]), RowOf::mark, k});
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.time < b.time; });
+    return rows;
+  };
 
   if (format == Format::text) {
     std::string out = heading(s, p->frame, q.time, standard);
+    TimeWriter time(false);
+    const std::string tail = " " + unit + "\n";  // of a row with a height
+    std::string line(kTimeLength + kHundredthsLength + 16 + tail.size(), ' ');  // a row's room
     if (!q.intervalMinutes) {
-      std::vector<std::pair<double, std::string>> rows;
-      for (std::size_t k = 0; k < events.size(); ++k) {
-        const std::string h = (events[k].height >= 0 ? "+" : "") + hundredths(events[k].height);
-        rows.emplace_back(events[k].time, timeText(events[k].time, eventOffsets[k], false) + "  " +
-                                              (events[k].kind == TideEventKind::high ? "high" : "low ") +
-                                              std::string(h.size() < 8 ? 8 - h.size() : 0, ' ') + h + " " + unit + "\n");
+      const std::vector<Row> rows = inOrder(false);
+      out.reserve(out.size() + rows.size() * 40);
+      for (const Row& row : rows) {
+        if (row.of == RowOf::mark) {
+          time.append(out, row.time, markOffsets[row.index]);
+          out += "  ";
+          out += skyKindName(sky.marks[row.index].kind);
+          out += '\n';
+          continue;
+        }
+        // "2027-01-01 Fri 00:46  high   +8.30 ft": the height signed, right-aligned in 8.
+        const TideEvent& e = events[row.index];
+        char height[kHundredthsLength + 1];
+        char* heightEnd = height;
+        if (e.height >= 0) *heightEnd++ = '+';
+        heightEnd = writeHundredths(heightEnd, e.height);
+        const auto heightLength = static_cast<std::size_t>(heightEnd - height);
+        char* at = time.write(line.data(), row.time, eventOffsets[row.index]);
+        at = std::copy_n(e.kind == TideEventKind::high ? "  high" : "  low ", 6, at);
+        at = std::fill_n(at, heightLength < 8 ? 8 - heightLength : 0, ' ');
+        at = std::copy(height, heightEnd, at);
+        at = std::copy(tail.begin(), tail.end(), at);
+        out.append(line.data(), static_cast<std::size_t>(at - line.data()));
       }
-      for (const SkyMark& m : sky.marks) {
-        rows.emplace_back(markTime(m), timeText(markTime(m), offsetAt(markTime(m)), false) + "  " + skyKindName(m.kind) + "\n");
-      }
-      std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (const auto& row : rows) out += row.second;
       if (rows.empty() && !q.level) out += "(no events)\n";
     }
     if (q.level) {
       out += "\nThe water crosses " + hundredths(*q.level) + " " + unit + ":\n";
       for (std::size_t k = 0; k < p->crossings.size(); ++k) {
-        out += timeText(p->crossings[k].time, crossingOffsets[k], false) + "  " + kindName(p->crossings[k].kind) + "\n";
+        time.append(out, p->crossings[k].time, crossingOffsets[k]);
+        out += "  ";
+        out += kindName(p->crossings[k].kind);
+        out += '\n';
       }
       if (p->crossings.empty()) out += "(never in this range)\n";
-      for (const Stretch& span : spans) {
-        out += std::string(span.below ? "below" : "above") + " from " + timeText(span.start, offsetAt(span.start), false) +
-               " to " + timeText(span.end, offsetAt(span.end), false) + "  (" + durationText(span.end - span.start) + ")\n";
+      for (std::size_t k = 0; k < spans.size(); ++k) {
+        out += spans[k].below ? "below from " : "above from ";
+        time.append(out, spans[k].start, startOffsets[k]);
+        out += " to ";
+        time.append(out, spans[k].end, endOffsets[k]);
+        out += "  (" + durationText(spans[k].end - spans[k].start) + ")\n";
       }
     }
     if (q.intervalMinutes) {
+      out.reserve(out.size() + p->steps.size() * (26 + tail.size()));
+      RowBlock block(out, kTimeLength + 2 + kHundredthsLength + tail.size());
       for (std::size_t k = 0; k < p->steps.size(); ++k) {
-        out += timeText(p->steps[k].first, stepOffsets[k], false) + "  " + hundredths(p->steps[k].second) + " " + unit + "\n";
+        char* at = time.write(block.row(), p->steps[k].first, stepOffsets[k]);
+        at = std::copy_n("  ", 2, at);
+        at = writeHundredths(at, p->steps[k].second);
+        std::memcpy(at, tail.data(), tail.size());
+        block.end(at + tail.size());
       }
     }
     return out;
   }
   if (format == Format::csv) {
+    TimeWriter time(true);
+    const std::string tail = "," + unit + "," + p->frame.datum + "\r\n";  // of a row with a height
+    std::string line(kTimeLength + kHundredthsLength + 16 + tail.size(), ' ');  // a row's room
     std::string out;
     if (q.intervalMinutes) {
       out = "time,height,unit,datum\r\n";
-      out.reserve(p->steps.size() * 40 + 32);
-      const std::string tail = "," + unit + "," + p->frame.datum + "\r\n";
-      for (std::size_t k = 0; k < p->steps.size(); ++k) {
-        appendTime(out, p->steps[k].first, stepOffsets[k], true);
-        out += ',';
-        appendHundredths(out, p->steps[k].second);
-        out += tail;
+      out.reserve(p->steps.size() * (28 + tail.size()) + 32);
+      {
+        RowBlock block(out, kTimeLength + 1 + kHundredthsLength + tail.size());
+        for (std::size_t k = 0; k < p->steps.size(); ++k) {
+          char* at = time.write(block.row(), p->steps[k].first, stepOffsets[k]);
+          *at++ = ',';
+          at = writeHundredths(at, p->steps[k].second);
+          std::memcpy(at, tail.data(), tail.size());
+          block.end(at + tail.size());
+        }
       }
       return out;
     }
     out = "time,type,height,unit,datum\r\n";
-    std::vector<std::pair<double, std::string>> rows;
-    for (std::size_t k = 0; k < events.size(); ++k) {
-      rows.emplace_back(events[k].time, timeText(events[k].time, eventOffsets[k], true) + "," + kindName(events[k].kind) + "," +
-                                            hundredths(events[k].height) + "," + unit + "," + p->frame.datum + "\r\n");
+    const std::vector<Row> rows = inOrder(true);
+    out.reserve(rows.size() * (48 + p->frame.datum.size()) + 32);
+    for (const Row& row : rows) {
+      if (row.of == RowOf::mark) {
+        time.append(out, row.time, markOffsets[row.index]);
+        out += ',';
+        out += skyKindName(sky.marks[row.index].kind);
+        out += ",,,\r\n";
+        continue;
+      }
+      const bool event = row.of == RowOf::event;
+      const TideEvent& e = event ? events[row.index] : p->crossings[row.index];
+      char* at = time.write(line.data(), row.time, event ? eventOffsets[row.index] : crossingOffsets[row.index]);
+      *at++ = ',';
+      const char* kind = kindName(e.kind);  // at most 7 letters
+      at = std::copy(kind, kind + std::strlen(kind), at);
+      *at++ = ',';
+      at = writeHundredths(at, e.height);
+      at = std::copy(tail.begin(), tail.end(), at);
+      out.append(line.data(), static_cast<std::size_t>(at - line.data()));
     }
-    for (std::size_t k = 0; k < p->crossings.size(); ++k) {
-      rows.emplace_back(p->crossings[k].time, timeText(p->crossings[k].time, crossingOffsets[k], true) + "," +
-                                                  kindName(p->crossings[k].kind) + "," + hundredths(p->crossings[k].height) + "," +
-                                                  unit + "," + p->frame.datum + "\r\n");
-    }
-    for (const SkyMark& m : sky.marks) {
-      rows.emplace_back(markTime(m), timeText(markTime(m), offsetAt(markTime(m)), true) + "," + skyKindName(m.kind) + ",,,\r\n");
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& row : rows) out += row.second;
     return out;
   }
   if (format == Format::json) {
@@ -405,19 +520,18 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
     j["station"] = stationJson(s, p->frame);
     j["notice"] = kNotice;
     if (!q.intervalMinutes) {
-      std::vector<std::pair<double, ordered_json>> rows;
-      for (std::size_t k = 0; k < events.size(); ++k) {
-        rows.emplace_back(events[k].time, ordered_json{{"time", timeText(events[k].time, eventOffsets[k], true)},
-                                                       {"type", kindName(events[k].kind)},
-                                                       {"height", rounded(events[k].height)}, {"uid", events[k].uid}});
-      }
-      for (const SkyMark& m : sky.marks) {
-        rows.emplace_back(markTime(m), ordered_json{{"time", timeText(markTime(m), offsetAt(markTime(m)), true)},
-                                                    {"type", skyKindName(m.kind)}});
-      }
-      std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
       ordered_json list = ordered_json::array();
-      for (auto& row : rows) list.push_back(std::move(row.second));
+      for (const Row& row : inOrder(false)) {
+        if (row.of == RowOf::mark) {
+          list.push_back({{"time", timeText(row.time, markOffsets[row.index], true)}, {"type", skyKindName(sky.marks[row.index].kind)}});
+          continue;
+        }
+        const TideEvent& e = events[row.index];
+        list.push_back({{"time", timeText(e.time, eventOffsets[row.index], true)},
+                        {"type", kindName(e.kind)},
+                        {"height", rounded(e.height)},
+                        {"uid", e.uid}});
+      }
       j["events"] = list;
     }
     if (q.level) {
@@ -426,9 +540,10 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
         crossings.push_back({{"time", timeText(p->crossings[k].time, crossingOffsets[k], true)},
                              {"direction", kindName(p->crossings[k].kind)}, {"uid", p->crossings[k].uid}});
       }
-      for (const Stretch& span : spans) {
-        (span.below ? below : above).push_back({{"start", timeText(span.start, offsetAt(span.start), true)},
-                                                 {"end", timeText(span.end, offsetAt(span.end), true)},
+      for (std::size_t k = 0; k < spans.size(); ++k) {
+        const Stretch& span = spans[k];
+        (span.below ? below : above).push_back({{"start", timeText(span.start, startOffsets[k], true)},
+                                                 {"end", timeText(span.end, endOffsets[k], true)},
                                                  {"minutes", std::llround((span.end - span.start) / 60.0)}});
       }
       j["level"] = rounded(*q.level);
@@ -438,8 +553,11 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
     }
     if (q.intervalMinutes) {
       ordered_json heights = ordered_json::array();
+      TimeWriter time(true);
       for (std::size_t k = 0; k < p->steps.size(); ++k) {
-        heights.push_back({{"time", timeText(p->steps[k].first, stepOffsets[k], true)}, {"height", rounded(p->steps[k].second)}});
+        char text[kTimeLength];
+        heights.push_back({{"time", std::string(text, time.write(text, p->steps[k].first, stepOffsets[k]))},
+                           {"height", rounded(p->steps[k].second)}});
       }
       j["interval_minutes"] = *q.intervalMinutes;
       j["heights"] = heights;
