@@ -139,6 +139,34 @@ TEST(Query, IdentifiersDoNotDependOnTheRange) {
   EXPECT_EQ(july.extremes.front().uid.rfind("noaa-9447130-", 0), 0u) << july.extremes.front().uid;
 }
 
+// Without identifiers (an answer that shows none) the same events come, with no identifier.
+TEST(Query, IdentifiersOnlyWhenAsked) {
+  const TideStation s = seattle();
+  TideRequest r;
+  r.from = utc(2027, 7, 1);
+  r.to = utc(2027, 7, 8);
+  r.level = 5.0;
+  TideQueryError error;
+  const std::optional<TidePrediction> with = predictTides(s, r, error);
+  r.uids = false;
+  const std::optional<TidePrediction> without = predictTides(s, r, error);
+  ASSERT_TRUE(with && without) << error.message;
+  ASSERT_EQ(with->extremes.size(), without->extremes.size());
+  ASSERT_EQ(with->crossings.size(), without->crossings.size());
+  ASSERT_FALSE(with->crossings.empty());
+  for (const auto* list : {&with->extremes, &with->crossings}) {
+    const auto& other = list == &with->extremes ? without->extremes : without->crossings;
+    for (std::size_t k = 0; k < list->size(); ++k) {
+      EXPECT_EQ((*list)[k].time, other[k].time);
+      EXPECT_EQ((*list)[k].height, other[k].height);
+      EXPECT_FALSE((*list)[k].uid.empty());
+      EXPECT_TRUE(other[k].uid.empty());
+    }
+  }
+  // The scheme: station, kind, UTC date, the ordinal of that kind within the day.
+  EXPECT_EQ(with->extremes.front().uid, eventUid("noaa/9447130", with->extremes.front().kind, with->extremes.front().time, 1));
+}
+
 // Crossings lie on the level asked for; subordinate stations refuse levels and steps.
 TEST(Query, CrossingsStepsAndSubordinates) {
   const TideStation s = seattle();

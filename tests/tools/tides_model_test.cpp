@@ -6,6 +6,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,59 @@ TEST(TidesModel, LevelAndInterval) {
   const json steps = predictJson({"--id", "noaa/9447130", "--from", "2027-05-01", "--days", "1", "--interval", "6"});
   ASSERT_EQ(steps["heights"].size(), 240u);
   EXPECT_EQ(steps["heights"][10]["time"], "2027-05-01T01:00-08:00");
+}
+
+// Heights at steps over the night clocks go forward, in local time: each row is its UTC
+// row's instant at the offset of that instant (PST before 10:00 UTC, PDT from then), the text
+// rows hold the same clock and height, and a day's date and weekday change at its midnight.
+TEST(TidesModel, StepsInLocalTimeAcrossAChangeOfOffset) {
+  // 12:00 PST to 12:00 PDT, and the same instants given in UTC.
+  auto rows = [&](const char* clock, const char* format) {
+    const bool utc = std::string(clock) == "utc";
+    std::vector<std::string> arguments = {"predict", "--id", "noaa/9447130", "--from", utc ? "2027-03-13T20:00" : "2027-03-13T12:00",
+                                          "--to", utc ? "2027-03-14T19:00" : "2027-03-14T12:00", "--interval", "30"};
+    arguments.insert(arguments.end(), {"--time", clock, "--format", format});
+    const ToolRun r = tides(arguments);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> out;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  };
+  const std::vector<std::string> utcRows = rows("utc", "csv"), localRows = rows("local", "csv"), textRows = rows("local", "text");
+  ASSERT_EQ(utcRows.size(), 1u + 46u);  // 12:00 PST to 12:00 PDT is 23 hours
+  ASSERT_EQ(localRows.size(), utcRows.size());
+  std::vector<std::string> textHeights(textRows.begin() + 4, textRows.end());  // after the heading
+  ASSERT_EQ(textHeights.size(), utcRows.size() - 1);
+  static const char* kWeekdays[] = {"Sat", "Sun"};
+  for (std::size_t k = 1; k < utcRows.size(); ++k) {
+    SCOPED_TRACE(utcRows[k]);
+    int day = 0, hour = 0, minute = 0;
+    ASSERT_EQ(std::sscanf(utcRows[k].c_str(), "2027-03-%2d T%2d:%2d", &day, &hour, &minute), 3);
+    const int utcMinutes = ((day - 13) * 24 + hour) * 60 + minute;   // from 2027-03-13 00:00 UTC
+    const int offset = utcMinutes < (24 + 10) * 60 ? -480 : -420;
+    const int shown = utcMinutes + offset;
+    const int shownDay = 13 + (shown >= 24 * 60 ? 1 : 0) - (shown < 0 ? 1 : 0);
+    const int ofDay = (shown + 24 * 60) % (24 * 60);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "2027-03-%02dT%02d:%02d-%02d:00", shownDay, ofDay / 60, ofDay % 60, -offset / 60);
+    const std::string height = utcRows[k].substr(utcRows[k].find(',') + 1, utcRows[k].find(",ft") - utcRows[k].find(',') - 1);
+    EXPECT_EQ(localRows[k], std::string(expected) + "," + height + ",ft,MLLW\r");
+    std::snprintf(expected, sizeof expected, "2027-03-%02d %s %02d:%02d  %s ft", shownDay, kWeekdays[shownDay - 13], ofDay / 60,
+                  ofDay % 60, height.c_str());
+    EXPECT_EQ(textHeights[k - 1], expected);
+  }
+}
+
+// Hundredths round halves away from zero, and a value that rounds to zero has no sign.
+TEST(TidesModel, HundredthsOfALevel) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"4.125", "4.13"}, {"-0.125", "-0.13"}, {"-0.004", "0.00"}, {"0.004", "0.00"}, {"10", "10.00"}, {"-1.5", "-1.50"}};
+  for (const auto& [level, shown] : cases) {
+    const ToolRun r = tides({"predict", "--id", "noaa/9447130", "--from", "2027-05-01", "--days", "1", "--level", level});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("The water crosses ") + shown + " ft:\n"), std::string::npos) << level << "\n" << r.out;
+  }
 }
 
 // The UIDs of a month's calendar are those of the same events in a year's.

@@ -259,6 +259,35 @@ TEST(TidesZones, TheHourClocksGoBackAppearsTwiceWithItsOffsets) {
   EXPECT_THROW(zoneOffsets("Nowhere/Atlantis", {day}), Failure);
 }
 
+// The zone is asked once a stretch between its transitions: instants out of order, on either
+// side of a transition and on it, each still get the offset the zone gives that instant.
+TEST(TidesZones, InstantsInAnyOrderGetTheirOwnOffsets) {
+  struct Case {
+    const char* zone;
+    int year, month, day, hour, minute;  // UTC of a transition
+    int before, after;                   // minutes east of UTC either side
+  };
+  const Case cases[] = {
+      {"America/Los_Angeles", 2027, 3, 14, 10, 0, -480, -420},
+      {"America/Los_Angeles", 2027, 11, 7, 9, 0, -420, -480},
+      {"Australia/Lord_Howe", 2027, 4, 3, 15, 0, 660, 630},  // half an hour of summer time
+      {"Pacific/Chatham", 2027, 9, 25, 14, 0, 765, 825},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    const long long at = daysFromCivil(c.year, c.month, c.day) * 1440 + c.hour * 60 + c.minute;
+    const std::vector<long long> instants = {at - 1, at, at - 60, at + 600, at - 1, at - 200000, at + 1};
+    const std::vector<int> expected = {c.before, c.after, c.before, c.after, c.before, -1, c.after};
+    const std::vector<int> offsets = zoneOffsets(c.zone, instants);
+    ASSERT_EQ(offsets.size(), instants.size());
+    for (std::size_t k = 0; k < instants.size(); ++k) {
+      // The one far back (months before) is the zone's own answer for that instant alone.
+      const int want = expected[k] == -1 ? zoneOffsets(c.zone, {instants[k]})[0] : expected[k];
+      EXPECT_EQ(offsets[k], want) << k;
+    }
+  }
+}
+
 // A zone file cut short, put in place of the real one in a mount namespace of the program's
 // own (root only): one line that says what is wrong, not the stream library's words.
 TEST(TidesZones, ATruncatedZoneFileIsNamedAsSuch) {
