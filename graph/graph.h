@@ -28,6 +28,7 @@ struct Extreme {
   ExtremeKind kind = ExtremeKind::low;
   std::string timeLabel;    // "13:37", in the station's time
   std::string heightLabel;  // "+12.3 ft"
+  std::string name;         // the marker's word in its title ("Max flood"); empty: "High" or "Low"
 };
 
 // How light the sky is over a stretch of time, lightest first.

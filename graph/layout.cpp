@@ -195,7 +195,8 @@ Drawing layout(const Graph& g) {
     if (!onAxis(e.utcSeconds) || !std::isfinite(e.height)) continue;
     const Point at{xOf(e.utcSeconds), yOf(e.height)};
     const bool isHigh = e.kind == ExtremeKind::high;
-    out.emplace_back(Marker{at, 3.0, std::string(isHigh ? "High " : "Low ") + e.timeLabel + " " + e.heightLabel});
+    const std::string name = !e.name.empty() ? e.name : isHigh ? "High" : "Low";
+    out.emplace_back(Marker{at, 3.0, name + " " + e.timeLabel + " " + e.heightLabel});
     std::vector<Label> lines;
     if (isHigh) {
       lines = {Label{{at.x, at.y - 18}, e.timeLabel, kSmallSize, Anchor::middle, true},

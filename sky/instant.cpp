@@ -50,6 +50,19 @@ void moonPhase(const double sun[3], const double moon[3], const double pole[3], 
 
 }  // namespace
 
+void moonPhaseAt(const Track& track, double utc, double& fraction, double& phaseDegrees) {
+  // The ecliptic pole of date (Vondrak et al. 2011, good for millennia), into the frame of
+  // the track's places.
+  const Instant2 when = julianDates(utc);
+  double poleGcrs[3];
+  eraLtpecl(2000.0 + (when.tt1 - ERFA_DJ00 + when.tt2) / ERFA_DJY, poleGcrs);
+  const Motion sunPlace = track.at(Body::sun, utc);
+  const Motion moonPlace = track.at(Body::moon, utc);
+  double pole[3];
+  intermediateFromCelestial(when, poleGcrs, pole);
+  moonPhase(sunPlace.position, moonPlace.position, pole, fraction, phaseDegrees);
+}
+
 int skyAt(const Place& place, double utc, Instant& out) {
   out = Instant{};
   if (checkPlace(place) != kOk) {
@@ -74,16 +87,7 @@ int skyAt(const Place& place, double utc, Instant& out) {
               : out.sunAltitudeDegrees >= -18.0 ? Light::astronomicalTwilight
                                                 : Light::night;
 
-  // The ecliptic pole of date (Vondrak et al. 2011, good for millennia), into the frame of
-  // the track's places.
-  const Instant2 when = julianDates(utc);
-  double poleGcrs[3];
-  eraLtpecl(2000.0 + (when.tt1 - ERFA_DJ00 + when.tt2) / ERFA_DJY, poleGcrs);
-  const Motion sunPlace = track.at(Body::sun, utc);
-  const Motion moonPlace = track.at(Body::moon, utc);
-  double pole[3];
-  intermediateFromCelestial(when, poleGcrs, pole);
-  moonPhase(sunPlace.position, moonPlace.position, pole, out.moonIlluminated, out.moonPhaseDegrees);
+  moonPhaseAt(track, utc, out.moonIlluminated, out.moonPhaseDegrees);
   out.phase = static_cast<MoonPhase>(static_cast<int>(std::floor((out.moonPhaseDegrees + 22.5) / 45.0)) % 8);
   return kOk;
 }

@@ -88,6 +88,15 @@ enum class MoonPhase : std::uint8_t {
   waningCrescent,
 };
 
+// The four principal phases: the moon's apparent geocentric ecliptic longitude less the sun's
+// is 0, 90, 180 or 270 degrees.
+enum class PrincipalPhase : std::uint8_t { newMoon, firstQuarter, fullMoon, thirdQuarter };
+
+struct PhaseEvent {
+  double utcSeconds = 0.0;  // seconds from 1970-01-01 00:00 UT, to about a second
+  PrincipalPhase phase = PrincipalPhase::newMoon;
+};
+
 struct Instant {
   double sunAltitudeDegrees = 0.0;   // of the centre, as seen from the place, no refraction
   double moonAltitudeDegrees = 0.0;  // likewise
@@ -116,6 +125,10 @@ int findEvents(const Place& place, double fromUtcSeconds, double toUtcSeconds, B
 // midnight to the next) and how each line stood that day.
 int findDay(const Place& place, double dayStartUtcSeconds, double dayEndUtcSeconds, DaySky& out);
 
+// The principal phases of the moon with from <= time < to, in time order (the same for every
+// place: they are geocentric).
+int findMoonPhases(double fromUtcSeconds, double toUtcSeconds, std::vector<PhaseEvent>& out);
+
 // The sky at an instant.
 int skyAt(const Place& place, double utcSeconds, Instant& out);
 
@@ -125,6 +138,8 @@ std::string_view eventName(EventKind kind);
 // The name of a light ("day", "civil twilight", ...) and of a phase ("waxing crescent", ...).
 std::string_view lightName(Light light);
 std::string_view phaseName(MoonPhase phase);
+// The name of a principal phase ("new moon", "first quarter", "full moon", "third quarter").
+std::string_view principalPhaseName(PrincipalPhase phase);
 
 // The user's text for a status.
 std::string_view statusText(int status);

@@ -56,4 +56,8 @@ class Track {
   std::vector<Piece> moon_;
 };
 
+//  moonPhaseAt: the moon's illuminated fraction (0 to 1) and its apparent ecliptic longitude of
+//  date less the sun's (degrees, 0 to 360), both geocentric, at an instant inside the track.
+void moonPhaseAt(const Track& track, double utcSeconds, double& fraction, double& phaseDegrees);
+
 }  // namespace zorval::sky

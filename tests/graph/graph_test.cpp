@@ -40,10 +40,10 @@ Graph twoDays() {
   for (double t = g.startUtcSeconds; t <= g.endUtcSeconds; t += 600) {
     g.samples.push_back({t, 5.0 + 4.0 * std::cos(2 * 3.141592653589793 * (t - kStart - 3 * kHour) / period)});
   }
-  g.extremes = {{kStart + 3 * kHour, 9.0, ExtremeKind::high, "03:00", "+9.0 ft"},
-                {kStart + 3 * kHour + 1.0 * period / 2, 1.0, ExtremeKind::low, "09:13", "+1.0 ft"},
-                {kStart + 3 * kHour + 2.0 * period / 2, 9.0, ExtremeKind::high, "15:25", "+9.0 ft"},
-                {kStart + 3 * kHour + 3.0 * period / 2, 1.0, ExtremeKind::low, "21:38", "+1.0 ft"}};
+  g.extremes = {{kStart + 3 * kHour, 9.0, ExtremeKind::high, "03:00", "+9.0 ft", {}},
+                {kStart + 3 * kHour + 1.0 * period / 2, 1.0, ExtremeKind::low, "09:13", "+1.0 ft", {}},
+                {kStart + 3 * kHour + 2.0 * period / 2, 9.0, ExtremeKind::high, "15:25", "+9.0 ft", {}},
+                {kStart + 3 * kHour + 3.0 * period / 2, 1.0, ExtremeKind::low, "21:38", "+1.0 ft", {}}};
   g.bands = {{kStart, kStart + 7 * kHour, Light::night},
              {kStart + 7 * kHour, kStart + 7.5 * kHour, Light::civilTwilight},
              {kStart + 7.5 * kHour, kStart + 17 * kHour, Light::day}};
@@ -112,7 +112,7 @@ TEST(GraphLayout, CrowdedLabelsAreLeftOutNeverOverlapped) {
   for (int i = 0; i < 116; ++i) {
     const bool high = i % 2 == 0;
     g.extremes.push_back({kStart + i * 6.21 * kHour, high ? 9.0 : 1.0, high ? ExtremeKind::high : ExtremeKind::low,
-                          std::to_string(10 + i % 10) + ":00", high ? "+9.0 ft" : "+1.0 ft"});
+                          std::to_string(10 + i % 10) + ":00", high ? "+9.0 ft" : "+1.0 ft", {}});
   }
   const Drawing d = layout(g);
   EXPECT_EQ(d.width, 320);

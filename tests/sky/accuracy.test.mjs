@@ -235,3 +235,46 @@ test('at the ends of the years served, 1000 and 3999, within 2 minutes', () => {
     [START, DAYS] = saved;
   }
 });
+
+test('the principal moon phases within 45 seconds, every one from 2026 to 2035', () => {
+  // The phases are the instants at which the moon's apparent geocentric ecliptic longitude less
+  // the sun's is 0, 90, 180 or 270 degrees (Meeus, chapter 49; the almanacs' definition). The
+  // reference: the same angle from astronomy-engine's apparent places (GeoVector with
+  // aberration), its zero found by its own Search near each of its SearchMoonQuarter instants.
+  // (SearchMoonQuarter itself takes the sun without aberration, 20.5" of longitude, and comes
+  // 30 to 60 s later than the almanacs: the full moon of 2024-03-25 is 07:00 UTC in the US
+  // Naval Observatory's table, 07:00:25 here.)
+  const PHASE_LIMIT_SECONDS = 45;  // astronomy-engine's moon is a shorter series than ERFA's Moon98
+  const names = ['new-moon', 'first-quarter', 'full-moon', 'third-quarter'];
+  const start = Date.UTC(2026, 0, 1);
+  const days = small ? 400 : 3653;
+  const text = execFileSync(process.env.ZORVAL_SKY_EVENTS, ['0', '0', String(start / 1000), String(days), 'phases'],
+    { encoding: 'utf8' });
+  const ours = text.split('\n').filter(Boolean).map((line) => {
+    const [kind, milliseconds] = line.split(' ');
+    return [kind, Number(milliseconds)];
+  });
+  const elongation = (t) => {
+    const moon = Astronomy.Ecliptic(Astronomy.GeoVector(Astronomy.Body.Moon, t, true)).elon;
+    const sun = Astronomy.Ecliptic(Astronomy.GeoVector(Astronomy.Body.Sun, t, true)).elon;
+    return moon - sun;
+  };
+  const theirs = [];
+  for (let q = Astronomy.SearchMoonQuarter(new Date(start)); q.time.date.getTime() < start + days * DAY_MS;
+    q = Astronomy.NextMoonQuarter(q)) {
+    const past = (t) => ((elongation(t) - 90 * q.quarter + 540) % 360) - 180;
+    const found = Astronomy.Search(past, q.time.AddDays(-0.1), q.time.AddDays(0.1), { dt_tolerance_seconds: 0.1 });
+    theirs.push([names[q.quarter], found.date.getTime()]);
+  }
+  assert.equal(ours.length, theirs.length, 'as many phases found by both');
+  const sorted = [];
+  ours.forEach(([kind, t], i) => {
+    assert.equal(kind, theirs[i][0], `phase ${i} at ${new Date(t).toISOString()}`);
+    sorted.push(Math.abs(t - theirs[i][1]) / 1000);
+  });
+  sorted.sort((a, b) => a - b);
+  const worst = sorted[sorted.length - 1];
+  console.log(`${ours.length} moon phases over ${days} days from 2026-01-01, differences from astronomy-engine: ` +
+    `median ${quantile(sorted, 0.5).toFixed(1)} s, p95 ${quantile(sorted, 0.95).toFixed(1)} s, largest ${worst.toFixed(1)} s`);
+  assert.ok(worst <= PHASE_LIMIT_SECONDS, `largest difference ${worst.toFixed(1)} s`);
+});

@@ -1,7 +1,7 @@
 // Prints the sun and moon events of one place over some days, one "kind seconds" line each
 // (milliseconds from 1970 UT), for the comparison with an independent
 // computation (accuracy.test.mjs) and for counting instructions of a whole year.
-//   sky_events LATITUDE LONGITUDE FROM_SECONDS DAYS [sun|moon|both]
+//   sky_events LATITUDE LONGITUDE FROM_SECONDS DAYS [sun|moon|both|phases]
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: sky_events LATITUDE LONGITUDE FROM_SECONDS DAYS [sun|moon|both]\n");
+    std::fprintf(stderr, "usage: sky_events LATITUDE LONGITUDE FROM_SECONDS DAYS [sun|moon|both|phases]\n");
     return 2;
   }
   using namespace zorval::sky;
@@ -26,6 +26,21 @@ int main(int argc, char** argv) {
     bodies = Bodies::sun;
   } else if (argc > 5 && std::string_view(argv[5]) == "moon") {
     bodies = Bodies::moon;
+  }
+  if (argc > 5 && std::string_view(argv[5]) == "phases") {
+    // The principal moon phases instead ("new-moon 1799..."); the place is not used.
+    std::vector<PhaseEvent> phases;
+    const int status = findMoonPhases(from, to, phases);
+    if (status != kOk) {
+      std::fprintf(stderr, "sky_events: %.*s\n", static_cast<int>(statusText(status).size()), statusText(status).data());
+      return 1;
+    }
+    for (const PhaseEvent& e : phases) {
+      std::string name(principalPhaseName(e.phase));
+      for (char& c : name) c = c == ' ' ? '-' : c;
+      std::printf("%s %lld\n", name.c_str(), static_cast<long long>(std::llround(e.utcSeconds * 1000.0)));
+    }
+    return 0;
   }
   std::vector<Event> events;
   const int status = findEvents(place, from, to, bodies, events);

@@ -207,6 +207,59 @@ TEST(Instant, MoonPhaseAndIlluminatedFraction) {
   }
 }
 
+TEST(Phases, ThePublishedInstantsInOrderAndTheRangesEnds) {
+  // The US Naval Observatory's phases of the moon (UT, to the minute): within a minute. Two
+  // eclipses among them (the new moon of 2024-04-08, the full moon of 2025-03-14).
+  struct Case {
+    double when;
+    PrincipalPhase phase;
+  };
+  const Case published[] = {
+      {utc(2000, 1, 6, 18, 14), PrincipalPhase::newMoon},
+      {utc(2000, 1, 21, 4, 40), PrincipalPhase::fullMoon},
+      {utc(2024, 1, 11, 11, 57), PrincipalPhase::newMoon},
+      {utc(2024, 3, 25, 7, 0), PrincipalPhase::fullMoon},
+      {utc(2024, 4, 8, 18, 21), PrincipalPhase::newMoon},
+      {utc(2025, 3, 14, 6, 55), PrincipalPhase::fullMoon},
+  };
+  for (const Case& c : published) {
+    std::vector<PhaseEvent> found;
+    ASSERT_EQ(findMoonPhases(c.when - 3 * 86400.0, c.when + 3 * 86400.0, found), kOk);
+    ASSERT_EQ(found.size(), 1u) << principalPhaseName(c.phase);
+    EXPECT_EQ(found[0].phase, c.phase);
+    EXPECT_NEAR(found[0].utcSeconds, c.when, 60.0) << principalPhaseName(c.phase);
+  }
+  // A year: the four in turn, a quarter of a lunation apart (6.4 to 8.3 days: the moon's
+  // uneven motion), 49 or 50 of them.
+  std::vector<PhaseEvent> year;
+  ASSERT_EQ(findMoonPhases(utc(2027, 1, 1), utc(2028, 1, 1), year), kOk);
+  ASSERT_GE(year.size(), 49u);
+  for (std::size_t k = 1; k < year.size(); ++k) {
+    EXPECT_EQ(static_cast<int>(year[k].phase), (static_cast<int>(year[k - 1].phase) + 1) % 4);
+    const double days = (year[k].utcSeconds - year[k - 1].utcSeconds) / 86400.0;
+    EXPECT_TRUE(days > 6.3 && days < 8.4) << days;
+  }
+  // The same instant from any start before it (a table of starts), held by a range from its
+  // first instant and not by one ending there.
+  const double full = year[2].utcSeconds;
+  for (const double before : {0.25, 1.0, 3600.0, 86400.0, 3 * 86400.0, 40 * 86400.0, 400 * 86400.0}) {
+    std::vector<PhaseEvent> found;
+    ASSERT_EQ(findMoonPhases(full - before, full + 86400.0, found), kOk);
+    ASSERT_FALSE(found.empty()) << before;
+    EXPECT_EQ(found.back().utcSeconds, full) << "from " << before << " s before";
+  }
+  std::vector<PhaseEvent> from, to;
+  ASSERT_EQ(findMoonPhases(full, full + 86400.0, from), kOk);
+  ASSERT_EQ(findMoonPhases(full - 86400.0, full, to), kOk);
+  EXPECT_TRUE(!from.empty() && from[0].utcSeconds == full);
+  EXPECT_TRUE(to.empty());
+  // Refused as findEvents refuses, and nothing returned.
+  std::vector<PhaseEvent> none{{0.0, PrincipalPhase::fullMoon}};
+  EXPECT_EQ(findMoonPhases(utc(999, 1, 1), utc(999, 2, 1), none), kBadTime);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(findMoonPhases(utc(2026, 2, 1), utc(2026, 1, 1), none), kSpanTooLong);
+}
+
 TEST(Inputs, RefusedWithTheirStatusAndEmptyResults) {
   struct Case {
     const char* what;

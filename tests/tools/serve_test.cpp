@@ -81,7 +81,9 @@ std::vector<std::string> calendarUids(const std::string& text) {
 }
 
 // The titles Python's XML parser finds in an SVG ("title High 11:22 +1.0 ft").
-std::vector<std::string> svgTitles(const std::string& svg) {
+// The titles of the graph's markers that begin with one of the words (a high's, a low's; a
+// current's greatest and least speeds), read by Python's XML parser.
+std::vector<std::string> svgTitles(const std::string& svg, const std::vector<std::string>& words = {"High ", "Low "}) {
   const std::filesystem::path file = std::filesystem::temp_directory_path() / ("serve-test-" + std::to_string(::getpid()) + ".svg");
   std::ofstream(file) << svg;
   const testing::ToolRun run = testing::runTool("python3", {ZORVAL_SOURCE_DIR "/tests/graph/read_svg.py", file.string()});
@@ -90,7 +92,9 @@ std::vector<std::string> svgTitles(const std::string& svg) {
   std::vector<std::string> titles;
   std::istringstream in(run.out);
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("title High ", 0) == 0 || line.rfind("title Low ", 0) == 0) titles.push_back(line.substr(6));
+    for (const std::string& word : words) {
+      if (line.rfind("title " + word, 0) == 0) titles.push_back(line.substr(6));
+    }
   }
   return titles;
 }
@@ -197,6 +201,63 @@ TEST(ServeRoutes, AnswersAreTheCommandLinesOwn) {
   EXPECT_EQ(svgTitles(written), expected);
 }
 
+TEST(ServeRoutes, ACurrentStationsGraphAndCalendars) {
+  // The calendar from today: one event each slack and greatest flood and ebb, and the divers'
+  // calendar of slack water only; the command line's UIDs for the same days.
+  for (const std::string only : {"", "slack"}) {
+    SCOPED_TRACE(only);
+    const Reply r = get("/calendar/noaa/ACT0091.ics?days=3" + (only.empty() ? std::string() : "&only=" + only));
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.contentType, "text/calendar; charset=utf-8");
+    EXPECT_EQ(header(r, "Last-Modified"), "Fri, 25 Dec 2026 00:00:00 GMT");
+    std::vector<std::string> arguments = {"predict", "--id", "noaa/ACT0091", "--from", "2026-12-25", "--days", "3", "--format", "ics"};
+    if (!only.empty()) arguments.insert(arguments.end(), {"--only", only});
+    const std::vector<std::string> uids = calendarUids(r.body);
+    EXPECT_GE(uids.size(), only.empty() ? 20u : 10u);
+    EXPECT_EQ(uids, calendarUids(cli(arguments)));
+    for (const std::string& uid : uids) {
+      if (!only.empty()) {
+        EXPECT_NE(uid.find("-slack-before-"), std::string::npos) << uid;
+      }
+    }
+  }
+  // The graph: the velocity along the flood axis with a marker at each greatest flood and ebb,
+  // at the extremes route's time and signed speed, in kn or m/s.
+  for (const std::string units : {"kn", "m/s"}) {
+    SCOPED_TRACE(units);
+    const json events = json::parse(get("/api/extremes?id=noaa/ACT0091&from=2027-03-01&days=2&only=max&units=" + units).body)["events"];
+    std::vector<std::string> expected;
+    for (const json& e : events) {
+      std::string type = e["type"];
+      type[0] = static_cast<char>(type[0] - 'a' + 'A');
+      char speed[16];
+      std::snprintf(speed, sizeof speed, "%+.2f", e["velocity"].get<double>());
+      expected.push_back(type + " " + e["time"].get<std::string>().substr(11, 5) + " " + speed + " " + units);
+    }
+    ASSERT_GE(expected.size(), 6u);
+    const Reply svg = get("/graph/noaa/ACT0091.svg?from=2027-03-01&days=2&units=" + units);
+    ASSERT_EQ(svg.status, 200) << svg.body;
+    const std::vector<std::string> words = {"Max flood ", "Max ebb ", "Min flood ", "Min ebb "};
+    EXPECT_EQ(svgTitles(svg.body, words), expected);
+    EXPECT_NE(svg.body.find(">Current in " + units + " along the flood axis"), std::string::npos);
+    EXPECT_NE(svg.body.find(">slack</text>"), std::string::npos);  // the zero line
+    const Reply png = get("/graph/noaa/ACT0091.png?from=2027-03-01&days=2&units=" + units);
+    ASSERT_EQ(png.status, 200);
+    EXPECT_EQ(png.contentType, "image/png");
+    EXPECT_EQ(png.body.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    if (units == "kn") {
+      // The graph command draws the same for a current station.
+      const std::filesystem::path file =
+          std::filesystem::temp_directory_path() / ("serve-current-graph-" + std::to_string(::getpid()) + ".svg");
+      cli({"graph", "--id", "noaa/ACT0091", "--from", "2027-03-01", "--days", "2", "--output", file.string()});
+      std::ifstream in(file);
+      const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::filesystem::remove(file);
+      EXPECT_EQ(svgTitles(written, words), expected);
+    }
+  }
+}
+
 TEST(ServeRoutes, BadRequestsAreRefusedInTheCommandLinesWords) {
   struct Case {
     std::string target;
@@ -218,8 +279,12 @@ TEST(ServeRoutes, BadRequestsAreRefusedInTheCommandLinesWords) {
       {"/api/at?id=noaa/ACT0091&datum=MSL", 400, "@is a current station"},
       {"/api/at?id=noaa/ACT0091&units=m", 400, "units for a current station must be kn or m/s, not \"m\""},
       {"/api/at?id=noaa/ACT0091&at=2027-13-01", 400, "@at"},
-      {"/graph/noaa/ACT0091.svg", 400, "@graphs are for tide stations"},
-      {"/calendar/noaa/ACT0091.ics", 400, "calendar feeds are for tide stations; noaa/ACT0091 is a current station"},
+      {"/graph/noaa/ACT0091.svg?datum=MSL", 400, "datum goes with tide stations; Eastport is a current station"},
+      {"/graph/noaa/ACT0091.png?units=ft", 400, "units for a current station must be kn or m/s, not \"ft\""},
+      {"/graph/noaa/ACT0091.svg?only=slack", 400, "@only goes with tide stations"},
+      {"/calendar/noaa/ACT0091.ics?only=high", 400, "only for a current station must be slack or max, not \"high\""},
+      {"/calendar/noaa/ACT0091.ics?moon", 400, "@moon goes with tide stations"},
+      {"/calendar/noaa/ACT0091.ics?from=2027-01-01", 400, "a calendar starts today and takes days, not from"},
       {"/api/extremes?id=noaa/8724580&method=table&datum=MSL", 400, "datum goes with the model (method=model)"},
       {"/api/extremes?id=noaa/8724580&level=1&interval=10", 400, "give interval or level, not both"},
       {"/api/extremes?id=noaa/8724580&interval=0", 400, "interval must be from 1 to 1440, not \"0\""},

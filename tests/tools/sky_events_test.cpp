@@ -113,7 +113,7 @@ TEST(TidesSky, MarksAreTheEventsAskedFor) {
   const long long from = (kMarch10 + 12 * 3600) / 60;
   const long long to = from + 1440;
   const auto kindsOf = [&](const SkyOptions& options) {
-    std::vector<sky::EventKind> out;
+    std::vector<EventType> out;
     long long last = from;
     for (const SkyMark& m : skyMarks(kSeattle, from, to, options)) {
       out.push_back(m.kind);
@@ -124,11 +124,15 @@ TEST(TidesSky, MarksAreTheEventsAskedFor) {
     std::sort(out.begin(), out.end());
     return out;
   };
-  using K = sky::EventKind;
-  EXPECT_EQ(kindsOf({true, false, std::nullopt}), (std::vector<K>{K::sunrise, K::sunset}));
-  EXPECT_EQ(kindsOf({true, false, Daylight::sun}), (std::vector<K>{K::sunrise, K::sunset}));
-  EXPECT_EQ(kindsOf({true, false, Daylight::civil}), (std::vector<K>{K::civilDawn, K::sunrise, K::sunset, K::civilDusk}));
-  EXPECT_EQ(kindsOf({false, true, Daylight::civil}), (std::vector<K>{K::moonrise, K::moonset}));
+  using K = EventType;
+  const auto sorted = [](std::vector<K> kinds) {
+    std::sort(kinds.begin(), kinds.end());
+    return kinds;
+  };
+  EXPECT_EQ(kindsOf({true, false, std::nullopt}), sorted({K::sunrise, K::sunset}));
+  EXPECT_EQ(kindsOf({true, false, Daylight::sun}), sorted({K::sunrise, K::sunset}));
+  EXPECT_EQ(kindsOf({true, false, Daylight::civil}), sorted({K::civilDawn, K::sunrise, K::sunset, K::civilDusk}));
+  EXPECT_EQ(kindsOf({false, true, Daylight::civil}), sorted({K::moonrise, K::moonset}));
   EXPECT_TRUE(kindsOf({false, false, Daylight::nautical}).empty());
 }
 

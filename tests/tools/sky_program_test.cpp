@@ -249,6 +249,86 @@ TEST(TidesSkyProgram, OnTheModelTheSameMorningAndEveryForm) {
   EXPECT_NE(t.out.find("2026-07-14 Tue 04:02  sunrise\n2026-07-14 Tue 16:12  low "), std::string::npos) << t.out;
 }
 
+TEST(TidesSkyProgram, OnTheModelMoonGivesThePrincipalPhasesInEveryForm) {
+  // --moon on the model: the four principal phases among the tides (the sky library's true
+  // phases), in every form. The second computation: the interactive program's engine
+  // (--method table), whose shorter series parts from the true phases by up to 5 minutes.
+  const std::vector<std::string> month = {"predict", "--id", "noaa/9447130", "--from", "2027-01-01", "--days", "31",
+                                          "--moon", "--time", "utc"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> a = month;
+    a.insert(a.end(), extra.begin(), extra.end());
+    return modelTides(a);
+  };
+  const auto isPhase = [](const std::string& type) {
+    return type == "new moon" || type == "first quarter" || type == "full moon" || type == "third quarter";
+  };
+  const auto phasesOf = [&](const ToolRun& r) {
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<Row> out;
+    if (r.status != 0) return out;
+    const json doc = json::parse(r.out);
+    for (const json& e : doc["events"]) {
+      if (isPhase(e["type"])) out.push_back({e["time"], e["type"]});
+    }
+    return out;
+  };
+  const std::vector<Row> phases = phasesOf(with({"--format", "json"}));
+  const std::vector<Row> engine = phasesOf(with({"--format", "json", "--method", "table"}));
+  ASSERT_EQ(phases.size(), 4u);  // 7, 15, 22 and 29 January 2027
+  ASSERT_EQ(phases.size(), engine.size());
+  for (std::size_t k = 0; k < phases.size(); ++k) {
+    EXPECT_EQ(phases[k].type, engine[k].type);
+    EXPECT_LE(std::llabs(utcMinutes(phases[k].time) - utcMinutes(engine[k].time)), 6) << phases[k].time << " " << engine[k].time;
+  }
+  EXPECT_EQ(phases[0].type, "new moon");
+  // CSV: the same rows; text: a line each.
+  std::vector<Row> csv;
+  for (const std::string& line : lines(with({"--format", "csv"}).out)) {
+    const std::size_t a = line.find(','), b = line.find(',', a + 1);
+    if (a != std::string::npos && isPhase(line.substr(a + 1, b - a - 1))) csv.push_back({line.substr(0, a), line.substr(a + 1, b - a - 1)});
+  }
+  EXPECT_EQ(csv, phases);
+  const std::string text = with({}).out;
+  for (const Row& p : phases) {
+    const std::string line = p.time.substr(0, 10) + " " + p.time.substr(11, 5) + "  " + p.type + "\n";
+    EXPECT_NE(text.find(p.time.substr(0, 10)), std::string::npos);
+    EXPECT_NE(text.find(p.time.substr(11, 5) + "  " + p.type + "\n"), std::string::npos) << line << text;
+  }
+  // The calendar: an event each, "New moon" ...; a calendar from a later start holds the same
+  // UIDs for the phases they share (the phases do not move with --from).
+  const auto calendarPhases = [](const ToolRun& r) {
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::pair<std::string, std::string>> out;  // summary, uid
+    icalcomponent* calendar = icalparser_parse_string(r.out.c_str());
+    EXPECT_NE(calendar, nullptr);
+    if (calendar == nullptr) return out;
+    EXPECT_EQ(icalcomponent_count_errors(calendar), 0);
+    for (icalcomponent* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e != nullptr;
+         e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+      const std::string summary = icalcomponent_get_summary(e);
+      if (summary.find("moon") != std::string::npos || summary.find("quarter") != std::string::npos) {
+        if (summary != "Moonrise" && summary != "Moonset") out.emplace_back(summary, icalcomponent_get_uid(e));
+      }
+    }
+    icalcomponent_free(calendar);
+    return out;
+  };
+  const auto ics = calendarPhases(with({"--format", "ics"}));
+  ASSERT_EQ(ics.size(), phases.size());
+  for (std::size_t k = 0; k < ics.size(); ++k) {
+    std::string title = phases[k].type;
+    title[0] = static_cast<char>(title[0] - 'a' + 'A');
+    EXPECT_EQ(ics[k].first, title);
+    EXPECT_EQ(ics[k].second.find(' '), std::string::npos) << ics[k].second;
+  }
+  const auto later = calendarPhases(modelTides({"predict", "--id", "noaa/9447130", "--from", "2027-01-10", "--days", "31", "--moon",
+                                                "--format", "ics"}));
+  ASSERT_GE(later.size(), 3u);
+  EXPECT_EQ(later[0].second, ics[1].second);
+  EXPECT_EQ(later[2].second, ics[3].second);
+}
+
 TEST(TidesSkyProgram, AtTellsTheLightAndTheNextSunriseOrSunset) {
   // Bar Harbor on 14 July: civil dawn 03:26, sunrise 04:02, sunset 19:15 (station standard time).
   struct Case {

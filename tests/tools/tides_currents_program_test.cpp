@@ -120,6 +120,65 @@ TEST(TidesCurrentsProgram, PredictEveryForm) {
   EXPECT_NE(text.out.find(" kn 313\u00b0"), std::string::npos) << text.out;
 }
 
+// Splits a CSV line (no quoted fields in these answers).
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  for (std::size_t comma; (comma = line.find(',', at)) != std::string::npos; at = comma + 1) out.push_back(line.substr(at, comma - at));
+  out.push_back(line.substr(at));
+  return out;
+}
+
+TEST(TidesCurrentsProgram, NearGivesTheDistanceAndAtAnswersInEveryForm) {
+  // --near with --kind current: the nearest current station, and its distance in the heading
+  // of predict and at (text and JSON), as search --near measures it (to 0.1 km there).
+  const json listed = jsonOf({"search", "--near", "41.56,-69.99", "--kind", "current", "--count", "1"});
+  const double km = listed["stations"][0]["distance_km"];
+  ASSERT_GT(km, 0.5);
+  const std::vector<std::vector<std::string>> requests = {
+      {"predict", "--near", "41.56,-69.99", "--kind", "current", "--from", "2027-01-04", "--days", "1"},
+      {"at", "2027-01-04T10:00", "--near", "41.56,-69.99", "--kind", "current"}};
+  for (const std::vector<std::string>& request : requests) {
+    SCOPED_TRACE(request[0]);
+    const json j = jsonOf(request);
+    EXPECT_EQ(j["station"]["source_id"], listed["stations"][0]["source_id"]);
+    ASSERT_TRUE(j["station"]["distance_km"].is_number()) << j["station"].dump();
+    EXPECT_NEAR(j["station"]["distance_km"].get<double>(), km, 0.051);
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.2f km away", j["station"]["distance_km"].get<double>());
+    const ToolRun text = tides(request);
+    EXPECT_NE(text.out.substr(0, text.out.find('\n')).find(shown), std::string::npos) << text.out;
+  }
+  // A station named by its id has no distance.
+  EXPECT_FALSE(jsonOf({"at", "2027-01-04T10:00", "--id", "noaa/ACT1616"})["station"].contains("distance_km"));
+
+  // at in CSV: one row with what the JSON says, the next slack and the minutes to it.
+  const std::vector<std::string> at = {"at", "2027-01-04T10:00", "--id", "noaa/ACT6651", "--units", "m/s"};
+  const json j = jsonOf(at);
+  std::vector<std::string> csvArgs = at;
+  csvArgs.insert(csvArgs.end(), {"--format", "csv"});
+  const ToolRun csv = tides(csvArgs);
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  const std::size_t end = csv.out.find("\r\n");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(csv.out.substr(0, end), "time,state,speed,unit,direction,next_slack,next_slack_type,minutes_to_slack");
+  const std::vector<std::string> row = fields(csv.out.substr(end + 2, csv.out.size() - end - 4));
+  ASSERT_EQ(row.size(), 8u) << csv.out;
+  EXPECT_EQ(row[0], j["time"]);
+  EXPECT_EQ(row[1], j["state"]);
+  EXPECT_NEAR(std::stod(row[2]), j["speed"].get<double>(), 1e-9);
+  EXPECT_EQ(row[3], "m/s");
+  EXPECT_EQ(row[4], std::to_string(j["direction"].get<int>()));
+  EXPECT_EQ(row[5], j["next_slack"]["time"]);
+  EXPECT_EQ(row[6], j["next_slack"]["type"]);
+  EXPECT_EQ(row[7], std::to_string(j["next_slack"]["minutes"].get<int>()));
+  std::vector<std::string> icsArgs = at;
+  icsArgs.insert(icsArgs.end(), {"--format", "ics"});
+  const ToolRun ics = tides(icsArgs);
+  EXPECT_EQ(ics.status, 2);
+  EXPECT_EQ(ics.err, "zorval-tides: at answers in text, csv or json\n");
+}
+
 TEST(TidesCurrentsProgram, IntervalAtAndHarmonics) {
   const json steps = jsonOf({"predict", "--id", "noaa/ACT1611", "--from", "2027-01-04", "--days", "1", "--interval", "30",
                              "--units", "m/s"});

@@ -97,7 +97,7 @@ test("a conditional request that still holds is answered 304 without a body", as
   }
 });
 
-test("a current station answers as described: its events, its velocity at steps, the current now; no graph", async () => {
+test("a current station answers as described: its events, its velocity at steps, the current now, its graphs and calendars", async () => {
   assert.ok(api, "the description was read");
   const schemas = api.components.schemas;
   const id = "noaa%2FACT0091";
@@ -115,7 +115,13 @@ test("a current station answers as described: its events, its velocity at steps,
   }
   const events = (await (await fetch(`${server.base}${answers[0][0]}`)).json()).events;
   assert.ok(events.some((e) => e.type === "max flood" && e.direction !== null) && events.some((e) => e.type.startsWith("slack")));
-  for (const url of [`/graph/${id}.svg`, `/graph/${id}.png`, `/calendar/${id}.ics`, `/api/at?id=${id}&datum=MSL`]) {
+  for (const [url, type] of [[`/graph/${id}.svg?units=m%2Fs`, "image/svg+xml"], [`/graph/${id}.png`, "image/png"],
+    [`/calendar/${id}.ics?only=slack`, "text/calendar"]]) {
+    const response = await fetch(server.base + url);
+    assert.equal(response.status, 200, url);
+    assert.ok(response.headers.get("content-type").startsWith(type), url);
+  }
+  for (const url of [`/graph/${id}.svg?datum=MSL`, `/calendar/${id}.ics?only=high`, `/api/at?id=${id}&datum=MSL`]) {
     const refused = await fetch(server.base + url);
     assert.equal(refused.status, 400, url);
     checkSchema(schemas.Error, await refused.json(), url);

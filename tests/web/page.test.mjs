@@ -111,7 +111,7 @@ test("search, open by keyboard, the graph's highs and lows are the API's, switch
   assert.deepEqual(problems, []);
 });
 
-test("a current station: the results say current, its slacks and maxima in a table, an arrow for each maximum", async (t) => {
+test("a current station: the results say current, its velocity graph, its slacks and maxima in a table, an arrow for each maximum, its calendars", async (t) => {
   if (!browser) {
     t.skip(why);
     return;
@@ -132,8 +132,8 @@ test("a current station: the results say current, its slacks and maxima in a tab
   await result.click();
   await page.locator("#station-name", { hasText: "Butler Hole" }).waitFor();
   await page.locator("#current-table tbody tr").first().waitFor();
-  assert.equal(await page.isVisible("#graph-figure"), false, "no tide graph for a current");
-  assert.equal(await page.isVisible("#table"), false);
+  assert.equal(await page.isVisible("#table"), false, "no table of high and low waters for a current");
+  await page.locator("#graph svg").waitFor();
 
   const from = await page.inputValue("#from");
   const days = await page.inputValue("#days");
@@ -146,6 +146,16 @@ test("a current station: the results say current, its slacks and maxima in a tab
     })));
   assert.equal(rows.length, prediction.events.length);
   assert.ok(prediction.events.some((e) => e.type === "max flood") && prediction.events.some((e) => e.type === "max ebb"));
+  // The graph marks each greatest flood and ebb of the table, with its time and signed speed.
+  const marked = await page.$$eval("#graph svg title", (titles) => titles.map((title) => title.textContent));
+  const maxima = prediction.events.filter((e) => e.type === "max flood" || e.type === "max ebb");
+  assert.deepEqual(marked.filter((m) => /^Max (flood|ebb) /.test(m)),
+    maxima.map((e) => `${e.type === "max flood" ? "Max flood" : "Max ebb"} ${e.time.slice(11, 16)} ` +
+      `${e.velocity >= 0 ? "+" : ""}${e.velocity.toFixed(2)} kn`));
+  // Its calendars: every event, and slack water only.
+  assert.equal(await page.getAttribute("#calendar", "href"), "/calendar/noaa%2FACT1616.ics?days=60&units=kn");
+  assert.equal(await page.getAttribute("#calendar-slack", "href"), "/calendar/noaa%2FACT1616.ics?days=60&only=slack");
+  assert.equal(await page.isVisible("#calendar-slack"), true);
   prediction.events.forEach((e, i) => {
     assert.equal(rows[i].time, e.time.slice(11, 16));
     if (e.type.startsWith("slack")) {
@@ -158,6 +168,7 @@ test("a current station: the results say current, its slacks and maxima in a tab
   // Speeds in m/s on the switch.
   await page.check('input[name="speed"][value="m/s"]');
   await page.locator("#current-caption", { hasText: "speeds in m/s" }).waitFor();
+  await page.locator("#graph svg text", { hasText: /^m\/s$/ }).waitFor();
   await page.screenshot({ path: join(artifacts, "web-page-current.png"), fullPage: true });
   assert.deepEqual(problems, []);
 });

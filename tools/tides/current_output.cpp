@@ -73,7 +73,9 @@ std::string positionText(double latitude, double longitude) {
 
 std::string headingText(const CurrentHeading& h, SpeedUnit unit) {
   std::string out = "Station:   " + h.name + " (current, " + (h.referenceId.empty() ? "reference" : "subordinate") +
-                    "), id " + h.id + "\n";
+                    "), id " + h.id;
+  if (h.distanceKm) out += ", " + fixed(*h.distanceKm, 2) + " km away";
+  out += "\n";
   if (!h.referenceId.empty()) out += "Reference: id " + h.referenceId + "\n";
   out += "Position:  " + positionText(h.latitude, h.longitude);
   if (h.floodDirection) out += "   Flood " + directionText(h.floodDirection);
@@ -96,6 +98,7 @@ ordered_json headingJson(const CurrentHeading& h) {
   j["flood_direction"] = h.floodDirection ? ordered_json(*h.floodDirection) : ordered_json(nullptr);
   j["ebb_direction"] = h.ebbDirection ? ordered_json(*h.ebbDirection) : ordered_json(nullptr);
   j["source"] = h.source;
+  if (h.distanceKm) j["distance_km"] = rounded(*h.distanceKm, 2);
   return j;
 }
 
@@ -291,12 +294,26 @@ std::string currentSamplesText(const CurrentSamples& s, Format format) {
 }
 
 std::string currentStateText(const CurrentState& s, Format format) {
-  if (format == Format::ics || format == Format::csv) throw Failure("the current at an instant is written as text or json");
+  if (format == Format::ics) throw Failure("at answers in text, csv or json");
   const model::SetDirections directions{s.heading.floodDirection, s.heading.ebbDirection};
   const std::optional<double> direction = model::setDirection(directions, s.velocity);
   const char* state = s.velocity > 0 ? "flooding" : s.velocity < 0 ? "ebbing" : "slack";
   const long long minutes =
       s.nextSlack ? static_cast<long long>(minuteOf(s.nextSlack->time) - minuteOf(s.utcSeconds)) : 0;
+  if (format == Format::csv) {
+    std::string out = "time,state,speed,unit,direction,next_slack,next_slack_type,minutes_to_slack\r\n";
+    appendIsoTime(out, s.utcSeconds, s.offset);
+    out += std::string(",") + state + "," + speedText(std::fabs(s.velocity), s.unit, 2) + "," + speedUnitText(s.unit) + ",";
+    if (direction) out += std::to_string(wholeDegrees(*direction));
+    out += ',';
+    if (s.nextSlack) {
+      appendIsoTime(out, s.nextSlack->time, s.nextSlackOffset);
+      out += std::string(",") + currentTypeName(s.nextSlack->kind) + "," + std::to_string(minutes);
+    } else {
+      out += ",,";
+    }
+    return out + "\r\n";
+  }
   if (format == Format::json) {
     std::string time;
     appendIsoTime(time, s.utcSeconds, s.offset);
@@ -318,7 +335,9 @@ std::string currentStateText(const CurrentState& s, Format format) {
     doc["notice"] = kNotice;
     return doc.dump(2) + "\n";
   }
-  std::string out = s.heading.name + ", ";
+  std::string out = s.heading.name;
+  if (s.heading.distanceKm) out += " (" + fixed(*s.heading.distanceKm, 2) + " km away)";
+  out += ", ";
   appendIsoTime(out, s.utcSeconds, s.offset);
   out += ": " + std::string(state);
   if (s.velocity != 0.0) {

@@ -33,6 +33,7 @@ struct CurrentHeading {
   std::string times;           // how times are shown ("UTC", "local time of America/New_York ...")
   std::optional<double> floodDirection, ebbDirection;  // degrees true
   std::string source;          // the data's source and licence
+  std::optional<double> distanceKm;  // from the position asked for, when found by --near
 };
 
 // A current's events over a range of days.
@@ -81,7 +82,8 @@ std::string currentEventTitle(const model::CurrentEvent& event, SpeedUnit unit);
 std::string currentPredictionText(const CurrentPrediction& prediction, Format format);
 // CSV columns time,speed,unit,direction,state; JSON; text. (No calendar: Failure.)
 std::string currentSamplesText(const CurrentSamples& samples, Format format);
-// "Flooding 1.3 kn 37°", the next slack and the minutes to it; text or JSON.
+// "Flooding 1.3 kn 37°", the next slack and the minutes to it; text, CSV (one row, columns
+// time,state,speed,unit,direction,next_slack,next_slack_type,minutes_to_slack) or JSON.
 std::string currentStateText(const CurrentState& state, Format format);
 
 }  // namespace zorval::tides

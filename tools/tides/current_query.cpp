@@ -63,6 +63,7 @@ CurrentHeading headingOf(const CurrentSource& source, ModelTime time, double at)
   h.floodDirection = source.directions.flood;
   h.ebbDirection = source.directions.ebb;
   h.source = source.station.sourceName.empty() ? std::string("source not named") : source.station.sourceName;
+  h.distanceKm = source.distanceKm;
   return h;
 }
 

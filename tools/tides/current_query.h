@@ -30,6 +30,7 @@ struct CurrentSource {
   model::CurrentModel reference;               // the station's own constants, or its reference's
   std::optional<model::CurrentOffsets> offsets;  // a subordinate's
   model::SetDirections directions;             // the station's own
+  std::optional<double> distanceKm;            // from the position asked for, when found by --near
 };
 
 // The model file of a station id in a catalogue folder: stations/<source>/<rest>.json, the rest

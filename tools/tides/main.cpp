@@ -115,24 +115,35 @@ std::string drawGraph(const Arguments& args, const CLI::App& graph) {
   if (args.format != "svg" && args.format != "png") {
     throw Failure("graph writes svg or png (--format svg|png), not \"" + args.format + "\"");
   }
-  if (args.units != "ft" && args.units != "m") throw Failure("--units must be ft or m, not \"" + args.units + "\"");
   if (args.time != "station" && args.time != "utc" && args.time != "local") {
     throw Failure("--time must be station, utc or local, not \"" + args.time + "\"");
   }
   const std::filesystem::path dir = findCatalogue(args.data);
   GraphQuery query;
   PredictQuery& days = query.prediction;
+  Catalogue catalogue(dir);
+  const Station* station = nullptr;
   if (given("--id")) {
-    days.sourceId = args.id;
+    station = catalogue.byId(args.id);
   } else {
-    Catalogue catalogue(dir);
     std::vector<const Station*> ambiguous;
     try {
-      days.sourceId = catalogue.resolve(args.station, ambiguous)->sourceId;
+      station = catalogue.resolve(args.station, ambiguous);
     } catch (const Failure& failure) {
       if (ambiguous.empty()) throw;
       throw AmbiguousStation(failure.what(), ambiguous);
     }
+  }
+  days.sourceId = station->sourceId;
+  // Heights in the station's own units unless --units says; a current's speeds in kn or m/s.
+  query.stationUnits = !given("--units");
+  if (kindOf(*station) == "current") {
+    if (given("--units") && args.units != "kn" && args.units != "m/s") {
+      throw Failure("--units for a current station must be kn or m/s, not \"" + args.units + "\"");
+    }
+    query.speed = given("--units") && args.units == "m/s" ? SpeedUnit::metresPerSecond : SpeedUnit::knots;
+  } else if (given("--units") && args.units != "ft" && args.units != "m") {
+    throw Failure("--units must be ft or m, not \"" + args.units + "\"");
   }
   days.firstDay = given("--from") ? parseDate(args.from, "--from") : today();
   days.dayCount = given("--days") ? parseWhole(args.days, "--days", 1, 31) : 2;
@@ -287,8 +298,10 @@ std::optional<CurrentSource> currentStationOf(const Arguments& args, const CLI::
     near.count = 1;
     near.kind = kind;
     Catalogue catalogue(findCatalogue(args.data));
-    const Station* station = searchStations(catalogue, near).front().station;
-    return currentSourceOfFile(catalogue.stationFilePath(*station), catalogue.dir());
+    const Listed nearest = searchStations(catalogue, near).front();
+    std::optional<CurrentSource> source = currentSourceOfFile(catalogue.stationFilePath(*nearest.station), catalogue.dir());
+    if (source) source->distanceKm = nearest.distanceKm;
+    return source;
   }
   if (given("--station") == given("--id") || (given("--id") && args.id.empty()) || (given("--station") && args.station.empty())) {
     return std::nullopt;  // modelStation says what is wrong
@@ -402,8 +415,8 @@ std::string modelPredict(const Arguments& args, const CLI::App& predict, Format 
   if (given("--days") && given("--to")) throw Failure("give --days or --to, not both");
   if (std::optional<CurrentSource> current = currentStationOf(args, predict)) return currentPredict(args, predict, *current, format);
   ModelPredictQuery query;
-  // The sky at the station's position (a --harmonics file's own); on the model --moon gives the
-  // moon's rising and setting, the phases come with --method table.
+  // The sky at the station's position (a --harmonics file's own): --moon gives the moon's rising
+  // and setting and its principal phases.
   query.sky.sun = args.sun;
   query.sky.moon = args.moon;
   if (given("--daylight")) query.sky.daylight = parseDaylight(args.daylight);
@@ -507,7 +520,7 @@ int main(int argc, char** argv) {
   predict->add_option("--from", args.from, "First day (default today)")->type_name("YYYY-MM-DD");
   predict->add_option("--days", args.days, "Number of days, 1 to 3660 (default 7)")->type_name("N");
   predict->add_option("--to", args.to, "Last day, instead of --days")->type_name("YYYY-MM-DD");
-  predict->add_flag("--moon", args.moon, "Add moonrise and moonset as events (and, with --method table, the four principal moon phases)");
+  predict->add_flag("--moon", args.moon, "Add moonrise, moonset and the four principal moon phases as events");
   predict->add_flag("--sun", args.sun, "Add sunrise and sunset as events (and the dawn and dusk of a --daylight twilight)");
   predict->add_option("--daylight", args.daylight,
                       "Only the high and low waters from sunrise to sunset, or from the civil or nautical dawn to its dusk")
@@ -546,14 +559,15 @@ int main(int argc, char** argv) {
   atCommand->add_option("--kind", args.kind, "tide or current: the station named is of that kind (--near: the nearest of that kind)")
       ->type_name("tide|current");
 
-  CLI::App* graph = app.add_subcommand("graph", "Draw a station's tides over a few days as SVG or PNG.");
+  CLI::App* graph = app.add_subcommand("graph", "Draw a station's tides (or a current station's velocity) over a few days as SVG or PNG.");
   graph->add_option("--station", args.station, "The station: its exact name, or words matching it alone")->type_name("TEXT");
   graph->add_option("--id", args.id, "The station by its source id (see search)")->type_name("SOURCE_ID");
   graph->add_option("--from", args.from, "First day (default today)")->type_name("YYYY-MM-DD");
   graph->add_option("--days", args.days, "Number of days, 1 to 31 (default 2)")->type_name("N");
   graph->add_option("--time", args.time, "station (standard time, the default), utc, or local (with daylight saving time)")
       ->type_name("CLOCK");
-  graph->add_option("--units", args.units, "ft (default) or m")->type_name("ft|m");
+  graph->add_option("--units", args.units, "ft or m (default the station's own); a current station: kn (default) or m/s")
+      ->type_name("ft|m|kn|m/s");
   graph->add_option("--width", args.width, "Width in pixels, 200 to 4000 (default 800)")->type_name("PX");
   graph->add_option("--height", args.height, "Height in pixels, 200 to 4000 (default 400)")->type_name("PX");
 

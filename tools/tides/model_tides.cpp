@@ -594,7 +594,9 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
     std::erase_if(when, [](char ch) { return ch == '-' || ch == ':' || ch == '+'; });
     std::string id = s.id;
     std::replace(id.begin(), id.end(), '/', '-');
-    c.uid = id + "-" + skyKindName(m.kind) + "-" + when.substr(0, 13) + "00Z@zorval-tides";
+    std::string kind = skyKindName(m.kind);
+    std::replace(kind.begin(), kind.end(), ' ', '-');  // "new moon" -> "new-moon"
+    c.uid = id + "-" + kind + "-" + when.substr(0, 13) + "00Z@zorval-tides";
     c.summary = skyKindTitle(m.kind);
     c.description = s.name + ": " + c.summary + ". " + kNotice;
     calendar.push_back(c);

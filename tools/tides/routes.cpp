@@ -177,6 +177,34 @@ ModelPredictQuery modelQuery(Parameters& p, const ModelStation& station, std::in
   return q;
 }
 
+// A current station refuses the parameters of tides; `what` names the answer.
+void refuseTideParameters(Parameters& p, const CurrentSource& current, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    if (p.text(name)) throw Refusal(400, std::string(name) + " goes with tide stations; " + current.station.name + " is a current station");
+  }
+}
+
+// A current station's units (kn, the default, or m/s).
+SpeedUnit speedUnitOf(Parameters& p) {
+  const std::optional<std::string> units = p.text("units");
+  if (!units) return SpeedUnit::knots;
+  if (*units != "kn" && *units != "m/s") throw Refusal(400, "units for a current station must be kn or m/s, not \"" + *units + "\"");
+  return *units == "kn" ? SpeedUnit::knots : SpeedUnit::metresPerSecond;
+}
+
+// A current station's `only`: slack (the divers' calendar) or max.
+CurrentOnly currentOnlyOf(Parameters& p) {
+  const std::optional<std::string> only = p.text("only");
+  if (!only) return CurrentOnly::all;
+  if (*only != "slack" && *only != "max") throw Refusal(400, "only for a current station must be slack or max, not \"" + *only + "\"");
+  return *only == "slack" ? CurrentOnly::slack : CurrentOnly::max;
+}
+
+ModelTime clockOf(Parameters& p) {
+  const std::string time = p.choice("time", {"station", "utc", "local"});
+  return time == "utc" ? ModelTime::utc : time == "local" ? ModelTime::local : ModelTime::station;
+}
+
 // The station id of "/prefix/{id}.suffix", or empty when the path is not of that form.
 std::string idBetween(const std::string& path, const std::string& prefix, const std::string& suffix) {
   if (path.size() <= prefix.size() + suffix.size() || path.compare(0, prefix.size(), prefix) != 0 ||
@@ -241,24 +269,11 @@ Reply answer(const Request& request, Service& service) {
     }
     if (const std::optional<CurrentSource> current = service.currentSource(id)) {
       // A current station: slack water and the greatest flood and ebb, as predict gives them.
-      for (const char* tideOnly : {"datum", "level", "below", "above", "moon", "sun", "daylight"}) {
-        if (p.text(tideOnly)) {
-          throw Refusal(400, std::string(tideOnly) + " goes with tide stations; " + current->station.name + " is a current station");
-        }
-      }
+      refuseTideParameters(p, *current, {"datum", "level", "below", "above", "moon", "sun", "daylight"});
       CurrentQuery q;
-      const std::string time = p.choice("time", {"station", "utc", "local"});
-      q.time = time == "utc" ? ModelTime::utc : time == "local" ? ModelTime::local : ModelTime::station;
-      if (const std::optional<std::string> units = p.text("units")) {
-        if (*units != "kn" && *units != "m/s") {
-          throw Refusal(400, "units for a current station must be kn or m/s, not \"" + *units + "\"");
-        }
-        q.unit = *units == "kn" ? SpeedUnit::knots : SpeedUnit::metresPerSecond;
-      }
-      if (const std::optional<std::string> only = p.text("only")) {
-        if (*only != "slack" && *only != "max") throw Refusal(400, "only for a current station must be slack or max, not \"" + *only + "\"");
-        q.only = *only == "slack" ? CurrentOnly::slack : CurrentOnly::max;
-      }
+      q.time = clockOf(p);
+      q.unit = speedUnitOf(p);
+      q.only = currentOnlyOf(p);
       const std::optional<int> interval = p.text("interval") ? std::optional<int>(p.whole("interval", 1, 1440, 60)) : std::nullopt;
       std::tie(q.from, q.to) = rangeOf(p, shownStation(*current), q.time, request.today, 7, kMaxRangeDays);
       p.finish();
@@ -329,11 +344,34 @@ Reply answer(const Request& request, Service& service) {
   if (std::string id = idBetween(path, "/calendar/", ".ics"); !id.empty()) {
     // Always from today, so that a subscribed calendar rolls forward by itself. Made once a
     // day (its stamp is the day's start), so that it is the same all day and can be cached.
-    if (service.currentSource(id)) throw Refusal(400, "calendar feeds are for tide stations; " + id + " is a current station");
-    const ModelStation station = service.modelStation(id);
     for (const char* notHere : {"from", "to", "interval"}) {
       if (p.text(notHere)) throw Refusal(400, std::string("a calendar starts today and takes days, not ") + notHere);
     }
+    if (const std::optional<CurrentSource> current = service.currentSource(id)) {
+      // A current station: one event each slack, greatest flood and ebb (only=slack: the
+      // divers' calendar), as predict --format ics gives them.
+      refuseTideParameters(p, *current, {"datum", "level", "below", "above", "moon", "sun", "daylight"});
+      CurrentQuery q;
+      q.time = clockOf(p);
+      q.unit = speedUnitOf(p);
+      q.only = currentOnlyOf(p);
+      std::tie(q.from, q.to) = rangeOf(p, shownStation(*current), q.time, request.today, 60, kMaxCalendarDays);
+      p.finish();
+      const long long stamp = request.today * 86400;
+      std::string body;
+      try {
+        CurrentPrediction prediction = predictCurrents(*current, q);
+        prediction.stampUtcSeconds = stamp;
+        body = currentPredictionText(prediction, Format::ics);
+      } catch (const Failure& failure) {
+        throw Refusal(400, failure.what());
+      }
+      Reply r{200, "text/calendar; charset=utf-8", std::move(body), {}};
+      r.headers.emplace_back("Last-Modified", httpDate(stamp));
+      r.headers.emplace_back("Cache-Control", "public, max-age=3600");
+      return r;
+    }
+    const ModelStation station = service.modelStation(id);
     const ModelPredictQuery q = modelQuery(p, station, request.today, 60, kMaxCalendarDays);
     p.finish();
     const long long stamp = request.today * 86400;
@@ -344,14 +382,21 @@ Reply answer(const Request& request, Service& service) {
   }
   for (const char* kind : {".svg", ".png"}) {
     if (std::string id = idBetween(path, "/graph/", kind); !id.empty()) {
-      if (service.currentSource(id)) {
-        throw Refusal(400, "graphs are for tide stations; " + id + " is a current station (its events: /api/extremes)");
-      }
       GraphQuery g;
-      g.stationUnits = !p.text("units").has_value();
-      g.prediction = predictQuery(p, id);
-      rangeOf(p, g.prediction, request.today, 2, kMaxGraphDays);
-      g.datum = p.text("datum").value_or("");
+      if (const std::optional<CurrentSource> current = service.currentSource(id)) {
+        // A current station: its velocity along the flood axis, in kn or m/s.
+        refuseTideParameters(p, *current, {"datum", "only", "below", "above"});
+        g.speed = speedUnitOf(p);
+        g.prediction.sourceId = id;
+        const ModelTime clock = clockOf(p);
+        g.prediction.time = clock == ModelTime::utc ? TimeMode::utc : clock == ModelTime::local ? TimeMode::local : TimeMode::station;
+        rangeOf(p, g.prediction, request.today, 2, kMaxGraphDays);
+      } else {
+        g.stationUnits = !p.text("units").has_value();
+        g.prediction = predictQuery(p, id);
+        rangeOf(p, g.prediction, request.today, 2, kMaxGraphDays);
+        g.datum = p.text("datum").value_or("");
+      }
       g.widthPx = p.whole("width", 200, 4000, 800);
       g.heightPx = p.whole("height", 200, 4000, 400);
       g.nowUtcSeconds = request.nowUtcSeconds;

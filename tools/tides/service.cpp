@@ -150,29 +150,115 @@ std::string Service::modelAtInstant(const ModelStation& station, double time, co
   }
 }
 
-std::string Service::graph(const GraphQuery& g, bool asPng) {
-  const ModelStation station = modelStation(g.prediction.sourceId);
-  const ModelTime clock = g.prediction.time == TimeMode::utc     ? ModelTime::utc
-                          : g.prediction.time == TimeMode::local ? ModelTime::local
-                                                                 : ModelTime::station;
-  // The offset (minutes east of UTC) of the shown times at an instant, and a shown midnight in UTC.
-  const auto offsetAt = [&](double utcSeconds) {
+namespace {
+
+// The clock of a graph: the offset of the shown times at an instant, and a shown midnight in UTC.
+class ShownClock {
+ public:
+  ShownClock(const ModelStation& station, ModelTime clock) : station_(station), clock_(clock) {}
+  int offsetAt(double utcSeconds) const {
     try {
-      return shownOffsets(station, clock, {utcSeconds}).front();
+      return shownOffsets(station_, clock_, {utcSeconds}).front();
     } catch (const Failure& failure) {
       throw Refusal(400, failure.what());
     }
-  };
-  const auto midnight = [&](std::int64_t day) {
+  }
+  double midnight(std::int64_t day) const {
     const double guess = day * 86400.0 - offsetAt(day * 86400.0) * 60.0;
     return day * 86400.0 - offsetAt(guess) * 60.0;
-  };
+  }
+  // "UTC", "station time, UTC-05:00", "local time of America/New_York".
+  std::string zoneText(double at) const {
+    if (clock_ == ModelTime::station) {
+      std::string zone = "station time, UTC";
+      appendOffset(zone, offsetAt(at));
+      return zone;
+    }
+    return clock_ == ModelTime::local ? "local time of " + station_.zone : std::string("UTC");
+  }
 
-  graph::Graph graph;
+ private:
+  const ModelStation& station_;
+  ModelTime clock_;
+};
+
+ModelTime clockOf(TimeMode time) {
+  return time == TimeMode::utc ? ModelTime::utc : time == TimeMode::local ? ModelTime::local : ModelTime::station;
+}
+
+// What every graph has beside its curve: the time axis over the shown days, a tick at each shown
+// midnight ("Fri 25", and at noon on graphs of a week or less), the light of the sky at the
+// station (from the sun's height at the start, then changed at each dawn, sunrise, sunset and
+// dusk), the moon's principal phases and the now-mark.
+void frameGraph(graph::Graph& graph, const GraphQuery& g, const ShownClock& clock, double latitude, double longitude) {
+  const std::int64_t first = g.prediction.firstDay;
+  const int days = g.prediction.dayCount;
   graph.widthPx = g.widthPx;
   graph.heightPx = g.heightPx;
-  graph.startUtcSeconds = midnight(g.prediction.firstDay);
-  graph.endUtcSeconds = midnight(g.prediction.firstDay + g.prediction.dayCount);
+  graph.startUtcSeconds = clock.midnight(first);
+  graph.endUtcSeconds = clock.midnight(first + days);
+
+  // The principal moon phases of the sky library, as predict --moon gives them.
+  std::vector<sky::PhaseEvent> phases;
+  if (sky::findMoonPhases(graph.startUtcSeconds, graph.endUtcSeconds, phases) == sky::kOk) {
+    for (const sky::PhaseEvent& p : phases) {
+      const EventType type = p.phase == sky::PrincipalPhase::firstQuarter ? EventType::firstQuarter
+                             : p.phase == sky::PrincipalPhase::fullMoon   ? EventType::fullMoon
+                             : p.phase == sky::PrincipalPhase::thirdQuarter ? EventType::thirdQuarter
+                                                                            : EventType::newMoon;
+      graph.moon.push_back({p.utcSeconds, phaseOf(type),
+                            std::string(phaseName(type)) + " " +
+                                clockText(static_cast<std::int64_t>(std::round(p.utcSeconds / 60.0)), clock.offsetAt(p.utcSeconds))});
+    }
+  }
+
+  const sky::Place place{latitude, longitude, 0.0};
+  sky::Instant start;
+  std::vector<sky::Event> sun;
+  if (sky::skyAt(place, graph.startUtcSeconds, start) == sky::kOk &&
+      sky::findEvents(place, graph.startUtcSeconds, graph.endUtcSeconds, sky::Bodies::sun, sun) == sky::kOk) {
+    const auto lightAfter = [](sky::EventKind kind) {
+      switch (kind) {
+        case sky::EventKind::astronomicalDawn: return graph::Light::astronomicalTwilight;
+        case sky::EventKind::nauticalDawn: return graph::Light::nauticalTwilight;
+        case sky::EventKind::civilDawn: return graph::Light::civilTwilight;
+        case sky::EventKind::sunrise: return graph::Light::day;
+        case sky::EventKind::sunset: return graph::Light::civilTwilight;
+        case sky::EventKind::civilDusk: return graph::Light::nauticalTwilight;
+        case sky::EventKind::nauticalDusk: return graph::Light::astronomicalTwilight;
+        default: return graph::Light::night;
+      }
+    };
+    graph::Light light = static_cast<graph::Light>(start.light);  // the same order of lights
+    double from = graph.startUtcSeconds;
+    for (const sky::Event& e : sun) {
+      graph.bands.push_back({from, e.utcSeconds, light});
+      light = lightAfter(e.kind);
+      from = e.utcSeconds;
+    }
+    graph.bands.push_back({from, graph.endUtcSeconds, light});
+  }
+
+  static constexpr const char* kWeekdays[7] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};  // 1970-01-01 a Thursday
+  for (std::int64_t day = first; day <= first + days; ++day) {
+    int y = 0, m = 0, d = 0;
+    civilFromDays(day, y, m, d);
+    std::string label = kWeekdays[((day % 7) + 7) % 7];
+    label += " " + std::to_string(d);
+    graph.ticks.push_back({clock.midnight(day), label, true});
+    if (days <= 7 && day < first + days) graph.ticks.push_back({clock.midnight(day) + 43200.0, "12:00", false});
+  }
+  graph.nowUtcSeconds = static_cast<double>(g.nowUtcSeconds);
+}
+
+}  // namespace
+
+std::string Service::graph(const GraphQuery& g, bool asPng) {
+  if (const std::optional<CurrentSource> current = currentSource(g.prediction.sourceId)) return currentGraph(*current, g, asPng);
+  const ModelStation station = modelStation(g.prediction.sourceId);
+  const ShownClock clock(station, clockOf(g.prediction.time));
+  graph::Graph graph;
+  frameGraph(graph, g, clock, station.latitude, station.longitude);
 
   // The highs and lows and the curve at steps, from the model's query (the extremes route's own).
   model::TideRequest request;
@@ -187,14 +273,7 @@ std::string Service::graph(const GraphQuery& g, bool asPng) {
   const char* unit = tides->frame.feet ? "ft" : "m";
 
   graph.title = station.name + " (" + station.id + ")";
-  std::string zone = "UTC";
-  if (clock == ModelTime::station) {
-    zone = "station time, UTC";
-    appendOffset(zone, offsetAt(graph.startUtcSeconds));
-  } else if (clock == ModelTime::local) {
-    zone = "local time of " + station.zone;
-  }
-  graph.subtitle = std::string("Heights in ") + unit + " above " + tides->frame.datum + "; times in " + zone;
+  graph.subtitle = std::string("Heights in ") + unit + " above " + tides->frame.datum + "; times in " + clock.zoneText(graph.startUtcSeconds);
   graph.unit = unit;
   const Station* listed = stationOf(catalogue(), g.prediction.sourceId);
   graph.footer = std::string(kNotice) + " Licence: " + listed->licence + ".";
@@ -209,64 +288,66 @@ std::string Service::graph(const GraphQuery& g, bool asPng) {
     std::snprintf(height, sizeof height, "%+.2f %s", std::round(e.height * 100.0) / 100.0 + 0.0, unit);
     graph.extremes.push_back({e.time, e.height,
                               e.kind == model::TideEventKind::high ? graph::ExtremeKind::high : graph::ExtremeKind::low,
-                              clockText(static_cast<std::int64_t>(shown), offsetAt(e.time)), height});
+                              clockText(static_cast<std::int64_t>(shown), clock.offsetAt(e.time)), height, {}});
   }
+  return asPng ? graph::png(graph) : graph::svg(graph);
+}
 
-  // The principal moon phases (the engine's mean phases, as predict --moon gives them).
-  constexpr double kUnixJulianDay = 2440587.5;
-  static constexpr EventType kPhases[4] = {EventType::newMoon, EventType::firstQuarter, EventType::fullMoon,
-                                           EventType::thirdQuarter};
-  const auto phases = moonPhaseInstants(graph.startUtcSeconds / 86400.0 + kUnixJulianDay);  // new moon first, in turn
-  for (std::size_t k = 0; k < phases.size(); ++k) {
-    const double t = (phases[k] - kUnixJulianDay) * 86400.0;
-    if (t < graph.startUtcSeconds || t >= graph.endUtcSeconds) continue;
-    const EventType type = kPhases[k % 4];
-    graph.moon.push_back({t, phaseOf(type),
-                          std::string(phaseName(type)) + " " + clockText(static_cast<std::int64_t>(std::round(t / 60.0)), offsetAt(t))});
-  }
+std::string Service::currentGraph(const CurrentSource& source, const GraphQuery& g, bool asPng) {
+  const ModelStation shown = shownStation(source);
+  const ShownClock clock(shown, clockOf(g.prediction.time));
+  graph::Graph graph;
+  frameGraph(graph, g, clock, shown.latitude, shown.longitude);
 
-  // The light of the sky over the graph: from the sun's height at its start, then changed at
-  // each dawn, sunrise, sunset and dusk.
-  const sky::Place place{station.latitude, station.longitude, 0.0};
-  sky::Instant first;
-  std::vector<sky::Event> sun;
-  if (sky::skyAt(place, graph.startUtcSeconds, first) == sky::kOk &&
-      sky::findEvents(place, graph.startUtcSeconds, graph.endUtcSeconds, sky::Bodies::sun, sun) == sky::kOk) {
-    const auto lightAfter = [](sky::EventKind kind) {
-      switch (kind) {
-        case sky::EventKind::astronomicalDawn: return graph::Light::astronomicalTwilight;
-        case sky::EventKind::nauticalDawn: return graph::Light::nauticalTwilight;
-        case sky::EventKind::civilDawn: return graph::Light::civilTwilight;
-        case sky::EventKind::sunrise: return graph::Light::day;
-        case sky::EventKind::sunset: return graph::Light::civilTwilight;
-        case sky::EventKind::civilDusk: return graph::Light::nauticalTwilight;
-        case sky::EventKind::nauticalDusk: return graph::Light::astronomicalTwilight;
-        default: return graph::Light::night;
-      }
-    };
-    graph::Light light = static_cast<graph::Light>(first.light);  // the same order of lights
-    double from = graph.startUtcSeconds;
-    for (const sky::Event& e : sun) {
-      graph.bands.push_back({from, e.utcSeconds, light});
-      light = lightAfter(e.kind);
-      from = e.utcSeconds;
-    }
-    graph.bands.push_back({from, graph.endUtcSeconds, light});
+  // The velocity along the flood axis at about 400 steps, and the greatest and least speeds
+  // labelled (the slacks are where the curve crosses the zero line), as the extremes route
+  // gives them.
+  CurrentQuery q;
+  q.from = graph.startUtcSeconds;
+  q.to = graph.endUtcSeconds;
+  q.time = clockOf(g.prediction.time);
+  q.unit = g.speed;
+  const double perKnot = g.speed == SpeedUnit::knots ? 1.0 : model::kMetresPerSecondPerKnot;
+  const double step = 60.0 * std::max(1.0, std::round((q.to - q.from) / 60.0 / 400.0));
+  CurrentSamples samples;
+  CurrentPrediction events;
+  try {
+    // One step past the end, so that the curve reaches the graph's right edge.
+    CurrentQuery reach = q;
+    reach.to = q.to + step;
+    samples = currentSamples(source, reach, step);
+    q.only = CurrentOnly::max;
+    events = predictCurrents(source, q);
+  } catch (const Failure& failure) {
+    throw Refusal(400, failure.what());
   }
-
-  // A tick at each shown midnight ("Fri 25"), and at noon on graphs of a week or less.
-  static constexpr const char* kWeekdays[7] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};  // 1970-01-01 a Thursday
-  for (std::int64_t day = g.prediction.firstDay; day <= g.prediction.firstDay + g.prediction.dayCount; ++day) {
-    int y = 0, m = 0, d = 0;
-    civilFromDays(day, y, m, d);
-    std::string label = kWeekdays[((day % 7) + 7) % 7];
-    label += " " + std::to_string(d);
-    graph.ticks.push_back({midnight(day), label, true});
-    if (g.prediction.dayCount <= 7 && day < g.prediction.firstDay + g.prediction.dayCount) {
-      graph.ticks.push_back({midnight(day) + 43200.0, "12:00", false});
-    }
+  const char* unit = speedUnitText(g.speed);
+  graph.title = shown.name + " (" + (shown.id.empty() ? std::string("harmonics") : shown.id) + ")";
+  std::string axis;
+  if (source.directions.flood && source.directions.ebb) {
+    axis = " (flood " + std::to_string(std::lround(*source.directions.flood) % 360) + "\u00b0, ebb " +
+           std::to_string(std::lround(*source.directions.ebb) % 360) + "\u00b0 true)";
   }
-  graph.nowUtcSeconds = static_cast<double>(g.nowUtcSeconds);
+  graph.subtitle = std::string("Current in ") + unit + " along the flood axis" + axis + ", flood positive; times in " +
+                   clock.zoneText(graph.startUtcSeconds);
+  graph.unit = unit;
+  graph.footer = std::string(kNotice) + " Data: " + events.heading.source + ".";
+  graph.lines.push_back({0.0, "slack", false});
+  for (std::size_t i = 0; i < samples.velocities.size(); ++i) {
+    graph.samples.push_back({samples.firstUtcSeconds + step * static_cast<double>(i), samples.velocities[i] * perKnot});
+  }
+  for (std::size_t i = 0; i < events.events.size(); ++i) {
+    const model::CurrentEvent& e = events.events[i];
+    const double v = e.velocity * perKnot;
+    char speed[32];
+    std::snprintf(speed, sizeof speed, "%+.2f %s", v, unit);  // to the hundredth, as the extremes route
+    // A maximum of the velocity (a flood's greatest, an ebb's least) is labelled above the curve.
+    const bool above = e.kind == model::CurrentEventKind::maxFlood || e.kind == model::CurrentEventKind::minEbb;
+    std::string name = currentTypeName(e.kind);
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');  // "Max flood"
+    graph.extremes.push_back({e.time, v, above ? graph::ExtremeKind::high : graph::ExtremeKind::low,
+                              clockText(static_cast<std::int64_t>(std::round(e.time / 60.0)), events.offsets[i]), speed, name});
+  }
   return asPng ? graph::png(graph) : graph::svg(graph);
 }
 

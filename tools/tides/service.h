@@ -24,6 +24,7 @@ struct GraphQuery {
   PredictQuery prediction;
   std::string datum;
   bool stationUnits = true;  // the station's own units (else prediction.metres says)
+  SpeedUnit speed = SpeedUnit::knots;  // a current station's
   int widthPx = 800, heightPx = 400;
   long long nowUtcSeconds = 0;  // where the now-mark goes
 };
@@ -43,8 +44,10 @@ class Service {
   // The prediction of a station given by its source id, in a format. Throws Refusal (404) for
   // an unknown id, Failure otherwise.
   std::string prediction(const PredictQuery& query, Format format, long long stampUtcSeconds);
-  // The graph of the prediction's days as SVG or PNG, on the model. Throws Refusal (404, or
-  // 400 for what the station cannot answer: a datum it does not give).
+  // The graph of the prediction's days as SVG or PNG, on the model: a tide station's heights,
+  // a current station's velocity along its flood axis (flood positive, the zero line its
+  // slacks, in query.speed). Throws Refusal (404, or 400 for what the station cannot answer: a
+  // datum it does not give).
   std::string graph(const GraphQuery& query, bool asPng);
 
   // The continuous model's station of a source id, as predict and at load it. Throws Refusal
@@ -63,6 +66,7 @@ class Service {
  private:
   Catalogue& catalogue();
   PredictionOutput predict(const PredictQuery& query);  // predictTides, an unknown id a 404
+  std::string currentGraph(const CurrentSource& source, const GraphQuery& query, bool asPng);
   std::filesystem::path dir_;
 };
 

@@ -73,6 +73,10 @@ bool inSpans(const std::vector<SkySpan>& spans, long long utcMinutes) {
   return it != spans.begin() && utcMinutes <= std::prev(it)->toUtcMinutes;
 }
 
+namespace {
+EventType typeOf(sky::EventKind kind);
+}  // namespace
+
 std::vector<SkyMark> skyMarks(const sky::Place& place, long long fromUtc, long long toUtc, const SkyOptions& options) {
   std::vector<SkyMark> marks;
   const std::optional<LightLine> twilight =
@@ -84,7 +88,7 @@ std::vector<SkyMark> skyMarks(const sky::Place& place, long long fromUtc, long l
                        (twilight && (e.kind == twilight->dawn || e.kind == twilight->dusk));
     const long long minute = shownMinute(e.utcSeconds);
     // An event in the range's last half minute shows as the first minute after it.
-    if (shown && minute < toUtc) marks.push_back({e.kind, minute});
+    if (shown && minute < toUtc) marks.push_back({typeOf(e.kind), minute});
   }
   return marks;
 }
@@ -117,6 +121,33 @@ const Kind* kindOf(EventType type) {
   return nullptr;
 }
 
+// The principal phases, in the order of sky::PrincipalPhase, with the words of the table path.
+struct PhaseKind {
+  EventType type;
+  const char* name;
+  const char* title;
+};
+constexpr std::array<PhaseKind, 4> kPhaseKinds = {{
+    {EventType::newMoon, "new moon", "New moon"},
+    {EventType::firstQuarter, "first quarter", "First quarter"},
+    {EventType::fullMoon, "full moon", "Full moon"},
+    {EventType::thirdQuarter, "third quarter", "Third quarter"},
+}};
+
+const PhaseKind* phaseKindOf(EventType type) {
+  for (const PhaseKind& k : kPhaseKinds) {
+    if (k.type == type) return &k;
+  }
+  return nullptr;
+}
+
+EventType typeOf(sky::EventKind kind) {
+  for (const Kind& k : kKinds) {
+    if (k.sky == kind) return k.type;
+  }
+  return EventType::sunrise;  // the twilights predict does not show are never marks
+}
+
 }  // namespace
 
 bool isSky(EventType type) { return kindOf(type) != nullptr; }
@@ -137,6 +168,16 @@ const char* skyKindTitle(sky::EventKind kind) {
   return "";
 }
 
+const char* skyKindName(EventType kind) {
+  if (const PhaseKind* phase = phaseKindOf(kind)) return phase->name;
+  return skyTypeName(kind);
+}
+
+const char* skyKindTitle(EventType kind) {
+  if (const PhaseKind* phase = phaseKindOf(kind)) return phase->title;
+  return skyTitle(kind);
+}
+
 SkyOfRange skyOfRange(const SkyOptions& options, double latitude, double longitude, double fromUtc, double toUtc) {
   SkyOfRange out;
   const sky::Place place{latitude, longitude, 0.0};
@@ -148,6 +189,21 @@ SkyOfRange skyOfRange(const SkyOptions& options, double latitude, double longitu
     out.light = daylightSpans(place, from, to, *options.daylight);
   }
   out.marks = skyMarks(place, from, to, options);
+  if (options.moon) {
+    // The principal phases at their shown minutes, after the sky's events of the same minute.
+    std::vector<sky::PhaseEvent> phases;
+    check(sky::findMoonPhases(fromUtc, toUtc, phases));
+    std::vector<SkyMark> merged;
+    merged.reserve(out.marks.size() + phases.size());
+    std::size_t k = 0;
+    for (const sky::PhaseEvent& p : phases) {
+      const SkyMark mark{kPhaseKinds[static_cast<std::size_t>(p.phase)].type, shownMinute(p.utcSeconds)};
+      while (k < out.marks.size() && out.marks[k].utcMinutes <= mark.utcMinutes) merged.push_back(out.marks[k++]);
+      merged.push_back(mark);
+    }
+    merged.insert(merged.end(), out.marks.begin() + static_cast<std::ptrdiff_t>(k), out.marks.end());
+    out.marks = std::move(merged);
+  }
   std::erase_if(out.marks, [&](const SkyMark& m) { return m.utcMinutes * 60.0 < fromUtc || m.utcMinutes * 60.0 >= toUtc; });
   return out;
 }
@@ -187,15 +243,12 @@ void applySky(const SkyOptions& options, double latitude, double longitude, std:
   }
   std::vector<Event> marks;
   for (const SkyMark& m : skyMarks(place, from, to, options)) {
-    for (const Kind& k : kKinds) {
-      if (k.sky != m.kind) continue;
-      Event e;
-      e.type = k.type;
-      e.utcMinutes = m.utcMinutes;
-      e.stationMinutes = m.utcMinutes + standardMinutesEast;
-      e.heightMissing = true;
-      marks.push_back(e);
-    }
+    Event e;
+    e.type = m.kind;
+    e.utcMinutes = m.utcMinutes;
+    e.stationMinutes = m.utcMinutes + standardMinutesEast;
+    e.heightMissing = true;
+    marks.push_back(e);
   }
   std::vector<Event> merged(events.size() + marks.size());
   std::merge(events.begin(), events.end(), marks.begin(), marks.end(), merged.begin(),

@@ -47,9 +47,10 @@ struct SkyOptions {
   std::optional<Daylight> daylight;
 };
 
-// An event predict shows beside the tides.
+// An event predict shows beside the tides: one of the sky's (sunrise, ..., moonset) or, on the
+// model's path, a principal moon phase (newMoon, ..., thirdQuarter).
 struct SkyMark {
-  sky::EventKind kind = sky::EventKind::sunrise;
+  EventType kind = EventType::sunrise;
   long long utcMinutes = 0;  // the shown minute
 };
 
@@ -65,11 +66,12 @@ std::vector<SkyMark> skyMarks(const sky::Place& place, long long fromUtcMinutes,
 void applySky(const SkyOptions& options, double latitude, double longitude, std::int64_t firstDay, int dayCount,
               int standardMinutesEast, std::vector<Event>& events);
 
-// The model's path (model_tides.cpp): the light and the marks of a range of seconds.
+// The model's path (model_tides.cpp): the light and the marks of a range of seconds, --moon's
+// with the principal phases of the sky library (true phases, to the second) among them.
 struct SkyOfRange {
   bool filter = false;          // --daylight given
   std::vector<SkySpan> light;   // its spans
-  std::vector<SkyMark> marks;   // --sun's and --moon's events
+  std::vector<SkyMark> marks;   // --sun's and --moon's events, in time order
 };
 SkyOfRange skyOfRange(const SkyOptions& options, double latitude, double longitude, double fromUtcSeconds,
                       double toUtcSeconds);
@@ -80,6 +82,10 @@ bool overlapsDaylight(const SkyOfRange& sky, double startUtcSeconds, double endU
 // The sky's event kind's word ("sunrise") and title ("Sunrise").
 const char* skyKindName(sky::EventKind kind);
 const char* skyKindTitle(sky::EventKind kind);
+// A mark's word in a CSV type column or a JSON type ("sunrise", "new moon": the words of the
+// table path) and its title ("Sunrise", "New moon").
+const char* skyKindName(EventType kind);
+const char* skyKindTitle(EventType kind);
 
 // What --daylight keeps, for a calendar's name ("in daylight", "in civil daylight"), or "".
 std::string daylightText(const SkyOptions& options);

@@ -127,7 +127,8 @@ async function choose(id) {
     $("station").hidden = false;
     $("station-name").textContent = listed.name;
     const where = place(listed);
-    // A current station: its slacks and maxima with arrows, no graph, datum or calendar.
+    // A current station: its velocity graph, its slacks and maxima with arrows, its calendar
+    // (and one of slack water only); no datum.
     const current = listed.kind === "current";
     document.querySelectorAll(".tide-only").forEach((e) => { e.hidden = current; });
     document.querySelectorAll(".current-only").forEach((e) => { e.hidden = !current; });
@@ -203,17 +204,47 @@ function currentRow(e, unit) {
   return row;
 }
 
+// The graph's SVG text, or an Error with the API's message.
+async function graphSvg(url) {
+  const r = await fetch(url);
+  if (!r.ok) throw new Error((await r.json().catch(() => ({}))).error || r.statusText);
+  return r.text();
+}
+
+function showGraph(svgText, caption) {
+  const svg = new DOMParser().parseFromString(svgText, "image/svg+xml").documentElement;
+  $("graph").replaceChildren(document.importNode(svg, true));
+  $("graph-caption").textContent = caption;
+}
+
+function graphSize() {
+  const width = Math.max(200, Math.min(1600, Math.round($("graph").clientWidth || 800)));
+  return { width, height: Math.max(200, Math.round(width * 0.45)) };
+}
+
 async function showCurrent(station, serial, o) {
   const id = encodeURIComponent(station.source_id);
+  const speed = encodeURIComponent(o.speed);
+  const common = `from=${o.from}&days=${o.days}&time=${o.time}&units=${speed}`;
+  const { width, height } = graphSize();
   try {
-    const prediction = await api(`/api/extremes?id=${id}&from=${o.from}&days=${o.days}&time=${o.time}&units=${encodeURIComponent(o.speed)}`);
+    const [prediction, svgText] = await Promise.all([
+      api(`/api/extremes?id=${id}&${common}`),
+      graphSvg(`/graph/${id}.svg?${common}&width=${width}&height=${height}`),
+    ]);
     if (serial !== state.showSerial) return;
+    showGraph(svgText, "The velocity along the flood axis, flood above the zero line (slack), ebb below, " +
+      "the greatest flood and ebb labelled; shaded: the night; dashed: now.");
+    $("graph").setAttribute("aria-label", "Current graph");
     $("current-table").tBodies[0].replaceChildren(...prediction.events.map((e) => currentRow(e, prediction.unit)));
     const s = prediction.station;
     const axis = s.flood_direction === null ? "" : `; flood sets ${Math.round(s.flood_direction)}°, ebb ${Math.round(s.ebb_direction)}° true`;
     $("current-caption").textContent = `Slack water and the greatest flood and ebb, ${o.days} day${o.days === "1" ? "" : "s"} ` +
       `from ${o.from}, speeds in ${prediction.unit}${axis}`;
     $("source").textContent = `Data: ${s.source}, licence: ${state.licence}.`;
+    $("calendar").href = `/calendar/${id}.ics?days=60&units=${speed}`;
+    $("calendar-slack").href = `/calendar/${id}.ics?days=60&only=slack`;
+    $("png").href = `/graph/${id}.png?${common}&width=1200&height=540`;
   } catch (error) {
     if (serial === state.showSerial) $("search-status").textContent = error.message;
   }
@@ -226,19 +257,15 @@ async function show() {
   const o = options();
   if (station.kind === "current") return showCurrent(station, serial, o);
   const id = encodeURIComponent(station.source_id);
-  const width = Math.max(200, Math.min(1600, Math.round($("graph").clientWidth || 800)));
-  const height = Math.max(200, Math.round(width * 0.45));
+  const { width, height } = graphSize();
   try {
     const [prediction, svgText] = await Promise.all([
       api(`/api/extremes?id=${id}&${query(o)}`),
-      fetch(`/graph/${id}.svg?${query(o)}&width=${width}&height=${height}`).then(async (r) => {
-        if (!r.ok) throw new Error((await r.json().catch(() => ({}))).error || r.statusText);
-        return r.text();
-      }),
+      graphSvg(`/graph/${id}.svg?${query(o)}&width=${width}&height=${height}`),
     ]);
     if (serial !== state.showSerial) return;
-    const svg = new DOMParser().parseFromString(svgText, "image/svg+xml").documentElement;
-    $("graph").replaceChildren(document.importNode(svg, true));
+    showGraph(svgText, "The curve with its highs and lows; shaded: the night; dashed: now.");
+    $("graph").setAttribute("aria-label", "Tide graph");
     const tides = prediction.events.filter((e) => e.type === "high" || e.type === "low");
     const unit = prediction.station.units;
     const datum = prediction.station.datum;
