@@ -24,8 +24,8 @@ double smallExp(double x) {
 }
 
 // The rotation of each term over one step, e^{i w step}, for the constituents' own speeds: the
-// sines and cosines are taken once, and each day's speed (its own by the small change of u over
-// the day, under 1e-5 radians a step) turns them by the series of its excess.
+// sines and cosines are taken once, and each span's speed (its own by the small change of u over
+// the span, under 1e-5 radians a step) turns them by the series of its excess.
 struct NominalRotations {
   NominalRotations(const Harmonics& harmonics, double stepHours) : stepHours(stepHours) {
     const std::size_t n = harmonics.terms.size();
@@ -38,7 +38,7 @@ struct NominalRotations {
       sine[k] = std::sin(speed[k] * stepHours);
     }
   }
-  // e^{(g + i w) step} of term k, with w the day's speed and g the growth of its amplitude.
+  // e^{(g + i w) step} of term k, with w the span's speed and g the growth of its amplitude.
   std::pair<double, double> of(std::size_t k, double w, double g) const {
     const double d = (w - speed[k]) * stepHours;
     double c, s;
@@ -61,10 +61,53 @@ struct Sample {
   double d[4] = {};
 };
 
-// The sum and its derivatives at the grid points of one day after another. In a day term k is
-// Re z with z = a e^{(g + i w) tau + i phase}: it is started exactly at the day's 0 h (one sine
-// and cosine a term and a day) and carried from point to point by one complex multiply; its n-th
-// derivative is Re (g + i w)^n z. A day's samples depend on that day's terms alone, so they are
+// The two loops below are most of a prediction's work. On x86-64 the compiler builds each twice,
+// for processors with AVX2 and FMA (four terms an instruction) and for any x86-64, and the loader
+// picks the one the processor runs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ZORVAL_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define ZORVAL_VECTOR_CLONES
+#endif
+
+// One grid point: the mean plus the terms, and their derivatives (c1, c2, c3: the factors
+// (g + i w)^n), then each term carried one step on by its rotation r.
+ZORVAL_VECTOR_CLONES Sample sumAndStep(std::size_t n, double mean, double* zr, double* zi, const double* rr,
+                                       const double* ri, const double* c1r, const double* c1i, const double* c2r,
+                                       const double* c2i, const double* c3r, const double* c3i) {
+  double s0 = mean, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+#pragma omp simd reduction(+ : s0, s1, s2, s3)
+  for (std::size_t k = 0; k < n; ++k) {
+    const double x = zr[k], y = zi[k];
+    s0 += x;
+    s1 += c1r[k] * x - c1i[k] * y;
+    s2 += c2r[k] * x - c2i[k] * y;
+    s3 += c3r[k] * x - c3i[k] * y;
+    zr[k] = x * rr[k] - y * ri[k];
+    zi[k] = x * ri[k] + y * rr[k];
+  }
+  return Sample{{s0, s1, s2, s3}};
+}
+
+// One even step: the mean plus the terms' present values, then each term's recurrence
+// y(j+1) = p y(j) - q y(j-1).
+ZORVAL_VECTOR_CLONES double heightAndStep(std::size_t n, double mean, double* current, double* previous,
+                                          const double* p, const double* q) {
+  double height = mean;
+#pragma omp simd reduction(+ : height)
+  for (std::size_t m = 0; m < n; ++m) {
+    const double y = current[m];
+    height += y;
+    current[m] = p[m] * y - q[m] * previous[m];
+    previous[m] = y;
+  }
+  return height;
+}
+
+// The sum and its derivatives at the grid points of one span after another. In a span term k is
+// Re z with z = a e^{(g + i w) tau + i phase}: it is started exactly at the span's start (one sine
+// and cosine a term and a span) and carried from point to point by one complex multiply; its n-th
+// derivative is Re (g + i w)^n z. A span's samples depend on that span's terms alone, so they are
 // the same, to the bit, whatever range they serve.
 class GridSampler {
  public:
@@ -73,14 +116,16 @@ class GridSampler {
     for (auto* v : {&zr_, &zi_, &rr_, &ri_, &c1r_, &c1i_, &c2r_, &c2i_, &c3r_, &c3i_}) v->resize(n);
   }
 
-  // The samples at points first, first + 1, ... count - 1 of day `day` (point j at j H after 0 h).
+  // The samples at points first, first + 1, ... count - 1 of span `span` (point j at j H after
+  // its start).
   // Points before `first` are stepped over, not summed, so every sample is the same however many
-  // of the day are asked for.
-  void sample(std::int64_t day, int first, int count, std::vector<Sample>& out) {
-    BoundaryTerms start = haveEnd_ && end_.day == day ? std::move(end_) : boundaryTerms(harmonics_, dayBoundary(day));
-    end_ = boundaryTerms(harmonics_, dayBoundary(day + 1));
+  // of the span are asked for.
+  void sample(std::int64_t span, int first, int count, std::vector<Sample>& out) {
+    BoundaryTerms start =
+        haveEnd_ && end_.span == span ? std::move(end_) : boundaryTerms(harmonics_, spanBoundary(span));
+    end_ = boundaryTerms(harmonics_, spanBoundary(span + 1));
     haveEnd_ = true;
-    const DayTerms t = dayTerms(harmonics_, start, end_);
+    const SpanTerms t = spanTerms(harmonics_, start, end_);
     const std::size_t n = t.phase.size();
     fourthBound_ = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
@@ -98,37 +143,22 @@ class GridSampler {
       c3r_[k] = c2r_[k] * g - c2i_[k] * w;
       c3i_[k] = c2r_[k] * w + c2i_[k] * g;
     }
-    // (f grows by under a part in 1e3 over a day; the margin covers it.)
+    // (f grows by under a part in 1e3 over a span; the margin covers it.)
     fourthBound_ *= 1.01;
     out.resize(static_cast<std::size_t>(count - first));
     double* zr = zr_.data();
     double* zi = zi_.data();
     const double *rr = rr_.data(), *ri = ri_.data(), *c1r = c1r_.data(), *c1i = c1i_.data(), *c2r = c2r_.data(),
                  *c2i = c2i_.data(), *c3r = c3r_.data(), *c3i = c3i_.data();
-    for (int j = 0; j < first; ++j) {
-      for (std::size_t k = 0; k < n; ++k) {
-        const double x = zr[k], y = zi[k];
-        zr[k] = x * rr[k] - y * ri[k];
-        zi[k] = x * ri[k] + y * rr[k];
-      }
-    }
-    for (int j = first; j < count; ++j) {
-      double s0 = t.meanLevel, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-#pragma omp simd reduction(+ : s0, s1, s2, s3)
-      for (std::size_t k = 0; k < n; ++k) {
-        const double x = zr[k], y = zi[k];
-        s0 += x;
-        s1 += c1r[k] * x - c1i[k] * y;
-        s2 += c2r[k] * x - c2i[k] * y;
-        s3 += c3r[k] * x - c3i[k] * y;
-        zr[k] = x * rr[k] - y * ri[k];
-        zi[k] = x * ri[k] + y * rr[k];
-      }
-      out[static_cast<std::size_t>(j - first)] = Sample{{s0, s1, s2, s3}};
+    // (Points before `first` go through the same steps, their sums unused: the terms then reach
+    // `first` by the same arithmetic as when the whole span is sampled.)
+    for (int j = 0; j < count; ++j) {
+      const Sample s = sumAndStep(n, t.meanLevel, zr, zi, rr, ri, c1r, c1i, c2r, c2i, c3r, c3i);
+      if (j >= first) out[static_cast<std::size_t>(j - first)] = s;
     }
   }
 
-  // A bound on the fourth derivative of the sum over the last day sampled (metres per hour^4):
+  // A bound on the fourth derivative of the sum over the last span sampled (metres per hour^4):
   // every term at its largest at once.
   double fourthBound() const { return fourthBound_; }
 
@@ -250,6 +280,13 @@ void slopeRoots(const Septic& p, double u, double v, double su, double sv, doubl
 // of h hours later; m4 bounds the sum's fourth derivative), kept where they fall in [from, to).
 void stepEvents(const Sample& a, const Sample& b, double t0, double h, double m4, const double* level, double from,
                 double to, Events& out) {
+  // Most steps hold no event: by Taylor's theorem from a, the rate keeps its sign over the step
+  // when |h'| > |h''| H + |h'''| H^2 / 2 + m4 H^3 / 6, and the height stays on its side of the
+  // level when |h - level| > |h'| H + |h''| H^2 / 2 + |h'''| H^3 / 6 + m4 H^4 / 24.
+  const double r1 = std::fabs(a.d[1]) * h, r2 = std::fabs(a.d[2]) * h * h, r3 = std::fabs(a.d[3]) * h * h * h;
+  const double m4h = m4 * h * h * h * h;
+  const bool noExtreme = std::fabs(a.d[1]) * h > r2 + r3 / 2.0 + m4h / 6.0;
+  if (noExtreme && (level == nullptr || std::fabs(a.d[0] - *level) > r1 + r2 / 2.0 + r3 / 6.0 + m4h / 24.0)) return;
   const Septic p(a, b, h);
   double cuts[4];
   int n = 0;
@@ -302,10 +339,10 @@ double searchStepHours(const Harmonics& harmonics) {
 Events findEvents(const Harmonics& harmonics, double from, double to, std::optional<double> level) {
   Events found;
   if (!(to > from)) return found;
-  // One sequence of grid points, every step from 0 h of the day of `from` to the first point at
+  // One sequence of grid points, every step from the start of the span of `from` to the first point at
   // or after `to`; each step is searched from the samples at its two ends.
   const double h = searchStepHours(harmonics);
-  const int pointsPerDay = static_cast<int>(kHoursPerDay / h);
+  const int pointsPerSpan = static_cast<int>(kHoursPerSpan / h);
   GridSampler sampler(harmonics, h);
   std::vector<Sample> samples;
   Sample previous;
@@ -314,24 +351,24 @@ Events findEvents(const Harmonics& harmonics, double from, double to, std::optio
   const double* wanted = level ? &*level : nullptr;
   const double stepSeconds = h * kSecondsPerHour;
   // From the grid point before `from` (an event at `from` itself lies in the step ending there).
-  std::int64_t day = dayOf(from);
-  double dayStart = static_cast<double>(day) * kSecondsPerDay;
-  int first = static_cast<int>(std::floor((from - dayStart) / stepSeconds));
-  if (from - dayStart == first * stepSeconds) --first;
+  std::int64_t span = spanOf(from);
+  double spanStart = static_cast<double>(span) * kSecondsPerSpan;
+  int first = static_cast<int>(std::floor((from - spanStart) / stepSeconds));
+  if (from - spanStart == first * stepSeconds) --first;
   if (first < 0) {
-    --day;
-    dayStart -= kSecondsPerDay;
-    first += pointsPerDay;
+    --span;
+    spanStart -= kSecondsPerSpan;
+    first += pointsPerSpan;
   }
-  for (;; ++day, dayStart += kSecondsPerDay, first = 0) {
-    // The last day needs only the points up to the first at or after `to`.
-    int count = pointsPerDay;
-    if (dayStart + kSecondsPerDay > to) {
-      count = std::min(pointsPerDay, static_cast<int>(std::ceil((to - dayStart) / stepSeconds)) + 1);
+  for (;; ++span, spanStart += kSecondsPerSpan, first = 0) {
+    // The last span needs only the points up to the first at or after `to`.
+    int count = pointsPerSpan;
+    if (spanStart + kSecondsPerSpan > to) {
+      count = std::min(pointsPerSpan, static_cast<int>(std::ceil((to - spanStart) / stepSeconds)) + 1);
     }
-    sampler.sample(day, first, count, samples);
+    sampler.sample(span, first, count, samples);
     for (int j = first; j < count; ++j) {
-      const double t = dayStart + j * stepSeconds;
+      const double t = spanStart + j * stepSeconds;
       const Sample& s = samples[static_cast<std::size_t>(j - first)];
       if (havePrevious) stepEvents(previous, s, previousTime, h, sampler.fourthBound(), wanted, from, to, found);
       previous = s;
@@ -354,27 +391,27 @@ std::vector<double> heightsAtSteps(const Harmonics& harmonics, double from, doub
   std::vector<double> heights;
   if (!(stepSeconds > 0.0) || !(to > from)) return heights;
   heights.reserve(static_cast<std::size_t>(std::ceil((to - from) / stepSeconds)));
-  // Day by day: each term exact at the day's first step, then y(j+1) = p y(j) - q y(j-1), the
+  // Span by span: each term exact at the span's first step, then y(j+1) = p y(j) - q y(j-1), the
   // recurrence of a damped cosine (p = 2 Re r, q = |r|^2, r its complex factor a step).
   const double stepHours = stepSeconds / kSecondsPerHour;
   const NominalRotations rotations(harmonics, stepHours);
   const std::size_t n = harmonics.terms.size();
   std::vector<double> previous(n), current(n), p(n), q(n);
   std::int64_t k = 0;
-  std::int64_t day = dayOf(from);
-  BoundaryTerms start = boundaryTerms(harmonics, dayBoundary(day));
+  std::int64_t span = spanOf(from);
+  BoundaryTerms start = boundaryTerms(harmonics, spanBoundary(span));
   while (true) {
     const double first = from + static_cast<double>(k) * stepSeconds;
     if (!(first < to)) break;
-    while (dayOf(first) > day) {
-      ++day;
-      start = boundaryTerms(harmonics, dayBoundary(day));
+    while (spanOf(first) > span) {
+      ++span;
+      start = boundaryTerms(harmonics, spanBoundary(span));
     }
-    BoundaryTerms end = boundaryTerms(harmonics, dayBoundary(day + 1));
-    const DayTerms d = dayTerms(harmonics, start, end);
-    const double dayStart = static_cast<double>(day) * kSecondsPerDay;
-    const double dayEnd = std::min(dayStart + kSecondsPerDay, to);
-    const double tau0 = (first - dayStart) / kSecondsPerHour;
+    BoundaryTerms end = boundaryTerms(harmonics, spanBoundary(span + 1));
+    const SpanTerms d = spanTerms(harmonics, start, end);
+    const double spanStart = static_cast<double>(span) * kSecondsPerSpan;
+    const double spanEnd = std::min(spanStart + kSecondsPerSpan, to);
+    const double tau0 = (first - spanStart) / kSecondsPerHour;
     for (std::size_t m = 0; m < n; ++m) {
       const double a = d.amplitude[m] * std::exp(d.growth[m] * tau0);
       const double x = d.phase[m] + d.speed[m] * tau0;
@@ -392,19 +429,11 @@ std::vector<double> heightsAtSteps(const Harmonics& harmonics, double from, doub
     const double* qq = q.data();
     while (true) {
       const double t = from + static_cast<double>(k) * stepSeconds;
-      if (!(t < dayEnd)) break;
-      double height = d.meanLevel;
-#pragma omp simd reduction(+ : height)
-      for (std::size_t m = 0; m < n; ++m) {
-        const double y = cur[m];
-        height += y;
-        cur[m] = pp[m] * y - qq[m] * prev[m];
-        prev[m] = y;
-      }
-      heights.push_back(height);
+      if (!(t < spanEnd)) break;
+      heights.push_back(heightAndStep(n, d.meanLevel, cur, prev, pp, qq));
       ++k;
     }
-    ++day;
+    ++span;
     start = std::move(end);
   }
   return heights;

@@ -17,17 +17,21 @@ constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
 std::int64_t dayOf(double unixSeconds) { return static_cast<std::int64_t>(std::floor(unixSeconds / kSecondsPerDay)); }
 
-DayBoundary dayBoundary(std::int64_t day) {
-  DayBoundary b;
-  b.day = day;
-  b.astronomy = astronomyAt(static_cast<double>(day) * kSecondsPerDay);
+std::int64_t spanOf(double unixSeconds) {
+  return static_cast<std::int64_t>(std::floor(unixSeconds / kSecondsPerSpan));
+}
+
+SpanBoundary spanBoundary(std::int64_t span) {
+  SpanBoundary b;
+  b.span = span;
+  b.astronomy = astronomyAt(static_cast<double>(span) * kSecondsPerSpan);
   b.rules = ruleValues(b.astronomy);
   return b;
 }
 
-BoundaryTerms boundaryTerms(const Harmonics& harmonics, const DayBoundary& boundary) {
+BoundaryTerms boundaryTerms(const Harmonics& harmonics, const SpanBoundary& boundary) {
   BoundaryTerms b;
-  b.day = boundary.day;
+  b.span = boundary.span;
   const std::size_t n = harmonics.terms.size();
   b.f.resize(n);
   b.argument.resize(n);
@@ -40,13 +44,14 @@ BoundaryTerms boundaryTerms(const Harmonics& harmonics, const DayBoundary& bound
   return b;
 }
 
-DayTerms dayTerms(const Harmonics& harmonics, std::int64_t day) {
-  return dayTerms(harmonics, boundaryTerms(harmonics, dayBoundary(day)), boundaryTerms(harmonics, dayBoundary(day + 1)));
+SpanTerms spanTerms(const Harmonics& harmonics, std::int64_t span) {
+  return spanTerms(harmonics, boundaryTerms(harmonics, spanBoundary(span)),
+                   boundaryTerms(harmonics, spanBoundary(span + 1)));
 }
 
-DayTerms dayTerms(const Harmonics& harmonics, const BoundaryTerms& start, const BoundaryTerms& end) {
-  DayTerms d;
-  d.day = start.day;
+SpanTerms spanTerms(const Harmonics& harmonics, const BoundaryTerms& start, const BoundaryTerms& end) {
+  SpanTerms d;
+  d.span = start.span;
   d.meanLevel = harmonics.meanLevel;
   const std::size_t n = harmonics.terms.size();
   d.amplitude.resize(n);
@@ -55,21 +60,21 @@ DayTerms dayTerms(const Harmonics& harmonics, const BoundaryTerms& start, const 
   d.speed.resize(n);
   for (std::size_t k = 0; k < n; ++k) {
     const HarmonicTerm& term = harmonics.terms[k];
-    // The day's advance: the constituent's turn in 24 h plus the small change of u.
-    const double nominal = constituent(term.constituent).speedDegreesPerHour * kHoursPerDay;
+    // The span's advance: the constituent's turn over the span plus the small change of u.
+    const double nominal = constituent(term.constituent).speedDegreesPerHour * kHoursPerSpan;
     // (Half-turn reduction by rounding: exact to 1e-13 degrees here, and a tenth of fmod's cost.)
     const double excess = end.argument[k] - start.argument[k] - nominal;
     const double advance = nominal + (excess - 360.0 * std::nearbyint(excess / 360.0));
     d.amplitude[k] = start.f[k] * term.amplitude;
-    // Node factors are positive by their formulas; a zero one (a user's file) stays zero all day.
-    d.growth[k] = start.f[k] > 0.0 && end.f[k] > 0.0 ? std::log(end.f[k] / start.f[k]) / kHoursPerDay : 0.0;
+    // Node factors are positive by their formulas; a zero one stays zero over the span.
+    d.growth[k] = start.f[k] > 0.0 && end.f[k] > 0.0 ? std::log(end.f[k] / start.f[k]) / kHoursPerSpan : 0.0;
     d.phase[k] = (start.argument[k] - 360.0 * std::floor(start.argument[k] / 360.0)) * kRadiansPerDegree;
-    d.speed[k] = advance / kHoursPerDay * kRadiansPerDegree;
+    d.speed[k] = advance / kHoursPerSpan * kRadiansPerDegree;
   }
   return d;
 }
 
-Level evaluate(const DayTerms& d, double tau) {
+Level evaluate(const SpanTerms& d, double tau) {
   // Term k is Re(a e^{(g + i w) tau + i phase}): its n-th derivative multiplies it by (g + i w)^n.
   Level level;
   level.height = d.meanLevel;
@@ -86,9 +91,9 @@ Level evaluate(const DayTerms& d, double tau) {
 }
 
 Level levelAt(const Harmonics& harmonics, double unixSeconds) {
-  const std::int64_t day = dayOf(unixSeconds);
-  const DayTerms d = dayTerms(harmonics, day);
-  return evaluate(d, (unixSeconds - static_cast<double>(day) * kSecondsPerDay) / 3600.0);
+  const std::int64_t span = spanOf(unixSeconds);
+  const SpanTerms d = spanTerms(harmonics, span);
+  return evaluate(d, (unixSeconds - static_cast<double>(span) * kSecondsPerSpan) / 3600.0);
 }
 
 }  // namespace zorval::model

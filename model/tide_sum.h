@@ -1,11 +1,13 @@
 // The harmonic sum: the height of the tide and its rate at any instant.
 //
-// The node factors f and the arguments V + u of each constituent are computed at every 0 h UTC;
-// within a day V + u - G runs linearly and f geometrically (a constant rate of growth) from one
-// day's values to the next, so the sum is continuous, needs no start-up window, and is the same
-// whatever range is asked for. (Geometric, so that each term is a complex exponential in time,
-// whose derivatives and even steps are products; over a day f changes by a part in 10^4 at
-// most, and the two interpolations differ by a part in 10^9.)
+// The node factors f and the arguments V + u of each constituent are computed at 0 h UTC of every
+// fourth day counted from 1970-01-01 (a span); within a span V + u - G runs linearly and f
+// geometrically (a constant rate of growth) from one boundary's values to the next, so the sum is
+// continuous, needs no start-up window, and is the same whatever range is asked for. Geometric,
+// so that each term is a complex exponential in time, whose derivatives and even steps are
+// products. Over four days f and u change by a part in 10^3 at most, and they depart from a
+// straight line by about a part in 10^6 (the curvature of the faster-moving node terms of M1 and
+// L2): the sum stays within 1e-6 m of one with f and u computed at every instant.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,10 @@ namespace zorval::model {
 // Seconds in a day and hours in a day.
 inline constexpr double kSecondsPerDay = 86400.0;
 inline constexpr double kHoursPerDay = 24.0;
+// The span the node factors and arguments are interpolated over: four days.
+inline constexpr int kSpanDays = 4;
+inline constexpr double kSecondsPerSpan = kSpanDays * kSecondsPerDay;
+inline constexpr double kHoursPerSpan = kSpanDays * kHoursPerDay;
 
 // One constituent of a station.
 struct HarmonicTerm {
@@ -40,54 +46,56 @@ struct Level {
   double acceleration = 0.0;   // metres per hour per hour
 };
 
-// The terms of one UTC day, in the form the inner loops use: term k contributes
-// amplitude[k] exp(growth[k] tau) cos(phase[k] + speed[k] tau), tau in hours from 0 h.
-struct DayTerms {
-  std::int64_t day = 0;               // days since 1970-01-01
+// The terms of one span, in the form the inner loops use: term k contributes
+// amplitude[k] exp(growth[k] tau) cos(phase[k] + speed[k] tau), tau in hours from its start.
+struct SpanTerms {
+  std::int64_t span = 0;              // spans since 1970-01-01
   double meanLevel = 0.0;             // metres
-  std::vector<double> amplitude;      // f A at 0 h, metres
-  std::vector<double> growth;         // rate of growth of f over the day, per hour
-  std::vector<double> phase;          // V + u - G at 0 h, radians in [0, 2 pi)
-  std::vector<double> speed;          // radians per hour over the day (the constituent's speed
-                                      // plus the day's change of u)
+  std::vector<double> amplitude;      // f A at the start, metres
+  std::vector<double> growth;         // rate of growth of f over the span, per hour
+  std::vector<double> phase;          // V + u - G at the start, radians in [0, 2 pi)
+  std::vector<double> speed;          // radians per hour over the span (the constituent's speed
+                                      // plus the span's change of u)
 };
 
-// The arguments and node rules at one 0 h UTC, shared by the day that ends and the day that
-// begins there.
-struct DayBoundary {
-  std::int64_t day = 0;        // days since 1970-01-01 of this 0 h
+// The arguments and node rules at one span boundary, shared by the span that ends and the span
+// that begins there.
+struct SpanBoundary {
+  std::int64_t span = 0;       // spans since 1970-01-01 of this boundary
   Astronomy astronomy;
   RuleValues rules;
 };
 
-// The boundary at 0 h of a day.
-DayBoundary dayBoundary(std::int64_t day);
+// The boundary at the start of a span.
+SpanBoundary spanBoundary(std::int64_t span);
 
-// Each term's node factor and V + u - G at one boundary (computed once for the two days that
+// Each term's node factor and V + u - G at one boundary (computed once for the two spans that
 // meet there).
 struct BoundaryTerms {
-  std::int64_t day = 0;
+  std::int64_t span = 0;
   std::vector<double> f;            // node factors
   std::vector<double> argument;     // V + u - G, degrees, not reduced
 };
-BoundaryTerms boundaryTerms(const Harmonics& harmonics, const DayBoundary& boundary);
+BoundaryTerms boundaryTerms(const Harmonics& harmonics, const SpanBoundary& boundary);
 
 // The UTC day (days since 1970-01-01) holding an instant.
 std::int64_t dayOf(double unixSeconds);
+// The span (spans since 1970-01-01) holding an instant.
+std::int64_t spanOf(double unixSeconds);
 
-// The terms of one day.
+// The terms of one span.
 // Given:    harmonics  the station's constants
-//           day        days since 1970-01-01 (UTC)
-// Returned: the DayTerms; f and V + u come from the arguments at 0 h of this day and the next.
-DayTerms dayTerms(const Harmonics& harmonics, std::int64_t day);
-// The same from the terms at its start and end boundaries (start.day + 1 == end.day).
-DayTerms dayTerms(const Harmonics& harmonics, const BoundaryTerms& start, const BoundaryTerms& end);
+//           span       spans since 1970-01-01 (UTC)
+// Returned: the SpanTerms; f and V + u come from the arguments at its start and the next span's.
+SpanTerms spanTerms(const Harmonics& harmonics, std::int64_t span);
+// The same from the terms at its start and end boundaries (start.span + 1 == end.span).
+SpanTerms spanTerms(const Harmonics& harmonics, const BoundaryTerms& start, const BoundaryTerms& end);
 
-// The height, rate and acceleration at hoursIntoDay hours after 0 h of the day of `terms`
-// (0 to 24 inclusive): one cos, one sin and one exp a term.
-Level evaluate(const DayTerms& terms, double hoursIntoDay);
+// The height, rate and acceleration at hoursIntoSpan hours after the start of the span of
+// `terms` (0 to kHoursPerSpan inclusive): one cos, one sin and one exp a term.
+Level evaluate(const SpanTerms& terms, double hoursIntoSpan);
 
-// The same at any instant (computes the day's terms first).
+// The same at any instant (computes the span's terms first).
 Level levelAt(const Harmonics& harmonics, double unixSeconds);
 
 }  // namespace zorval::model

@@ -53,7 +53,7 @@ TEST(TideSum, AgreesWithThePlainSumAtAnyInstant) {
     const double model = levelAt(h, t).height;
     worst = std::max(worst, std::fabs(model - plainHeight(h, t)));
   }
-  // f and u run linearly through each day: the difference is their curvature over half a day.
+  // f and u run through each span of four days without their curvature: the difference is it.
   EXPECT_LT(worst, 1e-4);
   std::printf("largest difference from the plain sum: %.2e m\n", worst);
 }
@@ -70,16 +70,16 @@ TEST(TideSum, RateAndAccelerationAreTheDerivatives) {
   }
 }
 
-// The sum is continuous across 0 h, where one day's terms give way to the next.
-TEST(TideSum, ContinuousAtMidnight) {
+// The sum is continuous across a span's boundary, where one span's terms give way to the next.
+TEST(TideSum, ContinuousAcrossSpans) {
   const Harmonics h = sampleHarmonics();
-  for (std::int64_t day = 20819; day < 20819 + 400; day += 37) {
-    const DayTerms before = dayTerms(h, day - 1);
-    const DayTerms after = dayTerms(h, day);
-    const Level end = evaluate(before, 24.0);
+  for (std::int64_t span = 5205; span < 5205 + 100; span += 9) {
+    const SpanTerms before = spanTerms(h, span - 1);
+    const SpanTerms after = spanTerms(h, span);
+    const Level end = evaluate(before, kHoursPerSpan);
     const Level start = evaluate(after, 0.0);
-    EXPECT_NEAR(end.height, start.height, 1e-9) << day;
-    EXPECT_NEAR(end.rate, start.rate, 1e-6) << day;
+    EXPECT_NEAR(end.height, start.height, 1e-9) << span;
+    EXPECT_NEAR(end.rate, start.rate, 1e-6) << span;
   }
 }
 
