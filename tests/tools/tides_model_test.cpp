@@ -220,6 +220,34 @@ TEST(TidesModel, StepsInLocalTimeAcrossAChangeOfOffset) {
   }
 }
 
+// The JSON answers are the JSON library's own dump of them, byte for byte: parsed back (keys
+// in order) and dumped again they come out the same. Events with the sky's, crossings and
+// their stretches (and the empty lists of a level never reached), heights at steps, and a
+// station of one's own whose id and name need escaping (quotes, a backslash, a non-ASCII letter).
+TEST(TidesModel, JsonIsTheLibrarysOwnDump) {
+  zorval::testing::WorkDirectory dir;
+  const std::string odd = (dir.path() / "odd.json").string();
+  std::ofstream(odd) << R"({"id":"my \"odd\" \\ pier/\u00e9","name":"Pier \"9\"","latitude":50.1,"longitude":-4.2,)"
+                        R"("timezone":"Europe/London","chart_datum":"LAT","datums":{"MSL":3.0,"LAT":0.0},)"
+                        R"("harmonic_constituents":[{"name":"M2","amplitude":2.0,"phase":120},{"name":"S2","amplitude":0.7,"phase":160}]})";
+  const std::vector<std::vector<std::string>> runs = {
+      {"--id", "noaa/9447130", "--from", "2027-06-01", "--days", "3", "--sun", "--moon", "--time", "local"},
+      {"--id", "noaa/9447130", "--from", "2027-06-01", "--days", "2", "--level", "5", "--daylight", "civil"},
+      {"--id", "noaa/9447130", "--from", "2027-06-01", "--days", "2", "--level", "100"},
+      {"--id", "noaa/9447130", "--from", "2027-11-06", "--days", "2", "--interval", "10", "--time", "local"},
+      {"--id", "noaa/9447130", "--from", "2027-06-01", "--days", "1", "--interval", "60", "--datum", "MSL", "--units", "m"},
+      {"--harmonics", odd, "--from", "2027-03-01", "--days", "2", "--level", "3"},
+  };
+  for (const std::vector<std::string>& run : runs) {
+    std::vector<std::string> arguments = {"predict"};
+    arguments.insert(arguments.end(), run.begin(), run.end());
+    arguments.insert(arguments.end(), {"--format", "json"});
+    const ToolRun r = tides(arguments);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(nlohmann::ordered_json::parse(r.out).dump(2) + "\n", r.out) << run[1] << " " << run.back();
+  }
+}
+
 // Hundredths round halves away from zero, and a value that rounds to zero has no sign.
 TEST(TidesModel, HundredthsOfALevel) {
   const std::pair<const char*, const char*> cases[] = {

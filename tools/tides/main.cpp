@@ -236,8 +236,15 @@ PredictQuery predictQuery(const Arguments& args, const CLI::App& predict) {
   return query;
 }
 
+// The catalogue of --data, opened when a command first needs it and then shared by the
+// look-ups of one command (a tide station is looked for as a current station first).
+Catalogue& opened(std::optional<Catalogue>& catalogue, const Arguments& args) {
+  if (!catalogue) catalogue.emplace(findCatalogue(args.data));
+  return *catalogue;
+}
+
 // The station of a model query: --station, --id, --near LAT,LON or --harmonics FILE (one).
-ModelStation modelStation(const Arguments& args, const CLI::App& command) {
+ModelStation modelStation(const Arguments& args, const CLI::App& command, std::optional<Catalogue>& shared) {
   const auto given = [&](const char* option) { return command.count(option) > 0; };
   const int ways = given("--station") + given("--id") + given("--near") + given("--harmonics");
   if (ways != 1) {
@@ -247,7 +254,7 @@ ModelStation modelStation(const Arguments& args, const CLI::App& command) {
     if (args.harmonics.empty()) throw Failure("--harmonics needs a FILE");
     return loadHarmonicsFile(args.harmonics);
   }
-  Catalogue catalogue(findCatalogue(args.data));
+  Catalogue& catalogue = opened(shared, args);
   if (given("--near")) {
     const std::size_t comma = args.nearPosition.find(',');
     if (comma == std::string::npos) throw Failure("--near must be LAT,LON, not \"" + args.nearPosition + "\"");
@@ -275,7 +282,7 @@ ModelStation modelStation(const Arguments& args, const CLI::App& command) {
 
 // A current station the options name (--station, --id, --near with --kind current, or a
 // --harmonics file of one), ready to predict; nothing for a tide station.
-std::optional<CurrentSource> currentStationOf(const Arguments& args, const CLI::App& command) {
+std::optional<CurrentSource> currentStationOf(const Arguments& args, const CLI::App& command, std::optional<Catalogue>& shared) {
   const auto given = [&](const char* option) { return command.count(option) > 0; };
   const std::string kind = parseKind(args, command);
   if (given("--harmonics")) {
@@ -297,7 +304,7 @@ std::optional<CurrentSource> currentStationOf(const Arguments& args, const CLI::
     near.longitude = parseNumber(args.nearPosition.substr(comma + 1), "--near's longitude");
     near.count = 1;
     near.kind = kind;
-    Catalogue catalogue(findCatalogue(args.data));
+    Catalogue& catalogue = opened(shared, args);
     const Listed nearest = searchStations(catalogue, near).front();
     std::optional<CurrentSource> source = currentSourceOfFile(catalogue.stationFilePath(*nearest.station), catalogue.dir());
     if (source) source->distanceKm = nearest.distanceKm;
@@ -306,7 +313,7 @@ std::optional<CurrentSource> currentStationOf(const Arguments& args, const CLI::
   if (given("--station") == given("--id") || (given("--id") && args.id.empty()) || (given("--station") && args.station.empty())) {
     return std::nullopt;  // modelStation says what is wrong
   }
-  Catalogue catalogue(findCatalogue(args.data));
+  Catalogue& catalogue = opened(shared, args);
   const Station* station = nullptr;
   if (given("--id")) {
     station = catalogue.byId(args.id);
@@ -413,14 +420,15 @@ std::string currentPredict(const Arguments& args, const CLI::App& predict, const
 std::string modelPredict(const Arguments& args, const CLI::App& predict, Format format) {
   const auto given = [&](const char* option) { return predict.count(option) > 0; };
   if (given("--days") && given("--to")) throw Failure("give --days or --to, not both");
-  if (std::optional<CurrentSource> current = currentStationOf(args, predict)) return currentPredict(args, predict, *current, format);
+  std::optional<Catalogue> catalogue;
+  if (std::optional<CurrentSource> current = currentStationOf(args, predict, catalogue)) return currentPredict(args, predict, *current, format);
   ModelPredictQuery query;
   // The sky at the station's position (a --harmonics file's own): --moon gives the moon's rising
   // and setting and its principal phases.
   query.sky.sun = args.sun;
   query.sky.moon = args.moon;
   if (given("--daylight")) query.sky.daylight = parseDaylight(args.daylight);
-  ModelStation station = modelStation(args, predict);
+  ModelStation station = modelStation(args, predict, catalogue);
   query.time = modelTime(args.time);
   query.units = modelUnits(args, predict);
   query.datum = args.datum;
@@ -446,7 +454,8 @@ std::string modelPredict(const Arguments& args, const CLI::App& predict, Format 
 }
 
 std::string modelAtCommand(const Arguments& args, const CLI::App& at, Format format) {
-  if (std::optional<CurrentSource> current = currentStationOf(args, at)) {
+  std::optional<Catalogue> catalogue;
+  if (std::optional<CurrentSource> current = currentStationOf(args, at, catalogue)) {
     refuseTideOptions(at, *current);
     CurrentQuery query;
     query.time = modelTime(args.time);
@@ -455,7 +464,7 @@ std::string modelAtCommand(const Arguments& args, const CLI::App& at, Format for
                                                                : parseInstant(args.at, "TIME", shownStation(*current), query.time);
     return currentStateText(currentState(*current, query, instant), format);
   }
-  ModelStation station = modelStation(args, at);
+  ModelStation station = modelStation(args, at, catalogue);
   const ModelTime time = modelTime(args.time);
   const double instant = args.at.empty() || args.at == "now" ? static_cast<double>(std::time(nullptr))
                                                              : parseInstant(args.at, "TIME", station, time);

@@ -1,6 +1,7 @@
 #include "tools/tides/model_tides.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -230,6 +231,93 @@ std::vector<Stretch> stretches(const std::vector<TideEvent>& crossings) {
   }
   return out;
 }
+
+// JSON answers written as ordered_json::dump(2) writes them, byte for byte: the few values of
+// a document (the station, the notice) through the library, and its long lists of flat rows
+// (a year of 6-minute heights is 87,600) directly, each row's numbers in the library's number
+// form and its texts quoted (escaped by the library when they need it).
+class JsonDocument {
+ public:
+  // A value of the document's top level, as the library writes it at that depth.
+  void value(const char* name, const ordered_json& value) {
+    key(name);
+    for (char c : value.dump(2)) {
+      out_ += c;
+      if (c == '\n') out_ += "  ";  // its lines one level deeper (a dump's texts hold no line end)
+    }
+  }
+  // A list of rows at the top level: beginList, then beginRow and the row's fields for each
+  // row, then endList.
+  void beginList(const char* name) {
+    key(name);
+    out_ += '[';
+    rows_ = 0;
+  }
+  void beginRow() {
+    append(rows_++ == 0 ? std::string_view("\n    {") : std::string_view(",\n    {"));
+    fields_ = 0;
+  }
+  // A field of the row: a text, a number as the library's serializer writes a double (null
+  // when not finite, else the library's own shortest form: its detail::to_chars, which dump()
+  // calls, at a fifth of the cost of a dump of a number), or a whole number. Each field is one
+  // append: the string's own functions are calls, not inlined, and a row has a few.
+  void text(const char* name, std::string_view text) {
+    char line[kFieldRoom + 64];
+    if (text.size() > 64 || !plain(text)) {
+      append(std::string_view(line, static_cast<std::size_t>(field(line, name) - line)));
+      append(ordered_json(std::string(text)).dump());
+      return;
+    }
+    char* at = field(line, name);
+    *at++ = '"';
+    at = std::copy(text.begin(), text.end(), at);
+    *at++ = '"';
+    append(std::string_view(line, static_cast<std::size_t>(at - line)));
+  }
+  void number(const char* name, double value) {
+    char line[kFieldRoom + 64];
+    char* at = field(line, name);
+    at = std::isfinite(value) ? nlohmann::detail::to_chars(at, at + 64, value) : std::copy_n("null", 4, at);
+    append(std::string_view(line, static_cast<std::size_t>(at - line)));
+  }
+  void number(const char* name, long long value) {
+    char line[kFieldRoom + 24];
+    char* at = field(line, name);
+    at = std::to_chars(at, at + 24, value).ptr;
+    append(std::string_view(line, static_cast<std::size_t>(at - line)));
+  }
+  void endRow() { append("\n    }"); }
+  void endList() { append(rows_ == 0 ? std::string_view("]") : std::string_view("\n  ]")); }
+  std::string finish() { return std::move(out_) + "\n}\n"; }
+
+ private:
+  static constexpr std::size_t kFieldRoom = 32;  // ",\n      \"" and a field's name (16 at most) and "\": "
+
+  void append(std::string_view text) { out_.append(text.data(), text.size()); }
+  void key(const char* name) {
+    append(out_.size() == 1 ? std::string_view("\n  \"") : std::string_view(",\n  \""));
+    append(name);
+    append("\": ");
+  }
+  // Writes a field's beginning, its name and colon, at `at`; returns the end.
+  char* field(char* at, const char* name) {
+    const std::string_view before = fields_++ == 0 ? std::string_view("\n      \"") : std::string_view(",\n      \"");
+    const std::string_view named(name);
+    assert(named.size() <= 16);
+    at = std::copy(before.begin(), before.end(), at);
+    at = std::copy(named.begin(), named.end(), at);
+    return std::copy_n("\": ", 3, at);
+  }
+  // A text the library writes as it is, quoted: printable ASCII without quote or backslash.
+  static bool plain(std::string_view text) {
+    bool plain = true;
+    for (char c : text) plain &= c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+    return plain;
+  }
+
+  std::string out_ = "{";
+  std::size_t rows_ = 0, fields_ = 0;
+};
 
 // A row of an answer's list of events in time order: the list it comes from, its place there.
 enum class RowOf { event, crossing, mark };
@@ -516,53 +604,68 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
     return out;
   }
   if (format == Format::json) {
-    ordered_json j;
-    j["station"] = stationJson(s, p->frame);
-    j["notice"] = kNotice;
+    JsonDocument j;
+    j.value("station", stationJson(s, p->frame));
+    j.value("notice", kNotice);
+    TimeWriter time(true);
+    char text[kTimeLength];
+    const auto timeOf = [&](double seconds, int offset) {
+      return std::string_view(text, static_cast<std::size_t>(time.write(text, seconds, offset) - text));
+    };
     if (!q.intervalMinutes) {
-      ordered_json list = ordered_json::array();
+      j.beginList("events");
       for (const Row& row : inOrder(false)) {
+        j.beginRow();
         if (row.of == RowOf::mark) {
-          list.push_back({{"time", timeText(row.time, markOffsets[row.index], true)}, {"type", skyKindName(sky.marks[row.index].kind)}});
-          continue;
+          j.text("time", timeOf(row.time, markOffsets[row.index]));
+          j.text("type", skyKindName(sky.marks[row.index].kind));
+        } else {
+          const TideEvent& e = events[row.index];
+          j.text("time", timeOf(e.time, eventOffsets[row.index]));
+          j.text("type", kindName(e.kind));
+          j.number("height", rounded(e.height));
+          j.text("uid", e.uid);
         }
-        const TideEvent& e = events[row.index];
-        list.push_back({{"time", timeText(e.time, eventOffsets[row.index], true)},
-                        {"type", kindName(e.kind)},
-                        {"height", rounded(e.height)},
-                        {"uid", e.uid}});
+        j.endRow();
       }
-      j["events"] = list;
+      j.endList();
     }
     if (q.level) {
-      ordered_json crossings = ordered_json::array(), below = ordered_json::array(), above = ordered_json::array();
+      j.value("level", rounded(*q.level));
+      j.beginList("crossings");
       for (std::size_t k = 0; k < p->crossings.size(); ++k) {
-        crossings.push_back({{"time", timeText(p->crossings[k].time, crossingOffsets[k], true)},
-                             {"direction", kindName(p->crossings[k].kind)}, {"uid", p->crossings[k].uid}});
+        j.beginRow();
+        j.text("time", timeOf(p->crossings[k].time, crossingOffsets[k]));
+        j.text("direction", kindName(p->crossings[k].kind));
+        j.text("uid", p->crossings[k].uid);
+        j.endRow();
       }
-      for (std::size_t k = 0; k < spans.size(); ++k) {
-        const Stretch& span = spans[k];
-        (span.below ? below : above).push_back({{"start", timeText(span.start, startOffsets[k], true)},
-                                                 {"end", timeText(span.end, endOffsets[k], true)},
-                                                 {"minutes", std::llround((span.end - span.start) / 60.0)}});
+      j.endList();
+      for (const bool below : {true, false}) {
+        j.beginList(below ? "below" : "above");
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+          if (spans[k].below != below) continue;
+          j.beginRow();
+          j.text("start", timeOf(spans[k].start, startOffsets[k]));
+          j.text("end", timeOf(spans[k].end, endOffsets[k]));
+          j.number("minutes", std::llround((spans[k].end - spans[k].start) / 60.0));
+          j.endRow();
+        }
+        j.endList();
       }
-      j["level"] = rounded(*q.level);
-      j["crossings"] = crossings;
-      j["below"] = below;
-      j["above"] = above;
     }
     if (q.intervalMinutes) {
-      ordered_json heights = ordered_json::array();
-      TimeWriter time(true);
+      j.value("interval_minutes", *q.intervalMinutes);
+      j.beginList("heights");
       for (std::size_t k = 0; k < p->steps.size(); ++k) {
-        char text[kTimeLength];
-        heights.push_back({{"time", std::string(text, time.write(text, p->steps[k].first, stepOffsets[k]))},
-                           {"height", rounded(p->steps[k].second)}});
+        j.beginRow();
+        j.text("time", timeOf(p->steps[k].first, stepOffsets[k]));
+        j.number("height", rounded(p->steps[k].second));
+        j.endRow();
       }
-      j["interval_minutes"] = *q.intervalMinutes;
-      j["heights"] = heights;
+      j.endList();
     }
-    return j.dump(2) + "\n";
+    return j.finish();
   }
   // iCalendar: each high and low, and each stretch below the level with its start and end.
   if (q.intervalMinutes) throw Failure("--interval gives heights at steps, not events: use --format text, csv or json");
