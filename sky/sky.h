@@ -1,6 +1,7 @@
 // Sun and moon for a place on the Earth: rising and setting (upper limb, standard refraction),
 // civil, nautical and astronomical twilight, moonrise and moonset (parallax and semidiameter),
-// and the moon's illuminated fraction and phase. Positions come from ERFA (the IAU's SOFA
+// the moon's illuminated fraction and phase, and the instants of its principal phases
+// (findMoonPhases, within a minute of the almanacs). Positions come from ERFA (the IAU's SOFA
 // routines under a free licence); the search for the events is our own.
 //
 // Times are seconds from 1970-01-01 00:00 UT (Universal Time, taken as UTC: the two differ by
