@@ -1,5 +1,5 @@
 // The server's routes: a request line (method, a blank, the target) straight into the routing,
-// as the server hands it over after cpp-httplib has read it. Whatever the bytes, the answer is a
+// as the server hands it over after the HTTP parser has read it. Whatever the bytes, the answer is a
 // whole reply: a status of the routes' own (never 500: nothing in a request may break the
 // server), and a refusal is one JSON object whose status is the reply's. The target reader's
 // path and parameters are UTF-8 without control characters.

@@ -4,6 +4,7 @@
 // methods, limits, and SIGTERM and SIGINT letting the request in flight finish).
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <libical/ical.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -461,6 +464,21 @@ class Server {
   static void send(int fd, const std::string& bytes) {
     EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
+  // One answer off a connection that stays open: its header, then Content-Length bytes.
+  static std::string readAnswer(int fd) {
+    std::string answer;
+    char c = 0;
+    while (answer.find("\r\n\r\n") == std::string::npos && ::read(fd, &c, 1) == 1) answer += c;
+    const std::size_t at = answer.find("\r\nContent-Length: ");
+    std::size_t length = at == std::string::npos ? 0 : std::stoul(answer.substr(at + 18));
+    for (char buffer[4096]; length > 0;) {
+      const ssize_t n = ::read(fd, buffer, std::min(length, sizeof buffer));
+      if (n <= 0) break;
+      answer.append(buffer, static_cast<std::size_t>(n));
+      length -= static_cast<std::size_t>(n);
+    }
+    return answer;
+  }
   static std::string readAll(int fd) {
     std::string answer;
     char buffer[65536];
@@ -511,7 +529,112 @@ TEST(ServeProgram, HeadersMethodsAndLimitsOverTheWire) {
   EXPECT_EQ(server.exchange(big).rfind("HTTP/1.1 413 ", 0), 0u);
   EXPECT_EQ(server.exchange(requestOf("GET", "/" + std::string(5000, 'a'))).rfind("HTTP/1.1 414 ", 0), 0u);
   EXPECT_EQ(server.exchange(requestOf("GET", "/api/search?q=%ff")).rfind("HTTP/1.1 400 ", 0), 0u);
+
+  // What the parser itself refuses: each in the routes' JSON, and the connection closed.
+  struct Raw {
+    std::string request;
+    int status;
+  };
+  const std::vector<Raw> raws = {
+      {requestOf("GET", "/" + std::string(20000, 'a')), 414},  // a request line beyond the header's limit
+      {requestOf("GET", "/", "X-Big: " + std::string(20000, 'y') + "\r\n"), 431},
+      {requestOf("POST", "/", "Transfer-Encoding: chunked\r\n") + "800\r\n" + std::string(2048, 'x') + "\r\n0\r\n\r\n", 413},
+      {"garbage\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\nContent-Length: x\r\n\r\n", 400},
+  };
+  for (const Raw& raw : raws) {
+    SCOPED_TRACE(raw.request.substr(0, 40));
+    const std::string answer = server.exchange(raw.request);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(raw.status) + " ", 0), 0u) << answer.substr(0, 100);
+    EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos);
+    EXPECT_EQ(json::parse(answer.substr(answer.find("\r\n\r\n") + 4))["status"], raw.status);
+  }
+  // Not modified: the tags, and neither a body nor a length (which would be the 200's).
+  const std::string notModified = server.exchange(requestOf("GET", "/calendar/noaa/8724580.ics?days=3", "If-None-Match: *\r\n"));
+  EXPECT_EQ(notModified.rfind("HTTP/1.1 304 ", 0), 0u) << notModified.substr(0, 100);
+  EXPECT_NE(notModified.find("\r\nETag: "), std::string::npos);
+  EXPECT_EQ(notModified.find("Content-Length"), std::string::npos) << notModified;
+  EXPECT_EQ(notModified.size(), notModified.find("\r\n\r\n") + 4);
   EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
+// Several requests on one connection, one after another and sent at once; an HTTP/1.0 request
+// without keep-alive ends its connection.
+TEST(ServeProgram, KeepAliveAndPipelining) {
+  Server server;
+  ASSERT_GT(server.port(), 0);
+  const int fd = server.connect();
+  const std::string keep = "GET /icon.svg HTTP/1.1\r\nHost: localhost\r\n\r\n";
+  for (int i = 0; i < 3; ++i) {
+    Server::send(fd, keep);
+    const std::string answer = Server::readAnswer(fd);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer.substr(0, 100);
+    EXPECT_EQ(answer.find("Connection: close"), std::string::npos);
+    EXPECT_NE(answer.find("<svg"), std::string::npos);
+  }
+  // Three at once, the last asking to close: three answers in order, then the end.
+  Server::send(fd, keep + "GET /nothing HTTP/1.1\r\nHost: localhost\r\n\r\n" + requestOf("HEAD", "/icon.svg"));
+  const std::string all = Server::readAll(fd);
+  ::close(fd);
+  const std::size_t second = all.find("HTTP/1.1 404 ");
+  const std::size_t third = all.find("HTTP/1.1 200 ", 1);
+  EXPECT_EQ(all.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << all.substr(0, 100);
+  ASSERT_NE(second, std::string::npos) << all;
+  ASSERT_NE(third, std::string::npos) << all;
+  EXPECT_LT(second, third);
+  EXPECT_EQ(all.size(), all.find("\r\n\r\n", third) + 4) << "HEAD answered with a body, or more came";
+
+  const std::string old = server.exchange("GET /icon.svg HTTP/1.0\r\n\r\n");  // ends by itself, or readAll waits
+  EXPECT_EQ(old.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << old.substr(0, 100);
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
+// A stop signal ends a keep-alive connection waiting for its next request at once (not at its
+// idle time-out), and the server with it.
+TEST(ServeProgram, StopEndsIdleConnectionsAtOnce) {
+  Server server;
+  ASSERT_GT(server.port(), 0);
+  const int fd = server.connect();
+  Server::send(fd, "GET /icon.svg HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  EXPECT_EQ(Server::readAnswer(fd).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  const auto signalled = std::chrono::steady_clock::now();
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3));  // the idle time-out is 5 s
+  EXPECT_EQ(Server::readAll(fd), "");
+  ::close(fd);
+}
+
+// --connections 1: a second connection waits in the backlog while the first is open, and is
+// served once it ends.
+TEST(ServeProgram, ConnectionsBeyondTheLimitWaitTheirTurn) {
+  Server server({"--connections", "1"});
+  ASSERT_GT(server.port(), 0);
+  const int first = server.connect();
+  Server::send(first, "GET /icon.svg HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  EXPECT_EQ(Server::readAnswer(first).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  const int second = server.connect();
+  Server::send(second, requestOf("GET", "/icon.svg"));
+  // No answer while the first is open (a wrong answer could come later than this; this wait can
+  // miss that fault, never report one that is not there).
+  pollfd waiting{second, POLLIN, 0};
+  EXPECT_EQ(::poll(&waiting, 1, 300), 0);
+  ::close(first);
+  const std::string answer = Server::readAll(second);
+  ::close(second);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer.substr(0, 100);
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
+// A port another server listens on: a clear refusal and status 2, not a second server.
+TEST(ServeProgram, ABusyPortIsRefused) {
+  Server server;
+  ASSERT_GT(server.port(), 0);
+  const std::string listen = "127.0.0.1:" + std::to_string(server.port());
+  const testing::ToolRun run = testing::runTool("timeout", {"20", kTides, "serve", "--listen", listen, "--data", kData});
+  EXPECT_EQ(run.status, 2) << run.out;
+  EXPECT_NE(run.err.find("cannot listen on " + listen), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(server.stop(SIGINT), 0);
 }
 
 // A stop signal while a request is half sent: the request is still answered in full, then the

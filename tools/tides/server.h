@@ -1,5 +1,6 @@
-// zorval-tides serve: the routes over HTTP/1.1 (cpp-httplib), with bounded requests,
-// connections and time, until SIGTERM or SIGINT, which let the requests in flight finish.
+// zorval-tides serve: the routes over HTTP/1.1 (Boost.Beast on Boost.Asio), with bounded
+// requests, connections and time, until SIGTERM or SIGINT, which let the requests in flight
+// finish and end the idle keep-alive connections.
 #pragma once
 
 #include <filesystem>
