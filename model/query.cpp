@@ -2,9 +2,9 @@
 #include "model/query.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 #include "model/subordinate.h"
 #include "model/tide_sum.h"
@@ -234,11 +234,19 @@ std::optional<TideNow> tideAt(const TideStation& t, double time, const std::stri
 std::string eventUid(const std::string& stationId, TideEventKind kind, double time, int ordinal) {
   int year = 0, month = 0, day = 0;
   civilFromDays(dayOf(time), year, month, day);
+  // "-high-20270101-1" after the id (written digit by digit: a year of events has 1,400).
   std::string id = stationId;
   std::replace(id.begin(), id.end(), '/', '-');
   char text[64];
-  std::snprintf(text, sizeof text, "-%s-%04d%02d%02d-%d", kindText(kind), year, month, day, ordinal);
-  return id + text;
+  char* at = text;
+  *at++ = '-';
+  for (const char* k = kindText(kind); *k != '\0'; ++k) *at++ = *k;
+  *at++ = '-';
+  const int digits[] = {year / 1000 % 10, year / 100 % 10, year / 10 % 10, year % 10, month / 10, month % 10, day / 10, day % 10};
+  for (int d : digits) *at++ = static_cast<char>('0' + d);
+  *at++ = '-';
+  at = std::to_chars(at, text + sizeof text, ordinal).ptr;
+  return id.append(text, static_cast<std::size_t>(at - text));
 }
 
 }  // namespace zorval::model

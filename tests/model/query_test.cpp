@@ -165,6 +165,10 @@ TEST(Query, IdentifiersOnlyWhenAsked) {
   }
   // The scheme: station, kind, UTC date, the ordinal of that kind within the day.
   EXPECT_EQ(with->extremes.front().uid, eventUid("noaa/9447130", with->extremes.front().kind, with->extremes.front().time, 1));
+  EXPECT_EQ(eventUid("noaa/9447130", TideEventKind::high, utc(2027, 1, 1, 23, 59), 2), "noaa-9447130-high-20270101-2");
+  EXPECT_EQ(eventUid("ticon/a/b", TideEventKind::falling, utc(1000, 3, 9), 12), "ticon-a-b-falling-10000309-12");
+  EXPECT_EQ(eventUid("x", TideEventKind::rising, utc(3999, 12, 31, 12), 1), "x-rising-39991231-1");
+  EXPECT_EQ(eventUid("x", TideEventKind::low, utc(1969, 12, 31, 23, 59, 59), 3), "x-low-19691231-3");  // before 1970
 }
 
 // Crossings lie on the level asked for; subordinate stations refuse levels and steps.

@@ -102,12 +102,15 @@ class TimeWriter {
 static_assert(kTimeLength >= 16 + 5 + 6, "a shown time's room: the date's 16, the clock's 5, the offset's 6");
 
 // Rows of a long answer written into a block of characters that goes to the answer when it
-// is full: one append for a few thousand rows rather than one a row.
+// is full: one append for dozens of rows rather than one a row. The block is small (2 KiB,
+// about 60 rows of heights): it stays in the first-level cache, and the C library copies a
+// block of that size with vector moves (larger ones with a string instruction that counts as
+// one instruction a byte in an instruction count).
 class RowBlock {
  public:
   // rowRoom: the most characters a row takes.
   RowBlock(std::string& out, std::size_t rowRoom)
-      : out_(out), rowRoom_(rowRoom), block_(std::max<std::size_t>(std::size_t{1} << 16, 4 * rowRoom)) {}
+      : out_(out), rowRoom_(rowRoom), block_(std::max<std::size_t>(2048, 4 * rowRoom)) {}
   ~RowBlock() { flush(); }
   RowBlock(const RowBlock&) = delete;
   RowBlock& operator=(const RowBlock&) = delete;
@@ -141,9 +144,19 @@ constexpr std::size_t kHundredthsLength = 32;  // room for any value's hundredth
 
 // A value to 0.01, "-0.07", "12.09" (never "-0.00"), written at `at`; returns its end.
 char* writeHundredths(char* at, double value) {
-  // Halves away from 0, as std::llround (which costs twice as much) gives them.
-  const double scaled = std::round(value * 100.0);
-  const long long c = std::fabs(scaled) < 9e18 ? static_cast<long long>(scaled) : std::llround(value * 100.0);
+  // Halves away from 0, as std::llround gives them: the whole part (exact below 2^63) and
+  // one more where the part left over (exact too) is half or more. std::llround costs a call
+  // and more than the rest of the row's height.
+  const double scaled = value * 100.0;
+  long long c = 0;
+  if (std::fabs(scaled) < 9e18) {
+    c = static_cast<long long>(scaled);  // toward 0
+    const double rest = scaled - static_cast<double>(c);
+    if (rest >= 0.5) ++c;
+    if (rest <= -0.5) --c;
+  } else {
+    c = std::llround(scaled);  // not a height: whatever the library makes of it
+  }
   const long long a = c < 0 ? -c : c;
   if (c < 0) *at++ = '-';
   at = std::to_chars(at, at + 24, a / 100).ptr;
