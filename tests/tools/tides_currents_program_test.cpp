@@ -223,6 +223,8 @@ TEST(TidesCurrentsProgram, IntervalAtAndHarmonics) {
       {{"predict", "--station", "Charleston Harbor (Off Fort Sumter)", "--kind", "tide"},
        "zorval-tides: no tide station matches \"Charleston Harbor (Off Fort Sumter)\" (see: zorval-tides search Charleston Harbor (Off Fort Sumter))\n"},
       {{"predict", "--id", "noaa/9447130", "--kind", "current"}, "zorval-tides: Seattle is a tide station\n"},
+      {{"graph", "--id", "noaa/9447130", "--kind", "current"}, "zorval-tides: Seattle is a tide station\n"},
+      {{"graph", "--id", "noaa/ACT6651", "--units", "ft"}, "zorval-tides: --units for a current station must be kn or m/s, not \"ft\"\n"},
   };
   for (const Case& c : cases) {
     const ToolRun r = tides(c.arguments);

@@ -123,17 +123,19 @@ std::string drawGraph(const Arguments& args, const CLI::App& graph) {
   PredictQuery& days = query.prediction;
   Catalogue catalogue(dir);
   const Station* station = nullptr;
+  const std::string kind = parseKind(args, graph);
   if (given("--id")) {
     station = catalogue.byId(args.id);
   } else {
     std::vector<const Station*> ambiguous;
     try {
-      station = catalogue.resolve(args.station, ambiguous);
+      station = catalogue.resolve(args.station, ambiguous, kind);
     } catch (const Failure& failure) {
       if (ambiguous.empty()) throw;
       throw AmbiguousStation(failure.what(), ambiguous);
     }
   }
+  if (!kind.empty() && kindOf(*station) != kind) throw Failure(station->name + " is a " + kindOf(*station) + " station");
   days.sourceId = station->sourceId;
   // Heights in the station's own units unless --units says; a current's speeds in kn or m/s.
   query.stationUnits = !given("--units");
@@ -548,7 +550,8 @@ int main(int argc, char** argv) {
   predict->add_option("--level", args.level, "When the water crosses H, rising or falling, and how long it stays below and above")
       ->type_name("H");
   predict->add_option("--interval", args.interval, "Heights every MINUTES (1 to 1440) in place of highs and lows")->type_name("MINUTES");
-  predict->add_option("--near", args.nearPosition, "The nearest tide station to a position, with its distance")->type_name("LAT,LON");
+  predict->add_option("--near", args.nearPosition, "The nearest tide station to a position (a current station with --kind current), with its distance")
+      ->type_name("LAT,LON");
   predict->add_option("--harmonics", args.harmonics, "A station of your own: one JSON station object in the tide database's shape (a current station's too)")
       ->type_name("FILE");
   predict->add_option("--kind", args.kind, "tide or current: the station named is of that kind (--near: the nearest of that kind)")
@@ -560,7 +563,8 @@ int main(int argc, char** argv) {
   atCommand->add_option("TIME", args.at, "YYYY-MM-DDTHH:MM in the shown time (default now)")->type_name("TIME");
   atCommand->add_option("--station", args.station, "The station: its exact name, or words matching it alone")->type_name("TEXT");
   atCommand->add_option("--id", args.id, "The station by its source id (see search)")->type_name("SOURCE_ID");
-  atCommand->add_option("--near", args.nearPosition, "The nearest tide station to a position")->type_name("LAT,LON");
+  atCommand->add_option("--near", args.nearPosition, "The nearest tide station to a position (a current station with --kind current), with its distance")
+      ->type_name("LAT,LON");
   atCommand->add_option("--harmonics", args.harmonics, "A station of your own (JSON, the tide database's shape)")->type_name("FILE");
   atCommand->add_option("--datum", args.datum, "Heights above this datum (default the chart datum)")->type_name("NAME");
   atCommand->add_option("--units", args.units, "ft or m (default the station's own); a current station: kn (default) or m/s")->type_name("ft|m|kn|m/s");
@@ -577,6 +581,7 @@ int main(int argc, char** argv) {
       ->type_name("CLOCK");
   graph->add_option("--units", args.units, "ft or m (default the station's own); a current station: kn (default) or m/s")
       ->type_name("ft|m|kn|m/s");
+  graph->add_option("--kind", args.kind, "tide or current: the station named is of that kind")->type_name("tide|current");
   graph->add_option("--width", args.width, "Width in pixels, 200 to 4000 (default 800)")->type_name("PX");
   graph->add_option("--height", args.height, "Height in pixels, 200 to 4000 (default 400)")->type_name("PX");
 
