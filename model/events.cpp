@@ -104,6 +104,24 @@ ZORVAL_VECTOR_CLONES double heightAndStep(std::size_t n, double mean, double* cu
   return height;
 }
 
+// Two even steps at once, the same recurrence twice a term (one pass over the terms for two
+// heights): heights[0] and heights[1].
+ZORVAL_VECTOR_CLONES void heightsAndTwoSteps(std::size_t n, double mean, double* current, double* previous,
+                                             const double* p, const double* q, double* heights) {
+  double first = mean, second = mean;
+#pragma omp simd reduction(+ : first, second)
+  for (std::size_t m = 0; m < n; ++m) {
+    const double y0 = current[m];
+    const double y1 = p[m] * y0 - q[m] * previous[m];
+    first += y0;
+    second += y1;
+    current[m] = p[m] * y1 - q[m] * y0;
+    previous[m] = y1;
+  }
+  heights[0] = first;
+  heights[1] = second;
+}
+
 // The sum and its derivatives at the grid points of one span after another. In a span term k is
 // Re z with z = a e^{(g + i w) tau + i phase}: it is started exactly at the span's start (one sine
 // and cosine a term and a span) and carried from point to point by one complex multiply; its n-th
@@ -427,9 +445,16 @@ std::vector<double> heightsAtSteps(const Harmonics& harmonics, double from, doub
     double* prev = previous.data();
     const double* pp = p.data();
     const double* qq = q.data();
-    while (true) {
-      const double t = from + static_cast<double>(k) * stepSeconds;
-      if (!(t < spanEnd)) break;
+    // The rows of this span: two a pass while two remain, then the last one alone.
+    std::int64_t rows = 0;
+    while (from + static_cast<double>(k + rows) * stepSeconds < spanEnd) ++rows;
+    for (; rows >= 2; rows -= 2, k += 2) {
+      double two[2];
+      heightsAndTwoSteps(n, d.meanLevel, cur, prev, pp, qq, two);
+      heights.push_back(two[0]);
+      heights.push_back(two[1]);
+    }
+    if (rows == 1) {
       heights.push_back(heightAndStep(n, d.meanLevel, cur, prev, pp, qq));
       ++k;
     }
