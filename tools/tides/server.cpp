@@ -331,7 +331,7 @@ tcp::acceptor listenOn(asio::io_context& io, const std::string& host, int port, 
   const auto endpoints = resolver.resolve(host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
   if (ec) throw Failure("cannot listen on " + listen + ": " + ec.message());
   for (const auto& entry : endpoints) {
-    tcp::acceptor acceptor(io);
+    tcp::acceptor acceptor(asio::make_strand(io));  // its handlers, the timer and the signals: one at a time
     acceptor.open(entry.endpoint().protocol(), ec);
     if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
     if (!ec) acceptor.bind(entry.endpoint(), ec);
