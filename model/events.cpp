@@ -64,7 +64,8 @@ struct Sample {
 // The two loops below are most of a prediction's work. On x86-64 the compiler builds each twice,
 // for processors with AVX2 and FMA (four terms an instruction) and for any x86-64, and the loader
 // picks the one the processor runs.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// (Not under ThreadSanitizer, whose run-time starts after the loader's choice is made.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define ZORVAL_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define ZORVAL_VECTOR_CLONES
