@@ -1,6 +1,8 @@
 #include "tools/tides/text.h"
 
+#include <charconv>
 #include <cstdio>
+#include <system_error>
 
 #include "console/cp437.h"
 
@@ -140,7 +142,11 @@ void appendOffset(std::string& out, int minutesEast) {
 }
 
 std::string fixed(double value, int decimals) {
+  // std::to_chars in fixed form with a precision writes what printf's "%.*f" writes (C locale),
+  // at a fraction of its cost. Beyond 1e40 or so the buffer would not hold it: printf then.
   char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (ec == std::errc()) return std::string(buffer, end);
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
   return buffer;
 }
