@@ -251,7 +251,9 @@ TEST(TidesModel, JsonIsTheLibrarysOwnDump) {
 // Hundredths round halves away from zero, and a value that rounds to zero has no sign.
 TEST(TidesModel, HundredthsOfALevel) {
   const std::pair<const char*, const char*> cases[] = {
-      {"4.125", "4.13"}, {"-0.125", "-0.13"}, {"-0.004", "0.00"}, {"0.004", "0.00"}, {"10", "10.00"}, {"-1.5", "-1.50"}};
+      {"4.125", "4.13"}, {"-0.125", "-0.13"}, {"-0.004", "0.00"}, {"0.004", "0.00"}, {"10", "10.00"}, {"-1.5", "-1.50"},
+      // Beyond any height (it overflowed a whole number of hundredths before): exponent form.
+      {"1e17", "1.00e+17"}, {"-1e300", "-1.00e+300"}};
   for (const auto& [level, shown] : cases) {
     const ToolRun r = tides({"predict", "--id", "noaa/9447130", "--from", "2027-05-01", "--days", "1", "--level", level});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -142,21 +142,22 @@ std::string timeText(double seconds, int offset, bool iso) {
 
 constexpr std::size_t kHundredthsLength = 32;  // room for any value's hundredths
 
-// A value to 0.01, "-0.07", "12.09" (never "-0.00"), written at `at`; returns its end.
+// A value to 0.01, "-0.07", "12.09" (never "-0.00"), written at `at` (room for
+// kHundredthsLength characters); returns its end. A value of 9e16 and more, or not a number
+// (a --level no water reaches), in exponent form: "1.00e+20".
 char* writeHundredths(char* at, double value) {
+  const double scaled = value * 100.0;
+  if (!(std::fabs(scaled) < 9e18)) {
+    const int length = std::snprintf(at, kHundredthsLength, "%.2e", value);
+    return at + std::clamp(length, 0, static_cast<int>(kHundredthsLength) - 1);
+  }
   // Halves away from 0, as std::llround gives them: the whole part (exact below 2^63) and
   // one more where the part left over (exact too) is half or more. std::llround costs a call
   // and more than the rest of the row's height.
-  const double scaled = value * 100.0;
-  long long c = 0;
-  if (std::fabs(scaled) < 9e18) {
-    c = static_cast<long long>(scaled);  // toward 0
-    const double rest = scaled - static_cast<double>(c);
-    if (rest >= 0.5) ++c;
-    if (rest <= -0.5) --c;
-  } else {
-    c = std::llround(scaled);  // not a height: whatever the library makes of it
-  }
+  long long c = static_cast<long long>(scaled);  // toward 0
+  const double rest = scaled - static_cast<double>(c);
+  if (rest >= 0.5) ++c;
+  if (rest <= -0.5) --c;
   const long long a = c < 0 ? -c : c;
   if (c < 0) *at++ = '-';
   at = std::to_chars(at, at + 24, a / 100).ptr;
