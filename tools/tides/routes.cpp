@@ -205,6 +205,19 @@ ModelTime clockOf(Parameters& p) {
   return time == "utc" ? ModelTime::utc : time == "local" ? ModelTime::local : ModelTime::station;
 }
 
+// A current station's query from the parameters its routes share: the tide-only ones refused,
+// the clock, the units, `only`, and the range (defaultDays from today unless given, at most most).
+CurrentQuery currentQueryOf(Parameters& p, const CurrentSource& current, std::int64_t today, int defaultDays,
+                            int most) {
+  refuseTideParameters(p, current, {"datum", "level", "below", "above", "moon", "sun", "daylight"});
+  CurrentQuery q;
+  q.time = clockOf(p);
+  q.unit = speedUnitOf(p);
+  q.only = currentOnlyOf(p);
+  std::tie(q.from, q.to) = rangeOf(p, shownStation(current), q.time, today, defaultDays, most);
+  return q;
+}
+
 // The station id of "/prefix/{id}.suffix", or empty when the path is not of that form.
 std::string idBetween(const std::string& path, const std::string& prefix, const std::string& suffix) {
   if (path.size() <= prefix.size() + suffix.size() || path.compare(0, prefix.size(), prefix) != 0 ||
@@ -269,13 +282,8 @@ Reply answer(const Request& request, Service& service) {
     }
     if (const std::optional<CurrentSource> current = service.currentSource(id)) {
       // A current station: slack water and the greatest flood and ebb, as predict gives them.
-      refuseTideParameters(p, *current, {"datum", "level", "below", "above", "moon", "sun", "daylight"});
-      CurrentQuery q;
-      q.time = clockOf(p);
-      q.unit = speedUnitOf(p);
-      q.only = currentOnlyOf(p);
+      const CurrentQuery q = currentQueryOf(p, *current, request.today, 7, kMaxRangeDays);
       const std::optional<int> interval = p.text("interval") ? std::optional<int>(p.whole("interval", 1, 1440, 60)) : std::nullopt;
-      std::tie(q.from, q.to) = rangeOf(p, shownStation(*current), q.time, request.today, 7, kMaxRangeDays);
       p.finish();
       if (interval && (q.to - q.from) / 60.0 / *interval > 2e6) {
         throw Refusal(400, "interval " + std::to_string(*interval) + " over this range gives more than 2,000,000 steps");
@@ -350,12 +358,7 @@ Reply answer(const Request& request, Service& service) {
     if (const std::optional<CurrentSource> current = service.currentSource(id)) {
       // A current station: one event each slack, greatest flood and ebb (only=slack: the
       // divers' calendar), as predict --format ics gives them.
-      refuseTideParameters(p, *current, {"datum", "level", "below", "above", "moon", "sun", "daylight"});
-      CurrentQuery q;
-      q.time = clockOf(p);
-      q.unit = speedUnitOf(p);
-      q.only = currentOnlyOf(p);
-      std::tie(q.from, q.to) = rangeOf(p, shownStation(*current), q.time, request.today, 60, kMaxCalendarDays);
+      const CurrentQuery q = currentQueryOf(p, *current, request.today, 60, kMaxCalendarDays);
       p.finish();
       const long long stamp = request.today * 86400;
       std::string body;
