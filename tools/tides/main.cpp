@@ -108,6 +108,19 @@ std::string parseKind(const Arguments& args, const CLI::App& command) {
   return args.kind;
 }
 
+// The station --id (byId) or else --station names, of `kind` when given; a name several stations
+// share is an AmbiguousStation listing them.
+const Station* namedStation(Catalogue& catalogue, const Arguments& args, bool byId, const std::string& kind) {
+  if (byId) return catalogue.byId(args.id);
+  std::vector<const Station*> ambiguous;
+  try {
+    return catalogue.resolve(args.station, ambiguous, kind);
+  } catch (const Failure& failure) {
+    if (ambiguous.empty()) throw;
+    throw AmbiguousStation(failure.what(), ambiguous);
+  }
+}
+
 // The graph command: the days of a station drawn by the same calls as the server's /graph.
 std::string drawGraph(const Arguments& args, const CLI::App& graph) {
   const auto given = [&](const char* option) { return graph.count(option) > 0; };
@@ -122,19 +135,8 @@ std::string drawGraph(const Arguments& args, const CLI::App& graph) {
   GraphQuery query;
   PredictQuery& days = query.prediction;
   Catalogue catalogue(dir);
-  const Station* station = nullptr;
   const std::string kind = parseKind(args, graph);
-  if (given("--id")) {
-    station = catalogue.byId(args.id);
-  } else {
-    std::vector<const Station*> ambiguous;
-    try {
-      station = catalogue.resolve(args.station, ambiguous, kind);
-    } catch (const Failure& failure) {
-      if (ambiguous.empty()) throw;
-      throw AmbiguousStation(failure.what(), ambiguous);
-    }
-  }
+  const Station* station = namedStation(catalogue, args, given("--id"), kind);
   if (!kind.empty() && kindOf(*station) != kind) throw Failure(station->name + " is a " + kindOf(*station) + " station");
   days.sourceId = station->sourceId;
   // Heights in the station's own units unless --units says; a current's speeds in kn or m/s.
@@ -265,21 +267,10 @@ ModelStation modelStation(const Arguments& args, const CLI::App& command, std::o
     if (std::abs(lat) > 90.0 || std::abs(lon) > 180.0) throw Failure("--near must be a latitude from -90 to 90 and a longitude from -180 to 180");
     return nearestModelStation(catalogue, lat, lon);
   }
-  const Station* station = nullptr;
-  if (given("--id")) {
-    if (args.id.empty()) throw Failure("--id needs a SOURCE_ID (see search)");
-    station = catalogue.byId(args.id);
-  } else {
-    if (args.station.empty()) throw Failure("--station needs a name");
-    std::vector<const Station*> ambiguous;
-    try {
-      station = catalogue.resolve(args.station, ambiguous, parseKind(args, command));
-    } catch (const Failure& failure) {
-      if (ambiguous.empty()) throw;
-      throw AmbiguousStation(failure.what(), ambiguous);
-    }
-  }
-  return loadModelStation(catalogue, *station);
+  if (given("--id") && args.id.empty()) throw Failure("--id needs a SOURCE_ID (see search)");
+  if (!given("--id") && args.station.empty()) throw Failure("--station needs a name");
+  const std::string kind = given("--id") ? std::string() : parseKind(args, command);
+  return loadModelStation(catalogue, *namedStation(catalogue, args, given("--id"), kind));
 }
 
 // A current station the options name (--station, --id, --near with --kind current, or a
@@ -316,18 +307,7 @@ std::optional<CurrentSource> currentStationOf(const Arguments& args, const CLI::
     return std::nullopt;  // modelStation says what is wrong
   }
   Catalogue& catalogue = opened(shared, args);
-  const Station* station = nullptr;
-  if (given("--id")) {
-    station = catalogue.byId(args.id);
-  } else {
-    std::vector<const Station*> ambiguous;
-    try {
-      station = catalogue.resolve(args.station, ambiguous, kind);
-    } catch (const Failure& failure) {
-      if (ambiguous.empty()) throw;
-      throw AmbiguousStation(failure.what(), ambiguous);
-    }
-  }
+  const Station* station = namedStation(catalogue, args, given("--id"), kind);
   if (!kind.empty() && kindOf(*station) != kind) throw Failure(station->name + " is a " + kindOf(*station) + " station");
   if (kindOf(*station) != "current") return std::nullopt;
   if (station->file.empty()) throw Failure(station->name + " has no model file in the catalogue");
