@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "tools/tides/catalogue.h"
-#include "tools/tides/output.h"
-#include "tools/tides/dates.h"
-#include "tools/tides/predict_query.h"
+#include "catalogue/catalogue.h"
+#include "forecast/formats/output.h"
+#include "forecast/dates.h"
+#include "forecast/predict_query.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "console/cp437.h"
+#include "datafile/cp437.h"
 #include "datafile/errors.h"
 
 namespace zorval {

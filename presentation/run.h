@@ -9,7 +9,7 @@
 #include "engine/moon_phases.h"
 #include "files/prediction_file.h"
 #include "presentation/moon_marks.h"
-#include "stations/substation.h"
+#include "catalogue/substation.h"
 
 namespace zorval {
 

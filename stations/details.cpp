@@ -3,9 +3,9 @@
 #include <string>
 
 #include "console/format.h"
-#include "stations/notes.h"
+#include "catalogue/notes.h"
 #include "stations/screens.h"
-#include "stations/substation_list.h"
+#include "catalogue/substation_list.h"
 
 namespace zorval {
 namespace {
@@ -43,18 +43,6 @@ void printHeightDifference(Console& console, int row, std::string_view dashes, s
 }
 
 }  // namespace
-
-StationCorrections formCorrections(const SubstationEntry& entry) {
-  StationCorrections corrections;
-  corrections.highWaterTimeDifference = timeDifferenceMinutes(entry.highWaterHours, entry.highWaterMinutes);
-  corrections.lowWaterTimeDifference = timeDifferenceMinutes(entry.lowWaterHours, entry.lowWaterMinutes);
-  corrections.highWaterRatio = entry.highWaterRatio;
-  corrections.lowWaterRatio = entry.lowWaterRatio;
-  corrections.highWaterOffset = entry.highWaterOffset;
-  corrections.lowWaterOffset = entry.lowWaterOffset;
-  corrections.timeZoneHours = static_cast<float>(entry.timeZone) / 100.0f;
-  return corrections;
-}
 
 char waitYesNo(Console& console) {
   for (;;) {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "datafile/problem.h"
-#include "stations/notes.h"
-#include "stations/substation_list.h"
+#include "catalogue/notes.h"
+#include "catalogue/substation_list.h"
 
 namespace zorval {
 

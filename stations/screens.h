@@ -11,7 +11,7 @@
 #include "engine/corrections.h"
 #include "engine/units.h"
 #include "stations/file_problems.h"
-#include "stations/substation.h"
+#include "catalogue/substation.h"
 
 namespace zorval {
 
@@ -55,9 +55,6 @@ bool inSearchBox(float userLatitude, float userLongitude, float stationLatitude,
 std::optional<std::int16_t> searchVicinity(Console& console, const SubstationTable& table);
 
 // --- Details screen ---
-
-// The corrections of a station as the engine and the printed report take them.
-StationCorrections formCorrections(const SubstationEntry& entry);
 
 enum class DetailsAnswer {
   confirmed,  // y: predict for this station

@@ -7,7 +7,7 @@
 #include "console/format.h"
 #include "stations/screens.h"
 #include "stations/subregions.h"
-#include "stations/substation_list.h"
+#include "catalogue/substation_list.h"
 
 namespace zorval {
 namespace {

@@ -9,7 +9,7 @@
 #include "files/history.h"
 #include "engine/units.h"
 #include "stations/file_problems.h"
-#include "stations/substation.h"
+#include "catalogue/substation.h"
 
 namespace zorval {
 

@@ -1,11 +1,11 @@
 // What the terminal shows for the graphics screen: braille patterns, with the screen's texts
-// (code page 437, console/cp437.h) over their cells. Pure functions, so they are tested
+// (code page 437, datafile/cp437.h) over their cells. Pure functions, so they are tested
 // without a terminal.
 #pragma once
 
 #include <string>
 
-#include "console/cp437.h"
+#include "datafile/cp437.h"
 #include "console/graphics.h"
 
 namespace zorval {

@@ -9,8 +9,8 @@
 
 #include "tests/fuzz/checks.h"
 #include "tests/fuzz/scratch.h"
-#include "tools/tides/catalogue.h"
-#include "tools/tides/predict_query.h"
+#include "catalogue/catalogue.h"
+#include "forecast/predict_query.h"
 
 namespace zorval::fuzz {
 namespace {

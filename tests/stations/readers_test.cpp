@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "stations/notes.h"
+#include "catalogue/notes.h"
 #include "stations/screens.h"
 #include "stations/selection.h"
 #include "stations/subregions.h"
-#include "stations/substation_list.h"
+#include "catalogue/substation_list.h"
 
 namespace zorval {
 namespace {

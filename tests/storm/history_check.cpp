@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "files/history.h"
-#include "stations/substation_list.h"
+#include "catalogue/substation_list.h"
 
 namespace zorval::storm {
 

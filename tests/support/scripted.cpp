@@ -1,6 +1,6 @@
 #include "tests/support/scripted.h"
 
-#include "console/cp437.h"
+#include "datafile/cp437.h"
 
 namespace zorval {
 

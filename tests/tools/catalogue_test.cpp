@@ -16,10 +16,10 @@
 
 #include "datafile/items.h"
 #include "engine/harmonic_constants.h"
-#include "stations/notes.h"
+#include "catalogue/notes.h"
 #include "stations/selection.h"
 #include "stations/subregions.h"
-#include "stations/substation_list.h"
+#include "catalogue/substation_list.h"
 #include "datafile/errors.h"
 
 namespace zorval {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/tides/current_query.h"
-#include "tools/tides/dates.h"
-#include "tools/tides/failure.h"
+#include "forecast/current_query.h"
+#include "forecast/dates.h"
+#include "catalogue/failure.h"
 
 namespace zorval::tides {
 namespace {

@@ -10,7 +10,7 @@
 #include "stations/selection.h"
 #include "stations/subregions.h"
 #ifdef ZORVAL_TABLES_FOLDING
-#include "tools/tides/text.h"
+#include "catalogue/text.h"
 #endif
 
 namespace {

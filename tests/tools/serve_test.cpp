@@ -31,7 +31,7 @@
 #include "tools/tides/params.h"
 #include "tools/tides/routes.h"
 #include "tools/tides/server.h"
-#include "tools/tides/dates.h"
+#include "forecast/dates.h"
 
 namespace zorval::tides {
 namespace {

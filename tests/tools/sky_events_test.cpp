@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "tools/tides/sky_events.h"
+#include "forecast/sky_events.h"
 
 namespace zorval::tides {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "tests/support/tool_run.h"
 #include "tests/support/workdir.h"
-#include "tools/tides/dates.h"
+#include "forecast/dates.h"
 
 namespace zorval::tides {
 namespace {

@@ -28,16 +28,16 @@
 
 #include "engine/events.h"
 #include "files/prediction_file.h"
-#include "stations/substation_list.h"
+#include "catalogue/substation_list.h"
 #include "tests/support/tool_run.h"
 #include "tests/support/workdir.h"
-#include "tools/tides/catalogue.h"
-#include "tools/tides/dates.h"
-#include "tools/tides/local_time.h"
-#include "tools/tides/name_search.h"
-#include "tools/tides/predict_query.h"
-#include "tools/tides/range.h"
-#include "tools/tides/text.h"
+#include "catalogue/catalogue.h"
+#include "forecast/dates.h"
+#include "forecast/local_time.h"
+#include "catalogue/name_search.h"
+#include "forecast/predict_query.h"
+#include "forecast/range.h"
+#include "catalogue/text.h"
 
 namespace zorval::tides {
 namespace {

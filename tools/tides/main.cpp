@@ -24,12 +24,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include "tools/tides/catalogue.h"
-#include "tools/tides/current_query.h"
-#include "tools/tides/dates.h"
-#include "tools/tides/model_tides.h"
-#include "tools/tides/output.h"
-#include "tools/tides/output_file.h"
+#include "catalogue/catalogue.h"
+#include "forecast/current_query.h"
+#include "forecast/dates.h"
+#include "forecast/model_tides.h"
+#include "forecast/formats/output.h"
+#include "forecast/formats/output_file.h"
 #include "tools/tides/params.h"
 #include "tools/tides/server.h"
 #include "tools/tides/service.h"

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "tools/tides/dates.h"
-#include "tools/tides/failure.h"
+#include "forecast/dates.h"
+#include "catalogue/failure.h"
 
 namespace zorval::tides {
 namespace {

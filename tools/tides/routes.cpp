@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/tides/params.h"
-#include "tools/tides/range.h"
-#include "tools/tides/dates.h"
-#include "tools/tides/text.h"
+#include "forecast/range.h"
+#include "forecast/dates.h"
+#include "catalogue/text.h"
 #include "tools/tides/web_assets.h"
 
 namespace zorval::tides {

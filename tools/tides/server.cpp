@@ -28,8 +28,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "tools/tides/catalogue.h"
-#include "tools/tides/dates.h"
+#include "catalogue/catalogue.h"
+#include "forecast/dates.h"
 #include "tools/tides/params.h"
 #include "tools/tides/routes.h"
 

@@ -10,11 +10,11 @@
 #include "graph/graph.h"
 #include "sky/sky.h"
 #include "tools/tides/params.h"
-#include "tools/tides/dates.h"
-#include "tools/tides/local_time.h"
-#include "tools/tides/range.h"
-#include "tools/tides/search_query.h"
-#include "tools/tides/text.h"
+#include "forecast/dates.h"
+#include "forecast/local_time.h"
+#include "forecast/range.h"
+#include "forecast/search_query.h"
+#include "catalogue/text.h"
 
 namespace zorval::tides {
 namespace {

@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "tools/tides/catalogue.h"
-#include "tools/tides/output.h"
-#include "tools/tides/current_query.h"
-#include "tools/tides/model_tides.h"
-#include "tools/tides/predict_query.h"
+#include "catalogue/catalogue.h"
+#include "forecast/formats/output.h"
+#include "forecast/current_query.h"
+#include "forecast/model_tides.h"
+#include "forecast/predict_query.h"
 
 namespace zorval::tides {
 

@@ -162,7 +162,7 @@ export function referenceFileName(stationName, taken) {
   }
 }
 
-// A name folded for matching, as zorval-tides folds what it is asked (tools/tides/text.cpp):
+// A name folded for matching, as zorval-tides folds what it is asked (catalogue/text.cpp):
 // letters without accents and in lower case, digits kept, apostrophes dropped, any other
 // character a word break, words joined by one blank.
 // Base letters of U+00C0 to U+017F, lower case; "\0" for a character that is no letter.

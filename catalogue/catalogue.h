@@ -1,0 +1,143 @@
+// The station catalogue as zorval-tides reads it: STATIONS.CSV for names, places and
+// identities, the station's list entry for its position, corrections and zone, its region's
+// notes for source, licence and datum, and the reference station's constants file.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/corrections.h"
+#include "catalogue/failure.h"
+#include "catalogue/mapped_file.h"
+#include "catalogue/name_search.h"
+
+namespace zorval::tides {
+
+enum class StationType { reference, subordinate };
+
+// "reference" or "subordinate", as STATIONS.CSV and every output write it.
+const char* typeName(StationType type);
+
+// One row of STATIONS.CSV. Texts are UTF-8.
+struct Station {
+  std::string list;  // "SUBREG.23"; empty for a station that is in no list
+  int position = 0;  // in its list, from 1; 0 when in no list
+  std::string name;
+  std::string referenceFile;  // REFSTA/<referenceFile>.xhc
+  std::string sourceId;
+  StationType type = StationType::reference;
+  std::string licence;
+  std::string referenceSourceId;  // empty for a reference
+  std::optional<double> latitude, longitude;  // degrees, north and east positive
+  std::string zone;   // IANA name, empty when the catalogue does not give it
+  std::string datum;  // empty when the catalogue does not give it
+  std::string country;      // ISO 3166-1 alpha-2 code, may be empty
+  std::string countryName;  // may be empty
+  std::string region;       // a state or province code, or a name; may be empty
+  std::vector<std::string> aliases;  // other names of the station
+  std::string kind;  // "tide" or "current"; empty when the catalogue does not say
+  std::string file;  // the model's station file, relative to the catalogue folder; may be empty
+};
+
+// "tide" or "current": a station's kind, tide where the catalogue does not say.
+inline const std::string& kindOf(const Station& station) {
+  static const std::string tide = "tide";
+  return station.kind.empty() ? tide : station.kind;
+}
+
+// What the station's list entry and notes add.
+struct StationDetails {
+  double latitude = 0.0, longitude = 0.0;
+  int timeZoneHundredths = 0;  // hours west of UTC, in hundredths, of the station's times
+  StationCorrections corrections;  // as the interactive program hands them to the engine
+  std::string note;   // the station's note: source, licence and datum
+  std::string datum;  // the catalogue's, else the one the note names; may be empty
+};
+
+// A station a text matched, and how well.
+struct Match {
+  const Station* station = nullptr;
+  MatchRank rank = MatchRank::exact;
+};
+
+// STATIONS.CSV is mapped, its rows looked at as lines, and a row is parsed into a Station only
+// when a request needs it.
+class Catalogue {
+ public:
+  // The catalogue in dir: STATIONS.CSV is mapped and its header checked. Throws Failure.
+  explicit Catalogue(std::filesystem::path dir);
+
+  const std::filesystem::path& dir() const { return dir_; }
+
+  // The stations a text names, best first: exact names, names that begin with it, names that
+  // hold all its words, each in catalogue order; near misses only when none of those is found.
+  std::vector<Match> search(const std::string& text);
+  // The one station a text names: a single exact name, else the single station of the best
+  // rank found. Throws Failure for none; for several, every station the text could mean is
+  // listed in `ambiguous`, best first, and Failure is thrown with a summary.
+  // With a kind ("tide" or "current"), stations of that kind only.
+  const Station* resolve(const std::string& text, std::vector<const Station*>& ambiguous, const std::string& kind = {});
+  // The station of a source id. Throws Failure.
+  const Station* byId(const std::string& sourceId);
+  // The rows of these ids found in one pass, for a list whose references are looked up next.
+  void findIds(const std::vector<std::string>& sourceIds);
+  // The reference station of a subordinate; null for a reference, and when not listed.
+  const Station* reference(const Station& station);
+  // The count stations nearest to a position, nearest first, with their distances in km.
+  std::vector<std::pair<const Station*, double>> nearest(double latitude, double longitude, int count);
+
+  // The list entry and note of a station. Throws Failure.
+  StationDetails details(const Station& station) const;
+  // The path of the reference's constants file, and its text. Throws Failure.
+  std::filesystem::path constantsPath(const Station& station) const;
+  std::string constantsText(const Station& station) const;
+  // The model's station file of a station (the "file" column); throws Failure when the
+  // catalogue gives none or the name is not a plain relative path.
+  std::filesystem::path stationFilePath(const Station& station) const;
+
+ private:
+  struct Columns {
+    std::size_t list = 0, position = 0, name = 0, reference = 0, id = 0, type = 0;
+    std::size_t licence, latitude, longitude, zone, datum, referenceId, country, countryName, region, aliases;
+    std::size_t kind = 0, file = 0;
+    std::size_t count = 0;
+  };
+  template <class Visit>
+  void forEachRow(Visit visit) const;  // visit(offset of the row, the row's line)
+  const Station* row(std::size_t offset);  // the row that begins at offset, parsed once
+  int lineNumber(std::size_t offset) const;
+  void fillFromList(Station& station);
+  std::vector<Match> matches(const std::string& text);
+
+  std::filesystem::path dir_;
+  MappedFile file_;
+  std::string_view text_;  // STATIONS.CSV
+  Columns columns_;
+  std::size_t firstRow_ = 0;
+  std::map<std::size_t, std::unique_ptr<Station>> parsed_;
+  std::map<std::string, std::vector<std::pair<double, double>>> listPositions_;  // by list, by position
+  std::map<std::string, std::size_t, std::less<>> ids_;  // row offsets of the ids looked up
+};
+
+// Where the catalogue is: the given folder; else share/zorval/data beside the installed
+// program (../share/zorval/data from its folder); else data/ in the source folder of the build
+// the program was built in. Throws Failure naming --data when there is none.
+std::filesystem::path findCatalogue(const std::string& given);
+
+// Great-circle distance in kilometres.
+double distanceKm(double lat1, double lon1, double lat2, double lon2);
+
+inline constexpr double kKmPerNauticalMile = 1.852;
+
+// The whole content of a catalogue file, read without blocking, a regular file of a bounded
+// size only. Throws Failure naming the file.
+std::string readFile(const std::filesystem::path& path);
+
+}  // namespace zorval::tides

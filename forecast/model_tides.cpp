@@ -1,0 +1,817 @@
+#include "forecast/model_tides.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "forecast/dates.h"
+#include "forecast/formats/icalendar.h"
+#include "forecast/local_time.h"
+
+namespace zorval::tides {
+namespace {
+
+using nlohmann::ordered_json;
+using model::TideEvent;
+using model::TideEventKind;
+
+constexpr const char* kWeekdays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};  // 1970-01-01 was a Thursday
+
+ModelStation fromFile(model::StationFile file, const std::string& path) {
+  if (file.kind != "tide") throw Failure(path + ": a " + file.kind + " station; predict and at give tides");
+  ModelStation s;
+  s.name = file.name;
+  s.id = file.id.empty() ? "harmonics" : file.id;
+  s.zone = file.timezone;
+  s.latitude = file.latitude;
+  s.longitude = file.longitude;
+  s.tide.station = std::move(file);
+  return s;
+}
+
+model::StationFile readOrFail(const std::string& path) {
+  model::StationRead read = model::readStationFile(path);
+  if (!read.station) throw Failure(read.error);
+  return *read.station;
+}
+
+// Whole minutes of an instant, rounded to the nearest (30 s and over rounds up).
+long long roundedMinutes(double seconds) { return static_cast<long long>(std::floor((seconds + 30.0) / 60.0)); }
+
+// Days since 1970-01-01 of minutes since then, rounded down.
+long long dayOfMinutes(long long minutes) { return minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440); }
+
+constexpr std::size_t kTimeLength = 32;  // room for the longest shown time
+
+// Writes shown times, "2027-02-09T00:01-08:00" (iso) or "2027-02-09 Tue 00:01" (text), into
+// characters. The date's text is made once a day and the offset's once a change: a series of
+// heights comes in time order, 240 a day at 6-minute steps, in one offset for months.
+class TimeWriter {
+ public:
+  explicit TimeWriter(bool iso) : iso_(iso) {}
+
+  // The time of an instant (seconds since 1970) shown at offset minutes east of UTC, written
+  // at `at` (room for kTimeLength characters); returns its end.
+  char* write(char* at, double seconds, int offset) {
+    const long long minutes = roundedMinutes(seconds) + offset;
+    const long long day = dayOfMinutes(minutes);
+    const int ofDay = static_cast<int>(minutes - day * 1440);
+    if (day != day_) {
+      char* end = writeDate(date_, day);
+      if (!iso_) {
+        *end++ = ' ';
+        end = std::copy_n(kWeekdays[((day % 7) + 7) % 7], 3, end);
+      }
+      *end++ = iso_ ? 'T' : ' ';
+      dateLength_ = static_cast<std::size_t>(end - date_);
+      day_ = day;
+    }
+    std::memcpy(at, date_, sizeof date_);  // all of it, the date's text and room after it
+    at += dateLength_;
+    at = writeTwo(at, ofDay / 60);
+    *at++ = ':';
+    at = writeTwo(at, ofDay % 60);
+    if (!iso_) return at;
+    if (offset != offset_) {
+      writeOffset(offsetText_, offset);
+      offset_ = offset;
+    }
+    std::memcpy(at, offsetText_, sizeof offsetText_);
+    return at + sizeof offsetText_;
+  }
+
+  void append(std::string& out, double seconds, int offset) {
+    char text[kTimeLength];
+    out.append(text, static_cast<std::size_t>(write(text, seconds, offset) - text));
+  }
+
+ private:
+  bool iso_;
+  long long day_ = std::numeric_limits<long long>::min();  // of the date's text
+  char date_[16] = {};                                      // "2027-02-09T" or "2027-02-09 Tue "
+  std::size_t dateLength_ = 0;
+  int offset_ = std::numeric_limits<int>::min();  // of the offset's text
+  char offsetText_[6] = {};                       // "-08:00"
+};
+static_assert(kTimeLength >= 16 + 5 + 6, "a shown time's room: the date's 16, the clock's 5, the offset's 6");
+
+// Rows of a long answer written into a block of characters that goes to the answer when it
+// is full: one append for dozens of rows rather than one a row. The block is small (2 KiB,
+// about 60 rows of heights): it stays in the first-level cache, and the C library copies a
+// block of that size with vector moves (larger ones with a string instruction that counts as
+// one instruction a byte in an instruction count).
+class RowBlock {
+ public:
+  // rowRoom: the most characters a row takes.
+  RowBlock(std::string& out, std::size_t rowRoom)
+      : out_(out), rowRoom_(rowRoom), block_(std::max<std::size_t>(2048, 4 * rowRoom)) {}
+  ~RowBlock() { flush(); }
+  RowBlock(const RowBlock&) = delete;
+  RowBlock& operator=(const RowBlock&) = delete;
+
+  // Where the next row goes, with room for rowRoom characters.
+  char* row() {
+    if (block_.size() - used_ < rowRoom_) flush();
+    return block_.data() + used_;
+  }
+  // The row written ends at `end`.
+  void end(const char* end) { used_ = static_cast<std::size_t>(end - block_.data()); }
+  void flush() {
+    out_.append(block_.data(), used_);
+    used_ = 0;
+  }
+
+ private:
+  std::string& out_;
+  std::size_t rowRoom_;
+  std::vector<char> block_;
+  std::size_t used_ = 0;
+};
+
+std::string timeText(double seconds, int offset, bool iso) {
+  std::string out;
+  TimeWriter(iso).append(out, seconds, offset);
+  return out;
+}
+
+constexpr std::size_t kHundredthsLength = 32;  // room for any value's hundredths
+
+// A value to 0.01, "-0.07", "12.09" (never "-0.00"), written at `at` (room for
+// kHundredthsLength characters); returns its end. A value of 9e16 and more, or not a number
+// (a --level no water reaches), in exponent form: "1.00e+20".
+char* writeHundredths(char* at, double value) {
+  const double scaled = value * 100.0;
+  if (!(std::fabs(scaled) < 9e18)) {
+    const int length = std::snprintf(at, kHundredthsLength, "%.2e", value);
+    return at + std::clamp(length, 0, static_cast<int>(kHundredthsLength) - 1);
+  }
+  // Halves away from 0, as std::llround gives them: the whole part (exact below 2^63) and
+  // one more where the part left over (exact too) is half or more. std::llround costs a call
+  // and more than the rest of the row's height.
+  long long c = static_cast<long long>(scaled);  // toward 0
+  const double rest = scaled - static_cast<double>(c);
+  if (rest >= 0.5) ++c;
+  if (rest <= -0.5) --c;
+  const long long a = c < 0 ? -c : c;
+  if (c < 0) *at++ = '-';
+  at = std::to_chars(at, at + 24, a / 100).ptr;
+  *at++ = '.';
+  return writeTwo(at, static_cast<int>(a % 100));
+}
+
+std::string hundredths(double value) {
+  char text[kHundredthsLength];
+  return std::string(text, writeHundredths(text, value));
+}
+
+std::string offsetText(int minutesEast) {
+  char text[8];
+  return std::string(text, writeOffset(text, minutesEast));
+}
+
+double rounded(double value) { return std::round(value * 100.0) / 100.0 + 0.0; }
+
+std::string fixedOne(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+const char* kindName(TideEventKind kind) {
+  switch (kind) {
+    case TideEventKind::high: return "high";
+    case TideEventKind::low: return "low";
+    case TideEventKind::rising: return "rising";
+    case TideEventKind::falling: return "falling";
+  }
+  return "";
+}
+
+std::string unitName(const model::TideFrame& f) { return f.feet ? "ft" : "m"; }
+
+std::string timesName(const ModelStation& s, ModelTime time, int standard) {
+  switch (time) {
+    case ModelTime::station: return "station standard time (UTC" + offsetText(standard) + ")";
+    case ModelTime::utc: return "UTC";
+    case ModelTime::local: return "local time of " + s.zone + ", daylight saving time included";
+  }
+  return "";
+}
+
+std::string heading(const ModelStation& s, const model::TideFrame& f, ModelTime time, int standard) {
+  char position[64];
+  std::snprintf(position, sizeof position, "%.4f %c, %.4f %c", std::fabs(s.latitude), s.latitude < 0 ? 'S' : 'N',
+                std::fabs(s.longitude), s.longitude < 0 ? 'W' : 'E');
+  std::string out = s.name + " (" + s.id + "), " + position;
+  if (s.distanceKm) out += ", " + hundredths(*s.distanceKm) + " km away";
+  out += "\nHeights in " + unitName(f) + " above " + f.datum + " (" + f.datum + " is " + hundredths(f.datumBelowMsl) +
+         " " + unitName(f) + " below mean sea level); times in " + timesName(s, time, standard) + "\n";
+  return out + std::string(kNotice) + "\n\n";
+}
+
+ordered_json stationJson(const ModelStation& s, const model::TideFrame& f) {
+  ordered_json j;
+  j["name"] = s.name;
+  j["source_id"] = s.id;
+  j["latitude"] = s.latitude;
+  j["longitude"] = s.longitude;
+  j["zone"] = s.zone.empty() ? ordered_json(nullptr) : ordered_json(s.zone);
+  if (s.distanceKm) j["distance_km"] = rounded(*s.distanceKm);
+  ordered_json datum;
+  datum["name"] = f.datum;
+  datum["below_msl"] = rounded(f.datumBelowMsl);
+  j["datum"] = datum;
+  j["units"] = unitName(f);
+  return j;
+}
+
+// A stretch below or above the level: from one crossing to the next.
+struct Stretch {
+  double start = 0.0, end = 0.0;
+  bool below = false;
+  std::string uid;  // its first crossing's
+};
+
+std::vector<Stretch> stretches(const std::vector<TideEvent>& crossings) {
+  std::vector<Stretch> out;
+  for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
+    out.push_back({crossings[k].time, crossings[k + 1].time, crossings[k].kind == TideEventKind::falling, crossings[k].uid});
+  }
+  return out;
+}
+
+// JSON answers written as ordered_json::dump(2) writes them, byte for byte: the few values of
+// a document (the station, the notice) through the library, and its long lists of flat rows
+// (a year of 6-minute heights is 87,600) directly, each row's numbers in the library's number
+// form and its texts quoted (escaped by the library when they need it).
+class JsonDocument {
+ public:
+  // A value of the document's top level, as the library writes it at that depth.
+  void value(const char* name, const ordered_json& value) {
+    key(name);
+    for (char c : value.dump(2)) {
+      out_ += c;
+      if (c == '\n') out_ += "  ";  // its lines one level deeper (a dump's texts hold no line end)
+    }
+  }
+  // A list of rows at the top level: beginList, then beginRow and the row's fields for each
+  // row, then endList.
+  void beginList(const char* name) {
+    key(name);
+    out_ += '[';
+    rows_ = 0;
+  }
+  void beginRow() {
+    append(rows_++ == 0 ? std::string_view("\n    {") : std::string_view(",\n    {"));
+    fields_ = 0;
+  }
+  // A field of the row: a text, a number as the library's serializer writes a double (null
+  // when not finite, else the library's own shortest form: its detail::to_chars, which dump()
+  // calls, at a fifth of the cost of a dump of a number), or a whole number. Each field is one
+  // append: the string's own functions are calls, not inlined, and a row has a few.
+  void text(const char* name, std::string_view text) {
+    char line[kFieldRoom + 64];
+    if (text.size() > 64 || !plain(text)) {
+      append(std::string_view(line, static_cast<std::size_t>(field(line, name) - line)));
+      append(ordered_json(std::string(text)).dump());
+      return;
+    }
+    char* at = field(line, name);
+    *at++ = '"';
+    at = std::copy(text.begin(), text.end(), at);
+    *at++ = '"';
+    append(std::string_view(line, static_cast<std::size_t>(at - line)));
+  }
+  void number(const char* name, double value) {
+    char line[kFieldRoom + 64];
+    char* at = field(line, name);
+    at = std::isfinite(value) ? nlohmann::detail::to_chars(at, at + 64, value) : std::copy_n("null", 4, at);
+    append(std::string_view(line, static_cast<std::size_t>(at - line)));
+  }
+  void number(const char* name, long long value) {
+    char line[kFieldRoom + 24];
+    char* at = field(line, name);
+    at = std::to_chars(at, at + 24, value).ptr;
+    append(std::string_view(line, static_cast<std::size_t>(at - line)));
+  }
+  void endRow() { append("\n    }"); }
+  void endList() { append(rows_ == 0 ? std::string_view("]") : std::string_view("\n  ]")); }
+  std::string finish() { return std::move(out_) + "\n}\n"; }
+
+ private:
+  static constexpr std::size_t kFieldRoom = 32;  // ",\n      \"" and a field's name (16 at most) and "\": "
+
+  void append(std::string_view text) { out_.append(text.data(), text.size()); }
+  void key(const char* name) {
+    append(out_.size() == 1 ? std::string_view("\n  \"") : std::string_view(",\n  \""));
+    append(name);
+    append("\": ");
+  }
+  // Writes a field's beginning, its name and colon, at `at`; returns the end.
+  char* field(char* at, const char* name) {
+    const std::string_view before = fields_++ == 0 ? std::string_view("\n      \"") : std::string_view(",\n      \"");
+    const std::string_view named(name);
+    assert(named.size() <= 16);
+    at = std::copy(before.begin(), before.end(), at);
+    at = std::copy(named.begin(), named.end(), at);
+    return std::copy_n("\": ", 3, at);
+  }
+  // A text the library writes as it is, quoted: printable ASCII without quote or backslash.
+  static bool plain(std::string_view text) {
+    bool plain = true;
+    for (char c : text) plain &= c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+    return plain;
+  }
+
+  std::string out_ = "{";
+  std::size_t rows_ = 0, fields_ = 0;
+};
+
+// A row of an answer's list of events in time order: the list it comes from, its place there.
+enum class RowOf { event, crossing, mark };
+struct Row {
+  double time = 0.0;  // seconds since 1970 UTC
+  RowOf of = RowOf::event;
+  std::size_t index = 0;
+};
+
+std::string durationText(double seconds) {
+  const long long minutes = static_cast<long long>(std::llround(seconds / 60.0));
+  return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
+}
+
+}  // namespace
+
+ModelStation loadModelStation(Catalogue& catalogue, const Station& station) {
+  if (!station.kind.empty() && station.kind != "tide") {
+    throw Failure(station.name + " is a " + station.kind + " station; predict and at give tides");
+  }
+  const std::string path = catalogue.stationFilePath(station).string();
+  ModelStation s = fromFile(readOrFail(path), path);
+  s.name = station.name;
+  if (!station.zone.empty()) s.zone = station.zone;
+  if (s.tide.station.offsets) {
+    const Station* reference = catalogue.byId(s.tide.station.offsets->reference);
+    s.tide.reference = readOrFail(catalogue.stationFilePath(*reference).string());
+  }
+  return s;
+}
+
+ModelStation loadHarmonicsFile(const std::string& path) {
+  ModelStation s = fromFile(readOrFail(path), path);
+  if (s.tide.station.offsets) throw Failure(path + ": a subordinate station; --harmonics takes a station with its own constants");
+  if (s.tide.station.harmonics.terms.empty()) throw Failure(path + ": no constituent with an amplitude");
+  return s;
+}
+
+ModelStation nearestModelStation(Catalogue& catalogue, double latitude, double longitude) {
+  for (const auto& [station, km] : catalogue.nearest(latitude, longitude, 50)) {
+    if (station->file.empty() || (!station->kind.empty() && station->kind != "tide")) continue;
+    ModelStation s = loadModelStation(catalogue, *station);
+    s.distanceKm = km;
+    return s;
+  }
+  throw Failure("no tide station with a model file near " + hundredths(latitude) + ", " + hundredths(longitude));
+}
+
+std::vector<int> shownOffsets(const ModelStation& s, ModelTime time, const std::vector<double>& instants) {
+  if (time == ModelTime::utc) return std::vector<int>(instants.size(), 0);
+  if (s.zone.empty()) throw Failure("no time zone is known for " + s.name + "; use --time utc");
+  std::vector<long long> minutes;
+  minutes.reserve(instants.size());
+  for (double t : instants) minutes.push_back(roundedMinutes(t));
+  if (time == ModelTime::local) return zoneOffsets(s.zone, minutes);
+  // Standard time: the lesser of the zone's offsets in mid-January and mid-July of each year
+  // (the UTC year of the instant), found once for each year the instants come to in turn.
+  std::vector<int> out;
+  out.reserve(instants.size());
+  long long yearBegin = 0, yearEnd = 0;  // minutes since 1970 of the year found last, [begin, end)
+  int standard = 0;
+  for (long long m : minutes) {
+    if (m < yearBegin || m >= yearEnd) {
+      int year = 0, month = 0, day = 0;
+      civilFromDays(dayOfMinutes(m), year, month, day);
+      yearBegin = daysFromCivil(year, 1, 1) * 1440;
+      yearEnd = daysFromCivil(year + 1, 1, 1) * 1440;
+      const long long jan = daysFromCivil(year, 1, 15) * 1440, jul = daysFromCivil(year, 7, 15) * 1440;
+      const std::vector<int> both = zoneOffsets(s.zone, {jan, jul});
+      standard = std::min(both[0], both[1]);
+    }
+    out.push_back(standard);
+  }
+  return out;
+}
+
+double parseInstant(const std::string& text, const std::string& option, const ModelStation& s, ModelTime time,
+                    bool* dateOnly) {
+  const std::string date = text.substr(0, std::min<std::size_t>(10, text.size()));
+  const std::int64_t day = parseDate(date, option);
+  int hour = 0, minute = 0, second = 0;
+  const bool withTime = text.size() > 10;
+  if (withTime) {
+    const std::string clock = text.substr(11);
+    int used = 0;
+    const bool ok = (text[10] == 'T' || text[10] == ' ') &&
+                    (std::sscanf(clock.c_str(), "%2d:%2d:%2d%n", &hour, &minute, &second, &used) == 3 ||
+                     (second = 0, std::sscanf(clock.c_str(), "%2d:%2d%n", &hour, &minute, &used) == 2)) &&
+                    used == static_cast<int>(clock.size()) && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 &&
+                    second >= 0 && second < 60;
+    if (!ok) throw Failure(option + " must be YYYY-MM-DD or YYYY-MM-DDTHH:MM, not \"" + text + "\"");
+  }
+  if (dateOnly) *dateOnly = !withTime;
+  const double shown = static_cast<double>(day) * 86400.0 + hour * 3600.0 + minute * 60.0 + second;
+  // The shown time less the offset in force then (found from the instant taken as UTC, then again).
+  const double first = shown - shownOffsets(s, time, {shown})[0] * 60.0;
+  return shown - shownOffsets(s, time, {first})[0] * 60.0;
+}
+
+std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, Format format, long long stamp) {
+  // An event belongs to the range by its shown minute: one at 23:59:36 shows as 00:00 and falls in
+  // the day that begins then, in exactly one of two ranges that meet there.
+  model::TideRequest request;
+  request.from = q.from - 30.0;
+  request.to = q.to + 30.0;
+  if (q.intervalMinutes) {
+    // Heights at steps from the range's first instant exactly.
+    request.from = q.from;
+    request.to = q.to;
+  }
+  request.datum = q.datum;
+  request.units = q.units;
+  request.level = q.level;
+  request.stepMinutes = q.intervalMinutes;
+  request.extremes = !q.intervalMinutes;
+  request.uids = format == Format::json || format == Format::ics;  // the forms that show them
+  model::TideQueryError error;
+  std::optional<model::TidePrediction> p = model::predictTides(s.tide, request, error);
+  if (!p) throw Failure(error.message);
+  auto shownInRange = [&](const TideEvent& e) {
+    const double shown = static_cast<double>(roundedMinutes(e.time)) * 60.0;
+    return shown >= q.from && shown < q.to;
+  };
+  std::erase_if(p->extremes, [&](const TideEvent& e) { return !shownInRange(e); });
+  std::erase_if(p->crossings, [&](const TideEvent& e) { return !shownInRange(e); });
+  std::erase_if(p->steps, [&](const auto& step) { return step.first < q.from || step.first >= q.to; });
+  std::vector<TideEvent> events;
+  for (const TideEvent& e : p->extremes) {
+    if (q.only == "high" && e.kind != TideEventKind::high) continue;
+    if (q.only == "low" && e.kind != TideEventKind::low) continue;
+    if (q.below && !(rounded(e.height) < *q.below)) continue;
+    if (q.above && !(rounded(e.height) > *q.above)) continue;
+    events.push_back(e);
+  }
+  // The sky (sky_events.h): --daylight keeps the highs and lows, crossings and stretches in the
+  // light; --sun and --moon add their events.
+  const SkyOfRange sky = skyOfRange(q.sky, s.latitude, s.longitude, q.from, q.to);
+  std::vector<Stretch> windows = stretches(p->crossings);
+  std::erase_if(events, [&](const TideEvent& e) { return !inDaylight(sky, e.time); });
+  std::erase_if(windows, [&](const Stretch& w) { return !overlapsDaylight(sky, w.start, w.end); });
+  std::erase_if(p->crossings, [&](const TideEvent& e) { return !inDaylight(sky, e.time); });
+  const auto markTime = [](const SkyMark& m) { return static_cast<double>(m.utcMinutes) * 60.0; };
+  const std::string unit = unitName(p->frame);
+  const std::vector<Stretch> spans = std::move(windows);
+  // The offsets of every time the answer shows, from one pass over the zone, list after list.
+  std::vector<double> instants;
+  instants.reserve(events.size() + p->crossings.size() + p->steps.size() + sky.marks.size() + 2 * spans.size() + 1);
+  for (const TideEvent& e : events) instants.push_back(e.time);
+  for (const TideEvent& e : p->crossings) instants.push_back(e.time);
+  for (const auto& step : p->steps) instants.push_back(step.first);
+  for (const SkyMark& m : sky.marks) instants.push_back(markTime(m));
+  for (const Stretch& span : spans) instants.push_back(span.start);
+  for (const Stretch& span : spans) instants.push_back(span.end);
+  instants.push_back(q.from);
+  const std::vector<int> offsets = shownOffsets(s, q.time, instants);
+  const int standard = offsets.back();
+  auto taken = offsets.begin();
+  const auto take = [&](std::size_t count) {
+    const std::vector<int> part(taken, taken + static_cast<std::ptrdiff_t>(count));
+    taken += static_cast<std::ptrdiff_t>(count);
+    return part;
+  };
+  const std::vector<int> eventOffsets = take(events.size());
+  const std::vector<int> crossingOffsets = take(p->crossings.size());
+  const std::vector<int> stepOffsets = take(p->steps.size());
+  const std::vector<int> markOffsets = take(sky.marks.size());
+  const std::vector<int> startOffsets = take(spans.size());
+  const std::vector<int> endOffsets = take(spans.size());
+  // The events of a list in time order: the highs and lows, the crossings (where the list
+  // holds them) and the sky's marks; of one instant, in that order.
+  const auto inOrder = [&](bool withCrossings) {
+    std::vector<Row> rows;
+    for (std::size_t k = 0; k < events.size(); ++k) rows.push_back({events[k].time, RowOf::event, k});
+    for (std::size_t k = 0; withCrossings && k < p->crossings.size(); ++k) rows.push_back({p->crossings[k].time, RowOf::crossing, k});
+    for (std::size_t k = 0; k < sky.marks.size(); ++k) rows.push_back({markTime(sky.marks[k]), RowOf::mark, k});
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.time < b.time; });
+    return rows;
+  };
+
+  if (format == Format::text) {
+    std::string out = heading(s, p->frame, q.time, standard);
+    TimeWriter time(false);
+    const std::string tail = " " + unit + "\n";  // of a row with a height
+    std::string line(kTimeLength + kHundredthsLength + 16 + tail.size(), ' ');  // a row's room
+    if (!q.intervalMinutes) {
+      const std::vector<Row> rows = inOrder(false);
+      out.reserve(out.size() + rows.size() * 40);
+      for (const Row& row : rows) {
+        if (row.of == RowOf::mark) {
+          time.append(out, row.time, markOffsets[row.index]);
+          out += "  ";
+          out += skyKindName(sky.marks[row.index].kind);
+          out += '\n';
+          continue;
+        }
+        // "2027-01-01 Fri 00:46  high   +8.30 ft": the height signed, right-aligned in 8.
+        const TideEvent& e = events[row.index];
+        char height[kHundredthsLength + 1];
+        char* heightEnd = height;
+        if (e.height >= 0) *heightEnd++ = '+';
+        heightEnd = writeHundredths(heightEnd, e.height);
+        const auto heightLength = static_cast<std::size_t>(heightEnd - height);
+        char* at = time.write(line.data(), row.time, eventOffsets[row.index]);
+        at = std::copy_n(e.kind == TideEventKind::high ? "  high" : "  low ", 6, at);
+        at = std::fill_n(at, heightLength < 8 ? 8 - heightLength : 0, ' ');
+        at = std::copy(height, heightEnd, at);
+        at = std::copy(tail.begin(), tail.end(), at);
+        out.append(line.data(), static_cast<std::size_t>(at - line.data()));
+      }
+      if (rows.empty() && !q.level) out += "(no events)\n";
+    }
+    if (q.level) {
+      out += "\nThe water crosses " + hundredths(*q.level) + " " + unit + ":\n";
+      for (std::size_t k = 0; k < p->crossings.size(); ++k) {
+        time.append(out, p->crossings[k].time, crossingOffsets[k]);
+        out += "  ";
+        out += kindName(p->crossings[k].kind);
+        out += '\n';
+      }
+      if (p->crossings.empty()) out += "(never in this range)\n";
+      for (std::size_t k = 0; k < spans.size(); ++k) {
+        out += spans[k].below ? "below from " : "above from ";
+        time.append(out, spans[k].start, startOffsets[k]);
+        out += " to ";
+        time.append(out, spans[k].end, endOffsets[k]);
+        out += "  (" + durationText(spans[k].end - spans[k].start) + ")\n";
+      }
+    }
+    if (q.intervalMinutes) {
+      out.reserve(out.size() + p->steps.size() * (26 + tail.size()));
+      RowBlock block(out, kTimeLength + 2 + kHundredthsLength + tail.size());
+      for (std::size_t k = 0; k < p->steps.size(); ++k) {
+        char* at = time.write(block.row(), p->steps[k].first, stepOffsets[k]);
+        at = std::copy_n("  ", 2, at);
+        at = writeHundredths(at, p->steps[k].second);
+        std::memcpy(at, tail.data(), tail.size());
+        block.end(at + tail.size());
+      }
+    }
+    return out;
+  }
+  if (format == Format::csv) {
+    TimeWriter time(true);
+    const std::string tail = "," + unit + "," + p->frame.datum + "\r\n";  // of a row with a height
+    std::string line(kTimeLength + kHundredthsLength + 16 + tail.size(), ' ');  // a row's room
+    std::string out;
+    if (q.intervalMinutes) {
+      out = "time,height,unit,datum\r\n";
+      out.reserve(p->steps.size() * (28 + tail.size()) + 32);
+      {
+        RowBlock block(out, kTimeLength + 1 + kHundredthsLength + tail.size());
+        for (std::size_t k = 0; k < p->steps.size(); ++k) {
+          char* at = time.write(block.row(), p->steps[k].first, stepOffsets[k]);
+          *at++ = ',';
+          at = writeHundredths(at, p->steps[k].second);
+          std::memcpy(at, tail.data(), tail.size());
+          block.end(at + tail.size());
+        }
+      }
+      return out;
+    }
+    out = "time,type,height,unit,datum\r\n";
+    const std::vector<Row> rows = inOrder(true);
+    out.reserve(rows.size() * (48 + p->frame.datum.size()) + 32);
+    for (const Row& row : rows) {
+      if (row.of == RowOf::mark) {
+        time.append(out, row.time, markOffsets[row.index]);
+        out += ',';
+        out += skyKindName(sky.marks[row.index].kind);
+        out += ",,,\r\n";
+        continue;
+      }
+      const bool event = row.of == RowOf::event;
+      const TideEvent& e = event ? events[row.index] : p->crossings[row.index];
+      char* at = time.write(line.data(), row.time, event ? eventOffsets[row.index] : crossingOffsets[row.index]);
+      *at++ = ',';
+      const char* kind = kindName(e.kind);  // at most 7 letters
+      at = std::copy(kind, kind + std::strlen(kind), at);
+      *at++ = ',';
+      at = writeHundredths(at, e.height);
+      at = std::copy(tail.begin(), tail.end(), at);
+      out.append(line.data(), static_cast<std::size_t>(at - line.data()));
+    }
+    return out;
+  }
+  if (format == Format::json) {
+    JsonDocument j;
+    j.value("station", stationJson(s, p->frame));
+    j.value("notice", kNotice);
+    TimeWriter time(true);
+    char text[kTimeLength];
+    const auto timeOf = [&](double seconds, int offset) {
+      return std::string_view(text, static_cast<std::size_t>(time.write(text, seconds, offset) - text));
+    };
+    if (!q.intervalMinutes) {
+      j.beginList("events");
+      for (const Row& row : inOrder(false)) {
+        j.beginRow();
+        if (row.of == RowOf::mark) {
+          j.text("time", timeOf(row.time, markOffsets[row.index]));
+          j.text("type", skyKindName(sky.marks[row.index].kind));
+        } else {
+          const TideEvent& e = events[row.index];
+          j.text("time", timeOf(e.time, eventOffsets[row.index]));
+          j.text("type", kindName(e.kind));
+          j.number("height", rounded(e.height));
+          j.text("uid", e.uid);
+        }
+        j.endRow();
+      }
+      j.endList();
+    }
+    if (q.level) {
+      j.value("level", rounded(*q.level));
+      j.beginList("crossings");
+      for (std::size_t k = 0; k < p->crossings.size(); ++k) {
+        j.beginRow();
+        j.text("time", timeOf(p->crossings[k].time, crossingOffsets[k]));
+        j.text("direction", kindName(p->crossings[k].kind));
+        j.text("uid", p->crossings[k].uid);
+        j.endRow();
+      }
+      j.endList();
+      for (const bool below : {true, false}) {
+        j.beginList(below ? "below" : "above");
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+          if (spans[k].below != below) continue;
+          j.beginRow();
+          j.text("start", timeOf(spans[k].start, startOffsets[k]));
+          j.text("end", timeOf(spans[k].end, endOffsets[k]));
+          j.number("minutes", std::llround((spans[k].end - spans[k].start) / 60.0));
+          j.endRow();
+        }
+        j.endList();
+      }
+    }
+    if (q.intervalMinutes) {
+      j.value("interval_minutes", *q.intervalMinutes);
+      j.beginList("heights");
+      for (std::size_t k = 0; k < p->steps.size(); ++k) {
+        j.beginRow();
+        j.text("time", timeOf(p->steps[k].first, stepOffsets[k]));
+        j.number("height", rounded(p->steps[k].second));
+        j.endRow();
+      }
+      j.endList();
+    }
+    return j.finish();
+  }
+  // iCalendar: each high and low, and each stretch below the level with its start and end.
+  if (q.intervalMinutes) throw Failure("--interval gives heights at steps, not events: use --format text, csv or json");
+  std::vector<CalendarEvent> calendar;
+  for (const TideEvent& e : events) {
+    CalendarEvent c;
+    c.utcSeconds = roundedMinutes(e.time) * 60;
+    c.uid = e.uid + "@zorval-tides";
+    c.summary = std::string(e.kind == TideEventKind::high ? "High" : "Low") + " water " + hundredths(e.height) + " " + unit;
+    c.description = s.name + ": " + c.summary + " above " + p->frame.datum + ". " + kNotice;
+    calendar.push_back(c);
+  }
+  if (q.level) {
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+      if (!spans[k].below) continue;
+      CalendarEvent c;
+      c.utcSeconds = roundedMinutes(spans[k].start) * 60;
+      c.endUtcSeconds = roundedMinutes(spans[k].end) * 60;
+      c.uid = spans[k].uid + "-below@zorval-tides";
+      c.summary = "Below " + hundredths(*q.level) + " " + unit + " (" + durationText(spans[k].end - spans[k].start) + ")";
+      c.description = s.name + ": the water is below " + hundredths(*q.level) + " " + unit + " above " + p->frame.datum + ". " + kNotice;
+      calendar.push_back(c);
+    }
+  }
+  for (const SkyMark& m : sky.marks) {
+    CalendarEvent c;
+    c.utcSeconds = m.utcMinutes * 60;
+    std::string when = timeText(markTime(m), 0, true);  // YYYY-MM-DDTHH:MM+00:00
+    std::erase_if(when, [](char ch) { return ch == '-' || ch == ':' || ch == '+'; });
+    std::string id = s.id;
+    std::replace(id.begin(), id.end(), '/', '-');
+    std::string kind = skyKindName(m.kind);
+    std::replace(kind.begin(), kind.end(), ' ', '-');  // "new moon" -> "new-moon"
+    c.uid = id + "-" + kind + "-" + when.substr(0, 13) + "00Z@zorval-tides";
+    c.summary = skyKindTitle(m.kind);
+    c.description = s.name + ": " + c.summary + ". " + kNotice;
+    calendar.push_back(c);
+  }
+  std::stable_sort(calendar.begin(), calendar.end(), [](const auto& a, const auto& b) { return a.utcSeconds < b.utcSeconds; });
+  std::string name = "Tides: " + s.name;
+  if (!q.only.empty() || q.below || q.above) {
+    name += " (" + std::string(q.only.empty() ? "high and low waters" : q.only + " waters");
+    if (q.below) name += " below " + hundredths(*q.below) + " " + unit;
+    if (q.above) name += std::string(q.below ? " and" : "") + " above " + hundredths(*q.above) + " " + unit;
+    name += ")";
+  }
+  if (q.level) name += " (below " + hundredths(*q.level) + " " + unit + ")";
+  if (q.sky.daylight) name += " (" + daylightText(q.sky) + ")";
+  return calendarText(name, calendar, stamp);
+}
+
+std::string modelAt(const ModelStation& s, double time, const std::string& datum, model::Units units, ModelTime timeMode,
+                    Format format) {
+  model::TideQueryError error;
+  std::optional<model::TideNow> now = model::tideAt(s.tide, time, datum, units, error);
+  if (!now) throw Failure(error.message);
+  const std::string unit = unitName(now->frame);
+  const int offset = shownOffsets(s, timeMode, {time})[0];
+  const bool rising = now->ratePerHour > 0.0;
+  struct Named {
+    const char* name;
+    const std::optional<TideEvent>* event;
+  };
+  const Named around[] = {{"previous_low", &now->previousLow}, {"previous_high", &now->previousHigh},
+                          {"next_low", &now->nextLow}, {"next_high", &now->nextHigh}};
+  auto minutesTo = [&](const TideEvent& e) { return static_cast<long long>(std::llround((e.time - time) / 60.0)); };
+  if (format == Format::json) {
+    ordered_json j;
+    j["station"] = stationJson(s, now->frame);
+    j["time"] = timeText(time, offset, true);
+    j["height"] = rounded(now->height);
+    j["state"] = rising ? "rising" : "falling";
+    j["rate_per_hour"] = rounded(now->ratePerHour);
+    for (const Named& n : around) {
+      if (!*n.event) {
+        j[n.name] = nullptr;
+        continue;
+      }
+      const TideEvent& e = **n.event;
+      j[n.name] = {{"time", timeText(e.time, shownOffsets(s, timeMode, {e.time})[0], true)},
+                   {"height", rounded(e.height)}, {"minutes", minutesTo(e)}};
+    }
+    // The sky: the light now and the next sunrise or sunset (sky_events.h).
+    const SkyNow sky = skyNow({s.latitude, s.longitude, 0.0}, static_cast<long long>(std::floor(time)));
+    ordered_json next = nullptr;
+    if (sky.next) {
+      next = {{"type", skyKindName(sky.next->kind)},
+              {"time", timeText(sky.next->utcSeconds, shownOffsets(s, timeMode, {sky.next->utcSeconds})[0], true)},
+              {"minutes", std::llround((sky.next->utcSeconds - time) / 60.0)}};
+    }
+    j["sky"] = {{"light", std::string(sky::lightName(sky.instant.light))},
+                {"sun_altitude", std::round(sky.instant.sunAltitudeDegrees * 10.0) / 10.0},
+                {"moon_up", sky.instant.moonUp},
+                {"moon_illuminated", std::round(sky.instant.moonIlluminated * 100.0) / 100.0},
+                {"moon_phase", std::string(sky::phaseName(sky.instant.phase))},
+                {"next", next}};
+    j["notice"] = kNotice;
+    return j.dump(2) + "\n";
+  }
+  if (format == Format::csv) {
+    std::string out = "time,height,unit,datum,state,rate_per_hour\r\n";
+    return out + timeText(time, offset, true) + "," + hundredths(now->height) + "," + unit + "," + now->frame.datum + "," +
+           (rising ? "rising" : "falling") + "," + hundredths(now->ratePerHour) + "\r\n";
+  }
+  if (format != Format::text) throw Failure("at answers in text, csv or json");
+  std::string out = heading(s, now->frame, timeMode, offset);
+  out += timeText(time, offset, false) + "  " + hundredths(now->height) + " " + unit + ", " + (rising ? "rising " : "falling ") +
+         hundredths(std::fabs(now->ratePerHour)) + " " + unit + " an hour\n";
+  for (const Named& n : around) {
+    if (!*n.event) continue;
+    const TideEvent& e = **n.event;
+    const long long m = minutesTo(e);
+    std::string label = n.name;
+    std::replace(label.begin(), label.end(), '_', ' ');
+    out += label + std::string(14 - label.size(), ' ') + timeText(e.time, shownOffsets(s, timeMode, {e.time})[0], false) + "  " +
+           hundredths(e.height) + " " + unit + "  (" + (m < 0 ? std::to_string(-m) + " min ago" : "in " + std::to_string(m) + " min") +
+           ")\n";
+  }
+  // The sky: day, which twilight, or night, and the next sunrise or sunset.
+  const SkyNow sky = skyNow({s.latitude, s.longitude, 0.0}, static_cast<long long>(std::floor(time)));
+  std::string light(sky::lightName(sky.instant.light));
+  light[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(light[0])));
+  out += "sky           " + light + " (the sun " + fixedOne(sky.instant.sunAltitudeDegrees) + " degrees)";
+  if (sky.next) {
+    const long long m = std::llround((sky.next->utcSeconds - time) / 60.0);
+    out += std::string(", next ") + skyKindName(sky.next->kind) + " " +
+           timeText(sky.next->utcSeconds, shownOffsets(s, timeMode, {sky.next->utcSeconds})[0], false) + " (in " +
+           std::to_string(m) + " min)";
+  }
+  out += "; the moon " + std::string(sky.instant.moonUp ? "up" : "down") + ", " + std::string(sky::phaseName(sky.instant.phase)) +
+         ", " + std::to_string(std::lround(sky.instant.moonIlluminated * 100.0)) + "% lit\n";
+  return out;
+}
+
+}  // namespace zorval::tides

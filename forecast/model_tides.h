@@ -1,0 +1,65 @@
+// zorval-tides on the continuous model: the station files of the catalogue (or a user's own
+// constants), the predict and at answers of model/query, and their text, CSV, JSON and
+// iCalendar forms. The table engine's path (--method table) is predict_query.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/query.h"
+#include "catalogue/catalogue.h"
+#include "forecast/formats/output.h"
+#include "forecast/sky_events.h"
+
+namespace zorval::tides {
+
+enum class ModelTime { station, utc, local };
+
+// A station ready for the model, with what the answers show of it.
+struct ModelStation {
+  model::TideStation tide;
+  std::string name, id, zone;
+  double latitude = 0.0, longitude = 0.0;
+  std::optional<double> distanceKm;  // when found by position
+};
+
+// A catalogue station's model file, and its reference's for a subordinate. Throws Failure.
+ModelStation loadModelStation(Catalogue& catalogue, const Station& station);
+// A station object in the database's shape given by the user (--harmonics FILE). Throws Failure
+// naming the file and the fault (an unknown constituent by its name).
+ModelStation loadHarmonicsFile(const std::string& path);
+// The nearest tide station with a model file to a position, with its distance. Throws Failure.
+ModelStation nearestModelStation(Catalogue& catalogue, double latitude, double longitude);
+
+struct ModelPredictQuery {
+  double from = 0.0, to = 0.0;        // seconds since 1970 UTC, [from, to)
+  std::string datum;                  // empty: chart datum
+  model::Units units = model::Units::stationDefault;
+  std::optional<double> level;        // in the units
+  std::optional<double> intervalMinutes;
+  ModelTime time = ModelTime::station;
+  std::string only;                   // "", "high" or "low"
+  std::optional<double> below, above; // keep the highs and lows below / above these heights
+  SkyOptions sky;                     // --sun, --moon, --daylight (forecast/sky_events.h)
+};
+
+// The minutes east of UTC a station's times are shown in at each instant (seconds since 1970).
+std::vector<int> shownOffsets(const ModelStation& station, ModelTime time, const std::vector<double>& instants);
+
+// The predict answer in a format (text, csv, json, ics). Throws Failure.
+std::string modelPrediction(const ModelStation& station, const ModelPredictQuery& query, Format format,
+                            long long stampUtcSeconds);
+
+// The at answer: the height at an instant, rising or falling and by how much an hour, the
+// previous and next high and low with the minutes to them (text, csv or json). Throws Failure.
+std::string modelAt(const ModelStation& station, double time, const std::string& datum, model::Units units,
+                    ModelTime timeMode, Format format);
+
+// A date "YYYY-MM-DD" or a date and time "YYYY-MM-DDTHH:MM[:SS]" (also with a space), in the
+// shown time of the station (station standard time, UTC or local), as seconds since 1970 UTC.
+// A date alone is its 0 h. Throws Failure naming the option.
+double parseInstant(const std::string& text, const std::string& option, const ModelStation& station, ModelTime time,
+                    bool* dateOnly = nullptr);
+
+}  // namespace zorval::tides
