@@ -14,7 +14,6 @@
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { stations } from "@neaps/tide-database";
 
 import { SUBREGIONS, RULES, NEAREST_RULE, placeStations } from "./lib/regions.mjs";
 import { codePage437Bytes, stationName } from "./lib/names.mjs";
@@ -24,7 +23,7 @@ import { noteText } from "./lib/sources.mjs";
 import { oneEntryPerGaugeInLists } from "./lib/gauges.mjs";
 import { readCorrections, readPorts, readEnglishNames, placePorts } from "./lib/places.mjs";
 import { readme } from "./lib/readme.mjs";
-import { MANIFEST, UsageError, examineTarget, recoverLeftovers, writeCatalogue } from "./lib/output.mjs";
+import { MANIFEST, UsageError, examineTarget, keepIgnoredSignals, recoverLeftovers, writeCatalogue } from "./lib/output.mjs";
 import { modelStations, modelReadme } from "./lib/export.mjs";
 import { takeStations } from "./lib/stations.mjs";
 import { referenceFiles } from "./lib/references.mjs";
@@ -32,10 +31,34 @@ import { regionNotes } from "./lib/notes.mjs";
 import { listEntries, listFile } from "./lib/lists.mjs";
 import { stationsTable } from "./lib/table.mjs";
 import { historyRecord, historyProblem } from "./lib/history.mjs";
+import { databaseProblem } from "./lib/database.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const DATABASE_VERSION = JSON.parse(fs.readFileSync(
-  path.join(here, "node_modules/@neaps/tide-database/package.json"), "utf8")).version;
+const DATABASE_PACKAGE = path.join(here, "node_modules/@neaps/tide-database");
+const DATABASE_VERSION = JSON.parse(fs.readFileSync(path.join(DATABASE_PACKAGE, "package.json"), "utf8")).version;
+// The file the database package reads when it is loaded; checked first (lib/database.mjs).
+const DATABASE_FILE = path.join(DATABASE_PACKAGE, "dist/generated/neaps.tcdb");
+
+// The tide database's stations, once its file has been checked: a damaged file is one line and
+// status 1 instead of the package allocating until Node stops.
+async function loadStations() {
+  const problem = databaseProblem(DATABASE_FILE);
+  if (problem !== null) {
+    throw new Error(`the tide database ${path.relative(process.cwd(), DATABASE_FILE) || DATABASE_FILE} cannot be used: ` +
+      `${problem}; run 'npm ci' in ${here} to restore it`);
+  }
+  return (await import("@neaps/tide-database")).stations;
+}
+
+// A path with its links resolved as far as it exists (the rest as given).
+function resolvedPath(p) {
+  try {
+    return fs.realpathSync(p);
+  } catch {
+    const parent = path.dirname(p);
+    return parent === p ? p : path.join(resolvedPath(parent), path.basename(p));
+  }
+}
 
 // ---------------------------------------------------------------- arguments
 const DATA_DIR = path.resolve(here, "../../data");
@@ -60,9 +83,9 @@ function parseArguments(argv) {
     }
   }
   // A link to a folder: the folder it names is replaced, not the link.
-  try { out = fs.realpathSync(out); } catch { /* not there yet */ }
+  out = resolvedPath(out);
   // The delivered catalogue holds only stations whose licence allows commercial use.
-  const dataDir = fs.realpathSync(DATA_DIR);
+  const dataDir = resolvedPath(DATA_DIR);
   if (nonCommercial && (out === dataDir || out.startsWith(dataDir + path.sep))) {
     throw new UsageError("the catalogue with non-commercial stations cannot be written into data/");
   }
@@ -70,7 +93,7 @@ function parseArguments(argv) {
 }
 // ---------------------------------------------------------------- the whole catalogue
 // The run's context: the database, which licences are let in, the hand-kept tables.
-function context({ nonCommercial }) {
+function context({ nonCommercial }, stations) {
   return {
     database: stations,
     nonCommercial,
@@ -165,7 +188,7 @@ async function main(args) {
     throw new UsageError(`${out} holds files but is not a catalogue made by this generator (no ${MANIFEST} or ` +
       "catalogue README); give --force to write the catalogue into it");
   }
-  const ctx = context(args);
+  const ctx = context(args, await loadStations());
   const cat = build(ctx);
   const files = catalogueFiles(cat, ctx);
   // The target's HISTORY.DAT is the user's last choice: it stays where it names a listed station.
@@ -186,6 +209,7 @@ async function main(args) {
   console.error(`catalogue: ${listed} stations in ${cat.files.size} lists, ${cat.constants.size} reference files -> ${out}`);
 }
 
+keepIgnoredSignals();
 let args = null;
 try {
   args = parseArguments(process.argv.slice(2));
@@ -198,6 +222,7 @@ try {
     console.error(`generate: ${e.message}\n${USAGE}`);
     process.exit(2);
   }
-  console.error(`generate: ${e.message}${args ? `; ${args.out} is unchanged` : ""}`);
+  const outcome = e.outcome ?? (args ? `${args.out} is unchanged` : null);
+  console.error(`generate: ${e.message}${outcome ? `; ${outcome}` : ""}`);
   process.exit(1);
 }

@@ -6,10 +6,10 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { spawn } from "node:child_process";
+import { spawn, execFileSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
 
-import { MANIFEST, UsageError, examineTarget, recoverLeftovers, writeCatalogue } from "../lib/output.mjs";
+import { MANIFEST, UsageError, examineTarget, ignoredAtStart, recoverLeftovers, writeCatalogue } from "../lib/output.mjs";
 
 const child = path.join(path.dirname(fileURLToPath(import.meta.url)), "fixtures/write-child.mjs");
 
@@ -32,11 +32,11 @@ const files = (entries) => new Map(Object.entries(entries).map(([k, v]) => [k, B
 
 // Runs write-child.mjs; resolves with its status, signal and standard error once it ends, or
 // calls onPause when it says it has paused.
-function runChild(args, { onPause, prefix = [] } = {}) {
+function runChild(args, { onPause, prefix = [], env = {} } = {}) {
   return new Promise((resolve) => {
     const command = prefix.length ? prefix[0] : process.execPath;
     const proc = spawn(command, [...prefix.slice(1), ...(prefix.length ? [process.execPath] : []), child, ...args],
-      { stdio: ["ignore", "ignore", "pipe"] });
+      { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, ...env } });
     let err = "";
     proc.stderr.on("data", (chunk) => {
       err += chunk;
@@ -144,4 +144,101 @@ test("a write that fails (the file size limit) leaves the old catalogue and remo
   assert.match(result.err, /failed: EFBIG/);
   assert.deepEqual(snapshot(target), old);
   assert.deepEqual(leftovers(target), []);
+});
+
+// Mounts a small tmpfs on folder for a test, or says why it cannot (not root, or a system that
+// does not let it mount): the test is then reported as skipped with the reason.
+function mountTmpfs(t, folder) {
+  if (process.getuid() !== 0) { t.skip("mounting a tmpfs needs root"); return false; }
+  try {
+    execFileSync("mount", ["-t", "tmpfs", "-o", "size=1m", "tmpfs", folder], { stdio: ["ignore", "ignore", "pipe"] });
+    return true;
+  } catch (e) {
+    t.skip(`cannot mount a tmpfs here: ${String(e.stderr ?? e.message).trim()}`);
+    return false;
+  }
+}
+
+test("the new catalogue has the old one's mode, group and setgid bit, and so have the folders it keeps", async (t) => {
+  const target = path.join(temporary(), "data");
+  await writeCatalogue(target, files({ "README.md": "old", "REFSTA/A.xhc": "a" }), new Set());
+  // A group other than the run's own: any as root, otherwise one the user is in.
+  const other = process.getuid() === 0 ? 4242 : process.getgroups().find((g) => g !== process.getegid());
+  if (other === undefined) { t.skip("the user is in no group but their own"); return; }
+  fs.mkdirSync(path.join(target, "mine/private"), { recursive: true });
+  fs.writeFileSync(path.join(target, "mine/private/key.txt"), "mine");
+  fs.mkdirSync(path.join(target, "frozen"));
+  fs.writeFileSync(path.join(target, "frozen/old.txt"), "kept");
+  for (const [rel, mode] of [["", 0o2770], ["mine", 0o700], ["mine/private", 0o2750], ["REFSTA", 0o750], ["frozen", 0o500]]) {
+    fs.chownSync(path.join(target, rel), -1, other);
+    fs.chmodSync(path.join(target, rel), mode);
+  }
+  await writeCatalogue(target, files({ "README.md": "new", "REFSTA/A.xhc": "a", "REFSTA/B.xhc": "b" }),
+    examineTarget(target, []).generated);
+  const attributes = (rel) => {
+    const st = fs.statSync(path.join(target, rel));
+    return [(st.mode & 0o7777).toString(8), st.gid];
+  };
+  assert.deepEqual(Object.fromEntries(["", "mine", "mine/private", "REFSTA", "frozen"].map((r) => [r, attributes(r)])), {
+    "": ["2770", other], mine: ["700", other], "mine/private": ["2750", other], REFSTA: ["750", other], frozen: ["500", other],
+  });
+  // Files and folders made in a setgid folder take its group, as they would in the old one.
+  assert.equal(fs.statSync(path.join(target, "REFSTA/B.xhc")).gid, other);
+  assert.equal(fs.readFileSync(path.join(target, "frozen/old.txt"), "latin1"), "kept");
+  assert.deepEqual(leftovers(target), []);
+});
+
+test("a target that is or holds a mount point is refused before anything is written", (t) => {
+  const target = path.join(temporary(), "data");
+  fs.mkdirSync(path.join(target, "REFSTA/mounted"), { recursive: true });
+  fs.writeFileSync(path.join(target, "README.md"), "x");
+  if (!mountTmpfs(t, path.join(target, "REFSTA/mounted"))) return;
+  try {
+    assert.throws(() => examineTarget(target, []), (e) => e instanceof UsageError &&
+      e.message === `${target} holds a mount point (${target}/REFSTA/mounted): the old catalogue is removed after the ` +
+        "swap, which a mount point cannot be; unmount it or move it out first");
+    assert.throws(() => examineTarget(path.join(target, "REFSTA/mounted"), []), /mounted is a mount point: the catalogue/);
+  } finally {
+    execFileSync("umount", [path.join(target, "REFSTA/mounted")]);
+  }
+  assert.equal(examineTarget(target, []).kind, "foreign");
+});
+
+test("a mount made in the old folder during the run is neither emptied nor reported as unchanged", async (t) => {
+  const target = path.join(temporary(), "data");
+  await runChild([target, "3", "10"]);
+  const mount = path.join(target, "REFSTA/late");
+  fs.mkdirSync(mount);
+  if (!mountTmpfs(t, mount)) return;
+  let backup = null;
+  try {
+    fs.writeFileSync(path.join(mount, "theirs.txt"), "not the generator's");
+    // As if mounted after the target was examined.
+    const result = await runChild([target, "4", "10"], { env: { WRITE_CHILD_UNEXAMINED: "1" } });
+    assert.equal(result.status, 1, result.err);
+    const m = /^failed: it holds a mount point \((.*)\/REFSTA\/late\); the new catalogue is in (.*), but the old one could not be removed from (.*); remove it by hand$/m
+      .exec(result.err);
+    assert.ok(m, result.err);
+    assert.equal(m[2], target);
+    backup = m[3];
+    assert.equal(m[1], backup);
+    assert.equal(fs.readFileSync(path.join(backup, "REFSTA/late/theirs.txt"), "latin1"), "not the generator's");
+    assert.ok(fs.existsSync(path.join(target, "REFSTA/F3.xhc")), "the new catalogue is in place");
+  } finally {
+    execFileSync("umount", [backup === null ? mount : path.join(backup, "REFSTA/late")]);
+  }
+});
+
+test("a signal ignored when the run began (nohup) is told from one that was not", () => {
+  const saved = process.env.ZORVAL_GENERATE_IGNORED_SIGNALS;
+  try {
+    const cases = [["0000000000000001", { SIGHUP: true, SIGINT: false, SIGTERM: false }],
+      ["0000000000004002", { SIGHUP: false, SIGINT: true, SIGTERM: true }], ["", { SIGHUP: false }], ["zz", { SIGHUP: false }]];
+    for (const [mask, expected] of cases) {
+      process.env.ZORVAL_GENERATE_IGNORED_SIGNALS = mask;
+      for (const [signal, ignored] of Object.entries(expected)) assert.equal(ignoredAtStart(signal), ignored, `${mask} ${signal}`);
+    }
+  } finally {
+    if (saved === undefined) delete process.env.ZORVAL_GENERATE_IGNORED_SIGNALS; else process.env.ZORVAL_GENERATE_IGNORED_SIGNALS = saved;
+  }
 });

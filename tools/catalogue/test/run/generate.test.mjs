@@ -10,7 +10,8 @@ import path from "node:path";
 import { spawn, execFileSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
 
-const generate = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../generate");
+const generator = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const generate = path.join(generator, "generate");
 const temporary = () => fs.mkdtempSync(path.join(os.tmpdir(), "catalogue-generate-"));
 
 function snapshot(dir) {
@@ -24,9 +25,9 @@ function snapshot(dir) {
 const leftovers = (target) => fs.readdirSync(path.dirname(target)).filter((n) => n.startsWith(`.${path.basename(target)}.`));
 
 // Runs the generator; onPause(proc) is called when it says it has paused.
-function run(args, { cwd, env = {}, onPause, prefix = [] } = {}) {
+function run(args, { cwd, env = {}, onPause, prefix = [], program = generate } = {}) {
   return new Promise((resolve) => {
-    const [command, ...rest] = [...prefix, generate, ...args];
+    const [command, ...rest] = [...prefix, program, ...args];
     const proc = spawn(command, rest, { cwd, env: { ...process.env, ...env }, stdio: ["ignore", "ignore", "pipe"] });
     let err = "";
     proc.stderr.on("data", (chunk) => {
@@ -35,6 +36,27 @@ function run(args, { cwd, env = {}, onPause, prefix = [] } = {}) {
     });
     proc.on("close", (status, signal) => resolve({ status, signal, err }));
   });
+}
+
+// A copy of the generator in root/tools/catalogue (its catalogue: root/data), with the database
+// package copied and its file changed by damage (a function of the bytes), the other packages linked.
+function copyOfGenerator(damage = (bytes) => bytes) {
+  const root = temporary();
+  const copy = path.join(root, "tools/catalogue");
+  fs.mkdirSync(path.join(copy, "node_modules/@neaps"), { recursive: true });
+  for (const e of fs.readdirSync(generator, { withFileTypes: true })) {
+    if (e.name === "node_modules" || e.name === "test") continue;
+    fs.cpSync(path.join(generator, e.name), path.join(copy, e.name), { recursive: true });
+  }
+  for (const name of fs.readdirSync(path.join(generator, "node_modules"))) {
+    if (name !== "@neaps") fs.symlinkSync(path.join(generator, "node_modules", name), path.join(copy, "node_modules", name));
+  }
+  fs.symlinkSync(path.join(generator, "node_modules/@neaps/tide-predictor"), path.join(copy, "node_modules/@neaps/tide-predictor"));
+  const database = path.join(copy, "node_modules/@neaps/tide-database");
+  fs.cpSync(path.join(generator, "node_modules/@neaps/tide-database"), database, { recursive: true });
+  const file = path.join(database, "dist/generated/neaps.tcdb");
+  fs.writeFileSync(file, damage(fs.readFileSync(file)));
+  return { root, generate: path.join(copy, "generate") };
 }
 
 describe("the generator", { concurrency: true }, () => {
@@ -117,6 +139,92 @@ describe("the generator", { concurrency: true }, () => {
     assert.equal(r.status, 1, r.err);
     assert.match(r.err, /^generate: EFBIG: file too large.*; .* is unchanged$/m);
     assert.deepEqual(snapshot(target), before);
+    assert.deepEqual(leftovers(target), []);
+  });
+
+  it("keeps the mode, group and setgid bit of the target and of the folders it carries over", async (t) => {
+    const target = copyOfOld();
+    const other = process.getuid() === 0 ? 4242 : process.getgroups().find((g) => g !== process.getegid());
+    if (other === undefined) { t.skip("the user is in no group but their own"); return; }
+    fs.mkdirSync(path.join(target, "mine"));
+    fs.writeFileSync(path.join(target, "mine/a.txt"), "mine");
+    for (const [rel, mode] of [["", 0o2770], ["mine", 0o700], ["SUBSTA", 0o2750]]) {
+      fs.chownSync(path.join(target, rel), -1, other);
+      fs.chmodSync(path.join(target, rel), mode);
+    }
+    const r = await run(["--out", target]);
+    assert.equal(r.status, 0, r.err);
+    const attributes = (rel) => {
+      const st = fs.statSync(path.join(target, rel));
+      return `${(st.mode & 0o7777).toString(8)} ${st.gid}`;
+    };
+    assert.deepEqual(["", "mine", "SUBSTA", "STATIONS.CSV"].map(attributes),
+      [`2770 ${other}`, `700 ${other}`, `2750 ${other}`, `${(0o666 & ~process.umask()).toString(8)} ${other}`]);
+  });
+
+  it("creates a missing data/ and the folders above an --out", async () => {
+    const copy = copyOfGenerator();
+    const made = await run([], { program: copy.generate });
+    assert.equal(made.status, 0, made.err);
+    assert.equal(fs.readFileSync(path.join(copy.root, "data/STATIONS.CSV"), "latin1"), fs.readFileSync(path.join(old, "STATIONS.CSV"), "latin1"));
+    const deep = path.join(temporary(), "a/b/data");
+    const r = await run(["--out", deep]);
+    assert.equal(r.status, 0, r.err);
+    assert.ok(fs.existsSync(path.join(deep, "MANIFEST.TXT")));
+  });
+
+  it("refuses a damaged tide database in one line, before it is loaded", async () => {
+    const cases = [
+      ["cut short", (b) => b.subarray(0, 1000), /it is damaged: .* runs past the end of the file/],
+      // Every name table and vector length of the root made huge: the package alone allocates until Node stops.
+      ["a huge length", (b) => { const c = Buffer.from(b); c.writeUInt32LE(0x7ffffff0, c.readUInt32LE(0) + 64); return c; },
+        /it is damaged/],
+      ["another file", () => Buffer.from("not a database\n"), /it is damaged: it is not marked TCDB/],
+    ];
+    for (const [name, damage, expected] of cases) {
+      const copy = copyOfGenerator(damage);
+      const target = path.join(temporary(), "data");
+      const r = await run(["--out", target], { program: copy.generate });
+      assert.equal(r.status, 1, `${name}: ${r.err}`);
+      assert.equal(r.err.split("\n").filter((l) => l !== "").length, 1, `${name}: ${r.err}`);
+      assert.match(r.err, /^generate: the tide database .*neaps\.tcdb cannot be used: /, name);
+      assert.match(r.err, expected, name);
+      assert.ok(!fs.existsSync(target), name);
+    }
+  });
+
+  it("refuses a target holding a mount point before writing anything", async (t) => {
+    if (process.getuid() !== 0) { t.skip("mounting a tmpfs needs root"); return; }
+    const target = copyOfOld();
+    const mount = path.join(target, "mine");
+    fs.mkdirSync(mount);
+    try {
+      execFileSync("mount", ["-t", "tmpfs", "-o", "size=1m", "tmpfs", mount], { stdio: ["ignore", "ignore", "pipe"] });
+    } catch (e) {
+      t.skip(`cannot mount a tmpfs here: ${String(e.stderr ?? e.message).trim()}`);
+      return;
+    }
+    try {
+      fs.writeFileSync(path.join(mount, "theirs.txt"), "theirs");
+      const before = snapshot(target);
+      const r = await run(["--out", target]);
+      assert.equal(r.status, 2, r.err);
+      assert.match(r.err, /^generate: .* holds a mount point \(.*\/mine\): .*unmount it or move it out first$/m);
+      assert.deepEqual(snapshot(target), before);
+      assert.deepEqual(leftovers(target), []);
+    } finally {
+      execFileSync("umount", [mount]);
+    }
+  });
+
+  it("keeps SIGHUP ignored under nohup", async () => {
+    const target = copyOfOld();
+    const r = await run(["--out", target], {
+      prefix: ["nohup"], env: { ZORVAL_GENERATE_PAUSE_AFTER: "10" },
+      onPause: (proc) => { proc.kill("SIGHUP"); proc.kill("SIGTERM"); },
+    });
+    assert.equal(r.status, 143, r.err);
+    assert.match(r.err, /stopped by SIGTERM: .* is unchanged/);
     assert.deepEqual(leftovers(target), []);
   });
 
