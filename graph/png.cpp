@@ -1,8 +1,22 @@
-// The laid-out graph painted by cairo into an image and encoded as PNG.
+// The laid-out graph painted by cairo into an image and encoded as PNG by libpng.
+//
+// Two choices keep a graph cheap to make: the texts are set in DejaVu Sans opened straight
+// from its file through FreeType (fontconfig's start, reading every configuration file and
+// font directory, cost more than the rest of the drawing), and the image, which holds greys
+// only, is written as an 8-bit grey PNG, unfiltered, rather than as RGB with libpng's choice
+// of filter for every row (cairo's fixed settings): a third of the bytes to deflate.
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <png.h>
 
+#include <array>
+#include <csetjmp>
+#include <cstdint>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "graph/graph.h"
 #include "graph/layout.h"
@@ -36,9 +50,60 @@ std::unique_ptr<cairo_pattern_t, PatternCloser> hatchPattern() {
   return pattern;
 }
 
+// One face of DejaVu Sans (regular or bold) opened from its file, each with a FreeType library
+// of its own that lives as long as cairo keeps the face. Null where no file of it is found.
+cairo_font_face_t* openFace(const char* file) {
+  // Where Debian, Fedora, Arch, openSUSE and the BSDs put the DejaVu fonts.
+  static constexpr std::array kFolders = {
+      "/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/dejavu-sans-fonts/", "/usr/share/fonts/TTF/",
+      "/usr/share/fonts/dejavu/",          "/usr/share/fonts/truetype/",          "/usr/local/share/fonts/dejavu/",
+      "/usr/local/share/fonts/",
+  };
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return nullptr;
+  for (const char* folder : kFolders) {
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, (std::string(folder) + file).c_str(), 0, &face) != 0) continue;
+    cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
+    static cairo_user_data_key_t key;
+    // cairo closes the face, and then the library, when it lets the font go.
+    struct Owned {
+      FT_Library library;
+      FT_Face face;
+    };
+    auto* owned = new Owned{library, face};
+    const auto release = [](void* p) {
+      auto* o = static_cast<Owned*>(p);
+      FT_Done_Face(o->face);
+      FT_Done_FreeType(o->library);
+      delete o;
+    };
+    if (cairo_font_face_set_user_data(cairoFace, &key, owned, release) != CAIRO_STATUS_SUCCESS) {
+      cairo_font_face_destroy(cairoFace);
+      release(owned);
+      return nullptr;
+    }
+    return cairoFace;
+  }
+  FT_Done_FreeType(library);
+  return nullptr;
+}
+
+// The two faces, opened once a process (a server draws many graphs). Where a file is missing,
+// cairo's own face of the name, found through fontconfig, stands in.
+struct Faces {
+  cairo_font_face_t* regular = openFace("DejaVuSans.ttf");
+  cairo_font_face_t* bold = openFace("DejaVuSans-Bold.ttf");
+};
+const Faces& faces() {
+  static const Faces opened;
+  return opened;
+}
+
 struct Painter {
   cairo_t* cr;
   cairo_pattern_t* hatch;
+  const Faces& fonts;
 
   void grey(double level) const { cairo_set_source_rgb(cr, level, level, level); }
 
@@ -70,8 +135,12 @@ struct Painter {
     cairo_set_dash(cr, nullptr, 0, 0.0);
   }
   void operator()(const Label& l) const {
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
-                           l.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    if (cairo_font_face_t* face = l.bold ? fonts.bold : fonts.regular) {
+      cairo_set_font_face(cr, face);
+    } else {
+      cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                             l.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    }
     cairo_set_font_size(cr, l.size);
     cairo_text_extents_t extents{};
     cairo_text_extents(cr, l.text.c_str(), &extents);
@@ -105,9 +174,45 @@ struct Painter {
   }
 };
 
-cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-  return CAIRO_STATUS_SUCCESS;
+void append(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+// The painted image as an 8-bit grey PNG. Every colour the painter sets is a grey, and cairo
+// blends each channel alike, so red, green and blue are equal everywhere: the blue channel is
+// the image. Rows are left unfiltered and deflated at zlib's default effort: on these flat
+// greys, with sharp edges, filtering made the file larger and the adaptive choice of filter
+// cost more than the rest of the drawing. Empty when libpng fails.
+std::string encode(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  std::vector<unsigned char> grey(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) grey[static_cast<std::size_t>(y) * width + x] = static_cast<unsigned char>(row[x]);
+  }
+
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return {};
+  png_infop info = png_create_info_struct(png);
+  // libpng reports a failure by jumping back here; nothing above holds a C++ object made since.
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, append, nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_GRAY,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 6);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) png_write_row(png, grey.data() + static_cast<std::size_t>(y) * width);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
 }
 
 }  // namespace
@@ -120,14 +225,18 @@ std::string png(const Graph& graph) {
     std::unique_ptr<cairo_t, ContextCloser> cr(cairo_create(surface.get()));
     cairo_set_source_rgb(cr.get(), 1, 1, 1);
     cairo_paint(cr.get());
+    // As fontconfig's settings on Debian set them: grey antialiasing, slight hinting.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_set_font_options(cr.get(), options);
+    cairo_font_options_destroy(options);
     const auto hatch = hatchPattern();
-    const Painter painter{cr.get(), hatch.get()};
+    const Painter painter{cr.get(), hatch.get(), faces()};
     for (const Shape& shape : d.shapes) std::visit(painter, shape);
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return {};
   }
-  std::string out;
-  if (cairo_surface_write_to_png_stream(surface.get(), append, &out) != CAIRO_STATUS_SUCCESS) return {};
-  return out;
+  return encode(surface.get());
 }
 
 }  // namespace zorval::graph

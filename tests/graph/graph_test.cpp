@@ -195,16 +195,30 @@ TEST(GraphPng, DecodesToItsSizeWithInkAndGreyBands) {
   const std::string bytes = png(g);
   ASSERT_GT(bytes.size(), 8u);
   EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  // The header: 8-bit grey (bit depth 8, colour type 0), a third of RGB's bytes to deflate.
+  ASSERT_EQ(bytes.substr(12, 4), "IHDR");
+  EXPECT_EQ(static_cast<int>(bytes[24]), 8);
+  EXPECT_EQ(static_cast<int>(bytes[25]), 0);
   const Decoded image = decode(bytes);
   if (const char* keep = std::getenv("ZORVAL_GRAPH_PNG")) std::ofstream(keep, std::ios::binary) << bytes;
   ASSERT_EQ(image.width, 900);
   ASSERT_EQ(image.height, 420);
   const auto dark = std::count_if(image.grey.begin(), image.grey.end(), [](double v) { return v < 0.3; });
   EXPECT_GT(dark, 2000) << "the curve, frame and texts";
+  // The title is set in ink where the layout put it (the font was found and drawn).
+  const Drawing d = layout(g);
+  const Label* title = nullptr;
+  for (const Shape& s : d.shapes) {
+    if (const auto* l = std::get_if<Label>(&s); l != nullptr && l->text == g.title) title = l;
+  }
+  ASSERT_NE(title, nullptr);
+  const int titleLeft = static_cast<int>(title->at.x), titleRight = titleLeft + static_cast<int>(textWidth(title->text, title->size));
+  const double titleInk = image.mean(titleLeft, static_cast<int>(title->at.y - title->size), titleRight, static_cast<int>(title->at.y) + 2);
+  EXPECT_LT(titleInk, 0.85) << "the title's letters";
+  EXPECT_GT(titleInk, 0.3) << "letters, not a filled box";
 
   // The night band (hours 0 to 7) is clearly darker than the day (hours 11 to 13) in grey alone,
   // sampled in a strip of the plot away from the curve (which stays between 1 and 9 ft).
-  const Drawing d = layout(g);
   const Box* night = nullptr;
   for (const Shape& s : d.shapes) {
     if (const auto* b = std::get_if<Box>(&s); b != nullptr && b->hatched && b->outline == 0) night = b;
