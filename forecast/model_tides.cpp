@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "forecast/dates.h"
+#include "model/coefficient.h"
 #include "forecast/formats/icalendar.h"
 #include "forecast/local_time.h"
 
@@ -360,6 +361,17 @@ ModelStation loadModelStation(Catalogue& catalogue, const Station& station) {
     const Station* reference = catalogue.byId(s.tide.station.offsets->reference);
     s.tide.reference = readOrFail(catalogue.stationFilePath(*reference).string());
   }
+  // The French Atlantic and Channel coasts take Brest's tide coefficient (model/coefficient.h);
+  // a catalogue without Brest gives none.
+  if (model::usesBrestCoefficient(s.tide.station)) {
+    try {
+      const Station* brest = catalogue.byId(model::kCoefficientStationId);
+      s.tide.coefficientReference = brest->sourceId == s.tide.station.id
+                                        ? s.tide.station
+                                        : readOrFail(catalogue.stationFilePath(*brest).string());
+    } catch (const Failure&) {
+    }
+  }
   return s;
 }
 
@@ -464,6 +476,7 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
     if (q.only == "low" && e.kind != TideEventKind::low) continue;
     if (q.below && !(rounded(e.height) < *q.below)) continue;
     if (q.above && !(rounded(e.height) > *q.above)) continue;
+    if (q.coefficientAbove && !(e.coefficient && *e.coefficient >= *q.coefficientAbove)) continue;
     events.push_back(e);
   }
   // The sky (sky_events.h): --daylight keeps the highs and lows, crossings and stretches in the
@@ -538,8 +551,9 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
         at = std::copy_n(e.kind == TideEventKind::high ? "  high" : "  low ", 6, at);
         at = std::fill_n(at, heightLength < 8 ? 8 - heightLength : 0, ' ');
         at = std::copy(height, heightEnd, at);
-        at = std::copy(tail.begin(), tail.end(), at);
+        at = std::copy(tail.begin(), tail.end() - (e.coefficient ? 1 : 0), at);
         out.append(line.data(), static_cast<std::size_t>(at - line.data()));
+        if (e.coefficient) out += "  coefficient " + std::to_string(*e.coefficient) + "\n";
       }
       if (rows.empty() && !q.level) out += "(no events)\n";
     }
@@ -593,7 +607,9 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
       }
       return out;
     }
-    out = "time,type,height,unit,datum\r\n";
+    // The French Atlantic and Channel coasts' rows end with the high water's tide coefficient.
+    const bool coefficients = s.tide.coefficientReference.has_value();
+    out = coefficients ? "time,type,height,unit,datum,coefficient\r\n" : "time,type,height,unit,datum\r\n";
     const std::vector<Row> rows = inOrder(true);
     out.reserve(rows.size() * (48 + p->frame.datum.size()) + 32);
     for (const Row& row : rows) {
@@ -601,7 +617,7 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
         time.append(out, row.time, markOffsets[row.index]);
         out += ',';
         out += skyKindName(sky.marks[row.index].kind);
-        out += ",,,\r\n";
+        out += coefficients ? ",,,,\r\n" : ",,,\r\n";
         continue;
       }
       const bool event = row.of == RowOf::event;
@@ -612,7 +628,12 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
       at = std::copy(kind, kind + std::strlen(kind), at);
       *at++ = ',';
       at = writeHundredths(at, e.height);
-      at = std::copy(tail.begin(), tail.end(), at);
+      at = std::copy(tail.begin(), tail.end() - (coefficients ? 2 : 0), at);
+      if (coefficients) {
+        *at++ = ',';
+        if (e.coefficient) at = std::to_chars(at, at + 8, *e.coefficient).ptr;
+        at = std::copy_n("\r\n", 2, at);
+      }
       out.append(line.data(), static_cast<std::size_t>(at - line.data()));
     }
     return out;
@@ -638,6 +659,7 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
           j.text("time", timeOf(e.time, eventOffsets[row.index]));
           j.text("type", kindName(e.kind));
           j.number("height", rounded(e.height));
+          if (e.coefficient) j.number("coefficient", static_cast<long long>(*e.coefficient));
           j.text("uid", e.uid);
         }
         j.endRow();
@@ -761,6 +783,7 @@ std::string modelAt(const ModelStation& s, double time, const std::string& datum
       const TideEvent& e = **n.event;
       j[n.name] = {{"time", timeText(e.time, shownOffsets(s, timeMode, {e.time})[0], true)},
                    {"height", rounded(e.height)}, {"minutes", minutesTo(e)}};
+      if (e.coefficient) j[n.name]["coefficient"] = *e.coefficient;
     }
     // The sky: the light now and the next sunrise or sunset (sky_events.h).
     const SkyNow sky = skyNow({s.latitude, s.longitude, 0.0}, static_cast<long long>(std::floor(time)));
@@ -796,7 +819,7 @@ std::string modelAt(const ModelStation& s, double time, const std::string& datum
     std::replace(label.begin(), label.end(), '_', ' ');
     out += label + std::string(14 - label.size(), ' ') + timeText(e.time, shownOffsets(s, timeMode, {e.time})[0], false) + "  " +
            hundredths(e.height) + " " + unit + "  (" + (m < 0 ? std::to_string(-m) + " min ago" : "in " + std::to_string(m) + " min") +
-           ")\n";
+           ")" + (e.coefficient ? "  coefficient " + std::to_string(*e.coefficient) : std::string()) + "\n";
   }
   // The sky: day, which twilight, or night, and the next sunrise or sunset.
   const SkyNow sky = skyNow({s.latitude, s.longitude, 0.0}, static_cast<long long>(std::floor(time)));

@@ -41,6 +41,7 @@ struct ModelPredictQuery {
   ModelTime time = ModelTime::station;
   std::string only;                   // "", "high" or "low"
   std::optional<double> below, above; // keep the highs and lows below / above these heights
+  std::optional<int> coefficientAbove; // keep the high waters of this tide coefficient and more
   SkyOptions sky;                     // --sun, --moon, --daylight (forecast/sky_events.h)
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "model/coefficient.h"
 #include "model/subordinate.h"
 #include "model/tide_sum.h"
 
@@ -160,10 +161,23 @@ std::optional<TidePrediction> predictTides(const TideStation& t, const TideReque
   // From 0 h UTC of the first day, so that each day's ordinals do not depend on the range.
   const double dayStart = static_cast<double>(dayOf(request.from)) * kSecondsPerDay;
   for (const Extreme& e : request.extremes ? extremesIn(t, *src, dayStart, request.to) : std::vector<Extreme>{}) {
-    out.extremes.push_back({e.time, e.high ? TideEventKind::high : TideEventKind::low, e.height / unit, {}});
+    out.extremes.push_back({e.time, e.high ? TideEventKind::high : TideEventKind::low, e.height / unit, {}, std::nullopt});
   }
   if (request.uids) numberEvents(t.station.id, out.extremes);
   std::erase_if(out.extremes, [&](const TideEvent& e) { return e.time < request.from; });
+  if (t.coefficientReference) {
+    const std::optional<double> lag = hoursAfterBrest(t.station.harmonics, t.coefficientReference->harmonics);
+    std::vector<double> highs;
+    for (const TideEvent& e : out.extremes) {
+      if (e.kind == TideEventKind::high) highs.push_back(e.time);
+    }
+    const std::vector<std::optional<int>> coefficients = coefficientsOf(highs, lag.value_or(0.0), *t.coefficientReference);
+    std::size_t k = 0;
+    for (TideEvent& e : out.extremes) {
+      if (e.kind == TideEventKind::high && lag) e.coefficient = coefficients[k];
+      if (e.kind == TideEventKind::high) ++k;
+    }
+  }
 
   if (request.level) {
     if (t.station.offsets) {
@@ -174,7 +188,7 @@ std::optional<TidePrediction> predictTides(const TideStation& t, const TideReque
     Harmonics h = src->harmonics;
     h.meanLevel += src->toDatumMetres;
     for (const Crossing& c : findCrossings(h, *request.level * unit, dayStart, request.to)) {
-      out.crossings.push_back({c.time, c.rising ? TideEventKind::rising : TideEventKind::falling, *request.level, {}});
+      out.crossings.push_back({c.time, c.rising ? TideEventKind::rising : TideEventKind::falling, *request.level, {}, std::nullopt});
     }
     if (request.uids) numberEvents(t.station.id, out.crossings);
     std::erase_if(out.crossings, [&](const TideEvent& e) { return e.time < request.from; });

@@ -19,6 +19,8 @@ inline constexpr double kMetresPerFoot = 0.3048;
 struct TideStation {
   StationFile station;
   std::optional<StationFile> reference;  // for a subordinate
+  std::optional<StationFile> coefficientReference;  // Brest, for a station whose high waters take
+                                                    // its tide coefficient (model/coefficient.h)
 };
 
 enum class Units { stationDefault, feet, metres };
@@ -42,6 +44,8 @@ struct TideEvent {
   double height = 0.0;              // in the units, above the datum (the level for a crossing)
   std::string uid;                  // stable: station, kind, UTC date and ordinal that day; empty
                                     // when the request asks for none
+  std::optional<int> coefficient;   // a high water's tide coefficient, where the station takes
+                                    // Brest's (TideStation::coefficientReference)
 };
 
 // The reference frame every answer states.

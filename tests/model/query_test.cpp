@@ -13,7 +13,7 @@
 namespace zorval::model {
 namespace {
 
-TideStation seattle() { return {fixtureStation("seattle.json"), std::nullopt}; }
+TideStation seattle() { return {fixtureStation("seattle.json"), std::nullopt, std::nullopt}; }
 
 TidePrediction predicted(const TideStation& s, double from, double to, const std::string& datum = "",
                          Units units = Units::stationDefault) {
@@ -60,7 +60,7 @@ TEST(Query, DatumChangeIsTheDatumsDifference) {
   EXPECT_EQ(error.message.rfind("no datum CD at Seattle; it gives ", 0), 0u) << error.message;
   EXPECT_NE(error.message.find("MLLW"), std::string::npos);
   // TICON stations are in metres.
-  EXPECT_FALSE(predicted({fixtureStation("ticon.json"), std::nullopt}, from, to).frame.feet);
+  EXPECT_FALSE(predicted({fixtureStation("ticon.json"), std::nullopt, std::nullopt}, from, to).frame.feet);
 }
 
 // A station that names its chart datum but gives no datum heights (Fort Wadsworth names STND and
@@ -188,7 +188,7 @@ TEST(Query, CrossingsStepsAndSubordinates) {
     TideQueryError e2;
     EXPECT_NEAR(tideAt(s, c.time, "", Units::stationDefault, e2)->height, 5.0, 1e-5);
   }
-  TideStation ludlow{fixtureStation("subordinate-ratio.json"), fixtureStation("seattle.json")};
+  TideStation ludlow{fixtureStation("subordinate-ratio.json"), fixtureStation("seattle.json"), std::nullopt};
   EXPECT_FALSE(predictTides(ludlow, r, error).has_value());
   EXPECT_NE(error.message.find("subordinate"), std::string::npos);
   TideRequest plain = r;

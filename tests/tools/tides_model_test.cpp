@@ -289,4 +289,76 @@ TEST(TidesModel, MethodTableKeepsTheEngine) {
   EXPECT_EQ(wrong.status, 2);
 }
 
+// The tide coefficient of each high water at Brest and on the French Atlantic and Channel coasts,
+// in every form, --coefficient-above, and at; none elsewhere.
+TEST(TidesModel, TideCoefficients) {
+  const json march = predictJson({"--station", "brest", "--from", "2027-03-01", "--days", "30", "--time", "utc"});
+  std::vector<std::pair<std::string, int>> highs;
+  for (const json& e : march["events"]) {
+    if (e["type"] == "high") {
+      ASSERT_TRUE(e.contains("coefficient")) << e.dump();
+      highs.emplace_back(e["time"].get<std::string>(), e["coefficient"].get<int>());
+    } else {
+      EXPECT_FALSE(e.contains("coefficient")) << e.dump();
+    }
+  }
+  ASSERT_GT(highs.size(), 50u);
+  int largest = 0;
+  for (const auto& [time, c] : highs) largest = std::max(largest, c);
+  EXPECT_GT(largest, 100);  // the equinox's spring tides
+  // The same in CSV (its last column) and text.
+  const ToolRun csv = tides({"predict", "--station", "brest", "--from", "2027-03-01", "--days", "30", "--time", "utc", "--format", "csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  std::istringstream lines(csv.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "time,type,height,unit,datum,coefficient\r");
+  std::size_t k = 0;
+  while (std::getline(lines, line)) {
+    if (line.find(",high,") == std::string::npos) {
+      EXPECT_EQ(line.substr(line.size() - 2), ",\r") << line;
+      continue;
+    }
+    ASSERT_LT(k, highs.size());
+    EXPECT_EQ(line.substr(0, 22), highs[k].first.substr(0, 22));
+    EXPECT_EQ(line.substr(line.rfind(',') + 1), std::to_string(highs[k].second) + "\r");
+    ++k;
+  }
+  EXPECT_EQ(k, highs.size());
+  const ToolRun text = tides({"predict", "--station", "brest", "--from", "2027-03-01", "--days", "1", "--time", "utc"});
+  EXPECT_NE(text.out.find("high   +" ), std::string::npos);
+  EXPECT_NE(text.out.find("  coefficient " + std::to_string(highs[0].second) + "\n"), std::string::npos) << text.out;
+  // --coefficient-above keeps the high waters of that coefficient and more, and nothing else.
+  const json big = predictJson({"--station", "brest", "--from", "2027-03-01", "--days", "30", "--time", "utc", "--coefficient-above", "100"});
+  std::vector<std::pair<std::string, int>> expected;
+  for (const auto& h : highs) {
+    if (h.second >= 100) expected.push_back(h);
+  }
+  std::vector<std::pair<std::string, int>> kept;
+  for (const json& e : big["events"]) kept.emplace_back(e["time"].get<std::string>(), e["coefficient"].get<int>());
+  EXPECT_EQ(kept, expected);
+  EXPECT_FALSE(kept.empty());
+  // at: the high waters on either side carry theirs, as predict gives them.
+  // (at the low water after a high water: the next high follows)
+  std::string low;
+  for (const json& e : march["events"]) {
+    if (low.empty() && e["type"] == "low" && e["time"].get<std::string>() > highs[10].first) low = e["time"].get<std::string>();
+  }
+  const ToolRun at = tides({"at", "--station", "brest", "--time", "utc", "--format", "json", low.substr(0, 16)});
+  ASSERT_EQ(at.status, 0) << at.err;
+  const json now = json::parse(at.out);
+  EXPECT_EQ(now["previous_high"]["coefficient"].get<int>(), highs[10].second) << at.out;
+  EXPECT_EQ(now["next_high"]["coefficient"].get<int>(), highs[11].second) << at.out;
+  // Dunkerque takes Brest's too, from the Brest high water about 8 hours before its own.
+  const json dunkerque = predictJson({"--id", "ticon/dunkerque-2-fra-refmar", "--from", "2027-03-10", "--days", "2"});
+  for (const json& e : dunkerque["events"]) EXPECT_EQ(e.contains("coefficient"), e["type"] == "high") << e.dump();
+  // The Mediterranean and other countries have none, and --coefficient-above says so.
+  const json marseille = predictJson({"--station", "marseille", "--from", "2027-03-10", "--days", "2"});
+  for (const json& e : marseille["events"]) EXPECT_FALSE(e.contains("coefficient")) << e.dump();
+  const ToolRun seattle = tides({"predict", "--id", "noaa/9447130", "--coefficient-above", "90"});
+  EXPECT_EQ(seattle.status, 2);
+  EXPECT_NE(seattle.err.find("takes no tide coefficient"), std::string::npos) << seattle.err;
+  EXPECT_EQ(seattle.out, "");
+}
+
 }  // namespace

@@ -89,7 +89,7 @@ struct Arguments {
   std::vector<std::string> text;
   std::string near, count = "10";
   // predict
-  std::string station, id, from, to, time = "station", only, units = "ft", below, above, days, daylight;
+  std::string station, id, from, to, time = "station", only, units = "ft", below, above, days, daylight, coefficientAbove;
   bool moon = false, sun = false;
   std::string method = "model", datum, level, interval, harmonics, nearPosition;
   std::string kind;  // search, predict, at: "tide" or "current"
@@ -316,7 +316,7 @@ std::optional<CurrentSource> currentStationOf(const Arguments& args, const CLI::
 
 // The options that mean something for tides only, refused for a current station.
 void refuseTideOptions(const CLI::App& command, const CurrentSource& source) {
-  for (const char* option : {"--datum", "--level", "--below", "--above", "--moon", "--sun", "--daylight"}) {
+  for (const char* option : {"--datum", "--level", "--below", "--above", "--moon", "--sun", "--daylight", "--coefficient-above"}) {
     if (command.get_option_no_throw(option) != nullptr && command.count(option) > 0) {
       throw Failure(std::string(option) + " goes with tide stations; " + source.station.name + " is a current station");
     }
@@ -428,6 +428,12 @@ std::string modelPredict(const Arguments& args, const CLI::App& predict, Format 
     query.intervalMinutes = parseWhole(args.interval, "--interval", 1, 1440);
     if (query.level) throw Failure("give --interval or --level, not both");
   }
+  if (given("--coefficient-above")) {
+    query.coefficientAbove = parseWhole(args.coefficientAbove, "--coefficient-above", 0, 200);
+    if (!station.tide.coefficientReference) {
+      throw Failure(station.name + " takes no tide coefficient: the French Atlantic and Channel coasts take Brest's");
+    }
+  }
   std::tie(query.from, query.to) = modelRange(args, predict, station, query.time);
   if (query.intervalMinutes && (query.to - query.from) / 60.0 / *query.intervalMinutes > 2e6) {
     throw Failure("--interval " + args.interval + " over this range gives more than 2,000,000 heights");
@@ -523,6 +529,9 @@ int main(int argc, char** argv) {
       ->type_name("high|low|slack|max");
   predict->add_option("--below", args.below, "Only events below this height")->type_name("H");
   predict->add_option("--above", args.above, "Only events above this height")->type_name("H");
+  predict->add_option("--coefficient-above", args.coefficientAbove,
+                      "Only the high waters of tide coefficient N and more (the French Atlantic and Channel coasts)")
+      ->type_name("N");
   predict->add_option("--units", args.units, "ft or m (default: the station's own, feet for NOAA, metres elsewhere; ft with --method table); a current station: kn (default) or m/s")->type_name("ft|m|kn|m/s");
   predict->add_option("--method", args.method, "model (default: the continuous harmonic model) or table (the interactive program's engine and windows)")
       ->type_name("model|table");
