@@ -114,6 +114,11 @@ std::vector<Extreme> extremesIn(const TideStation& t, const SumSource& src, doub
   return found;
 }
 
+// The refusal of a prediction whose heights are not finite numbers.
+std::string notFinite(const StationFile& s) {
+  return "the heights at " + s.name + " are not finite numbers: its amplitudes, datums or offsets are too large";
+}
+
 }  // namespace
 
 bool stationUsesFeet(const StationFile& station) {
@@ -207,6 +212,14 @@ std::optional<TidePrediction> predictTides(const TideStation& t, const TideReque
       out.steps.emplace_back(request.from + static_cast<double>(k) * step, heights[k] / unit);
     }
   }
+  // The station files' bounds keep each sum finite; a subordinate's ratios apply to its
+  // reference's heights, which only the result shows.
+  const auto infinite = [](const TideEvent& e) { return !std::isfinite(e.height); };
+  if (std::any_of(out.extremes.begin(), out.extremes.end(), infinite) ||
+      std::any_of(out.steps.begin(), out.steps.end(), [](const auto& s) { return !std::isfinite(s.second); })) {
+    error.message = notFinite(t.station);
+    return std::nullopt;
+  }
   return out;
 }
 
@@ -237,6 +250,10 @@ std::optional<TideNow> tideAt(const TideStation& t, double time, const std::stri
   const Level l = levelAt(src->harmonics, time);
   now.height = (l.height + src->toDatumMetres) / unit;
   now.ratePerHour = l.rate / unit;
+  if (!std::isfinite(now.height) || !std::isfinite(now.ratePerHour)) {
+    error.message = notFinite(t.station);
+    return std::nullopt;
+  }
   for (const TideEvent& e : around->extremes) {
     std::optional<TideEvent>& slot = e.time <= time ? (e.kind == TideEventKind::high ? now.previousHigh : now.previousLow)
                                                     : (e.kind == TideEventKind::high ? now.nextHigh : now.nextLow);

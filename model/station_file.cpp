@@ -1,6 +1,7 @@
 // The station file reader.
 #include "model/station_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <nlohmann/json.hpp>
@@ -89,6 +90,26 @@ CurrentFields currentFromJson(const json& current) {
   return c;
 }
 
+// A station whose heights (or speeds) can be computed: its sum and the rates its events are
+// found from stay finite at any instant, with its datums, mean flow and offsets applied and in
+// feet. Amplitudes near the largest double (1e308) would give infinite heights instead.
+void requireFiniteSum(const StationFile& s) {
+  double largestDatum = 0.0;
+  for (const auto& [name, value] : s.datums) largestDatum = std::max(largestDatum, std::fabs(value));
+  double bound = sumBound(s.harmonics) + largestDatum + (s.current ? std::fabs(s.current->meanFlow) : 0.0);
+  if (s.offsets && s.offsets->ratio) {
+    bound *= std::max({1.0, std::fabs(s.offsets->highHeight), std::fabs(s.offsets->lowHeight)});
+  } else if (s.offsets) {
+    bound += std::fabs(s.offsets->highHeight) + std::fabs(s.offsets->lowHeight);
+  }
+  if (s.current && s.current->offsets) {
+    bound *= std::max({1.0, s.current->offsets->floodSpeedRatio, s.current->offsets->ebbSpeedRatio});
+  }
+  if (!std::isfinite(bound / 0.3)) {  // 0.3: below the metres of a foot
+    throw Failure{"the amplitudes, datums or offsets are too large for its sum to be finite"};
+  }
+}
+
 StationFile fromJson(const json& root) {
   if (!root.is_object()) throw Failure{"not a JSON object"};
   StationFile s;
@@ -172,6 +193,7 @@ StationFile fromJson(const json& root) {
       if (amplitude > 0.0) s.harmonics.terms.push_back({*index, amplitude, phase});
     }
   }
+  requireFiniteSum(s);
   return s;
 }
 

@@ -90,6 +90,15 @@ Level evaluate(const SpanTerms& d, double tau) {
   return level;
 }
 
+double sumBound(const Harmonics& harmonics) {
+  double bound = std::fabs(harmonics.meanLevel);
+  for (const HarmonicTerm& t : harmonics.terms) {
+    const double speed = 1.0 + constituent(t.constituent).speedDegreesPerHour * std::numbers::pi / 180.0;
+    bound += kLargestNodeFactor * std::fabs(t.amplitude) * speed * speed * speed;
+  }
+  return bound;
+}
+
 Level levelAt(const Harmonics& harmonics, double unixSeconds) {
   const std::int64_t span = spanOf(unixSeconds);
   const SpanTerms d = spanTerms(harmonics, span);

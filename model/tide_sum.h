@@ -98,4 +98,13 @@ Level evaluate(const SpanTerms& terms, double hoursIntoSpan);
 // The same at any instant (computes the span's terms first).
 Level levelAt(const Harmonics& harmonics, double unixSeconds);
 
+// The largest node factor f of any constituent (2.29 over 1210-2790; a test checks the table
+// stays below it).
+inline constexpr double kLargestNodeFactor = 4.0;
+
+// A bound on the size of the sum and of its first three derivatives (per hour) at any instant:
+// |mean level| + the sum of f_max A (1 + speed)^3, speed in radians per hour. Infinite where
+// the amplitudes are too large for the sum, or a rate the events are found from, to be finite.
+double sumBound(const Harmonics& harmonics);
+
 }  // namespace zorval::model

@@ -47,7 +47,11 @@ class TemporaryFile {
     action.sa_handler = removeTemporaryAndEnd;
     sigemptyset(&action.sa_mask);
     for (int s : kEndingSignals) sigaddset(&action.sa_mask, s);
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) ::sigaction(kEndingSignals[i], &action, &saved_[i]);
+    // A signal ignored when the program began (SIGHUP under nohup) stays ignored.
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      ::sigaction(kEndingSignals[i], nullptr, &saved_[i]);
+      if (saved_[i].sa_handler != SIG_IGN) ::sigaction(kEndingSignals[i], &action, nullptr);
+    }
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   }
   ~TemporaryFile() {

@@ -1,6 +1,8 @@
 // The station file reader: the database's shape, its datums, and the errors it names.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -79,6 +81,14 @@ TEST(StationFile, ErrorsNameWhatIsWrong) {
       {replace(R"("phase":80)", R"("phase":null)"), "mine.json: constituent 2 \"phase\" is not a number"},
       {replace(R"("harmonic_constituents")", R"("harmonics")"), "mine.json: no \"harmonic_constituents\""},
       {"[1,2]", "mine.json: not a JSON object"},
+      // Amplitudes or datums whose sum, or its rates, would be infinite .
+      {replace(R"("amplitude":1.5)", R"("amplitude":1e308)"),
+       "mine.json: the amplitudes, datums or offsets are too large for its sum to be finite"},
+      {replace(R"("MSL":3.1)", R"("MSL":1.7e308)"),
+       "mine.json: the amplitudes, datums or offsets are too large for its sum to be finite"},
+      {replace(R"("chart_datum")", R"("offsets":{"reference":"r","time":{"high":1,"low":1},)"
+                                   R"("height":{"high":1e307,"low":1,"type":"ratio"}},"chart_datum")"),
+       "mine.json: the amplitudes, datums or offsets are too large for its sum to be finite"},
       // Offsets far beyond any reference's would have a day's prediction search years of it.
       {replace(R"("chart_datum")", R"("offsets":{"reference":"r","time":{"high":1e12,"low":-1e12},)"
                                    R"("height":{"high":1,"low":1,"type":"ratio"}},"chart_datum")"),
@@ -93,6 +103,16 @@ TEST(StationFile, ErrorsNameWhatIsWrong) {
   }
   const StationRead broken = parseStation("{\"name\": ", "mine.json");
   EXPECT_EQ(broken.error.rfind("mine.json: not valid JSON", 0), 0u) << broken.error;
+}
+
+// The largest amplitudes whose sum stays finite are taken: the bound is not a guess at sizes.
+TEST(StationFile, AmplitudesWithAFiniteSumAreTaken) {
+  const StationRead large = parseStation(
+      R"({"name":"Mine","latitude":50,"longitude":-4,"timezone":"UTC","harmonic_constituents":)"
+      R"([{"name":"M2","amplitude":1e290,"phase":0},{"name":"M8","amplitude":1e290,"phase":0}]})",
+      "mine.json");
+  ASSERT_TRUE(large.station.has_value()) << large.error;
+  EXPECT_TRUE(std::isfinite(sumBound(large.station->harmonics)));
 }
 
 TEST(StationFile, OnlyRegularFilesAreRead) {

@@ -1,7 +1,9 @@
 // The harmonic sum against a plain evaluation with node factors at the instant itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <numbers>
 
@@ -43,6 +45,23 @@ double plainHeight(const Harmonics& h, double t) {
     height += n.f * term.amplitude * std::cos(reduceDegrees(angle) * std::numbers::pi / 180.0);
   }
   return height;
+}
+
+// The bound on the sum holds every node factor of the table over centuries, and bounds the sum
+// and its rates at any instant.
+TEST(TideSum, TheBoundHoldsEveryNodeFactorAndTheSum) {
+  double largest = 0.0;
+  for (std::int64_t span = -70000; span <= 70000; span += 23) {  // 1204-2736, every 92 days
+    const SpanBoundary b = spanBoundary(span);
+    for (int i = 0; i < constituentCount(); ++i) largest = std::max(largest, nodeCorrection(i, b.rules).f);
+  }
+  EXPECT_GT(largest, 1.5);
+  EXPECT_LT(largest, kLargestNodeFactor);
+  const Harmonics h = sampleHarmonics();
+  for (double t = 0.0; t < 400 * kSecondsPerDay; t += 0.7 * kSecondsPerDay) {
+    const Level l = levelAt(h, t);
+    EXPECT_LT(std::max({std::fabs(l.height), std::fabs(l.rate), std::fabs(l.acceleration)}), sumBound(h));
+  }
 }
 
 TEST(TideSum, AgreesWithThePlainSumAtAnyInstant) {

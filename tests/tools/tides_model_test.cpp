@@ -153,6 +153,18 @@ TEST(TidesModel, HarmonicsFile) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "zorval-tides: " + bad + ": unknown constituent \"QQ7\"\n");
   EXPECT_TRUE(r.out.empty());
+  // An amplitude whose sum is not a finite number is refused, not answered with infinite heights.
+  const std::string huge = (dir.path() / "huge.json").string();
+  std::ofstream(huge) << R"({"name":"My Pier","latitude":50.1,"longitude":-4.2,"timezone":"Europe/London",)"
+                         R"("harmonic_constituents":[{"name":"M2","amplitude":1e308,"phase":120}]})";
+  for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+           {"predict", "--harmonics", huge, "--from", "2027-03-01", "--format", "json"},
+           {"at", "--harmonics", huge, "--time", "2027-03-01T12:00Z"}}) {
+    const ToolRun refused = tides(command);
+    EXPECT_EQ(refused.status, 2) << command[0];
+    EXPECT_EQ(refused.err, "zorval-tides: " + huge + ": the amplitudes, datums or offsets are too large for its sum to be finite\n");
+    EXPECT_TRUE(refused.out.empty()) << refused.out;
+  }
 }
 
 // Crossings, their stretches and the calendar's "below" events; heights at steps.

@@ -1084,13 +1084,9 @@ TEST(TidesOutput, ALinkIsFollowedADanglingOneToo) {
 
 // SIGTERM while the output is being written: the temporary file goes, the old file stays. The
 // write is held by strace's fault injection (each write delayed at its start), so the signal
-// arrives while the temporary file exists, whatever the machine's load.
-TEST(TidesOutput, ASignalDuringTheWriteRemovesTheTemporaryFileAndKeepsTheOldOne) {
-#if defined(__SANITIZE_ADDRESS__)
-  // AddressSanitizer checks memory by writing it to a pipe, and the injected delay holds each
-  // of those writes too; its leak check cannot run under a tracer either.
-  GTEST_SKIP() << "not under AddressSanitizer: the write delay is injected by tracing";
-#endif
+// arrives while the temporary file exists, whatever the machine's load. Under nohup (SIGHUP
+// ignored when the program starts) a SIGHUP sent first changes nothing: SIGTERM still ends it.
+void signalDuringTheWrite(bool nohup) {
   testing::WorkDirectory dir;
   dir.write("out.json", "old");
   const std::string target = (dir.path() / "out.json").string();
@@ -1100,6 +1096,7 @@ TEST(TidesOutput, ASignalDuringTheWriteRemovesTheTemporaryFileAndKeepsTheOldOne)
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
     ::dup2(null, 2);
+    if (nohup) ::signal(SIGHUP, SIG_IGN);
     ::execlp("strace", "strace", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e", "inject=write:delay_enter=1000000",
              kTides.c_str(), "predict", "--method", "table", "--data", kFixture.c_str(), "--station", "Apia", "--days", "3660", "--format",
              "json", "--output", target.c_str(), static_cast<char*>(nullptr));
@@ -1122,6 +1119,10 @@ TEST(TidesOutput, ASignalDuringTheWriteRemovesTheTemporaryFileAndKeepsTheOldOne)
   }
   ASSERT_NE(program, 0);
   ASSERT_EQ(temporaries().size(), 1u);
+  // Both pending at once: the lower-numbered SIGHUP would be taken first.
+  if (nohup) {
+    ASSERT_EQ(::kill(program, SIGHUP), 0);
+  }
   ASSERT_EQ(::kill(program, SIGTERM), 0);
   int status = 0;
   ASSERT_EQ(::waitpid(tracer, &status, 0), tracer);
@@ -1130,6 +1131,22 @@ TEST(TidesOutput, ASignalDuringTheWriteRemovesTheTemporaryFileAndKeepsTheOldOne)
       << status;
   EXPECT_TRUE(temporaries().empty());
   EXPECT_EQ(dir.read("out.json"), "old");
+}
+
+TEST(TidesOutput, ASignalDuringTheWriteRemovesTheTemporaryFileAndKeepsTheOldOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer checks memory by writing it to a pipe, and the injected delay holds each
+  // of those writes too; its leak check cannot run under a tracer either.
+  GTEST_SKIP() << "not under AddressSanitizer: the write delay is injected by tracing";
+#endif
+  signalDuringTheWrite(false);
+}
+
+TEST(TidesOutput, ASignalIgnoredAtTheStartStaysIgnored) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "not under AddressSanitizer: the write delay is injected by tracing";
+#endif
+  signalDuringTheWrite(true);
 }
 
 // ---------------------------------------------------------------------------------------
