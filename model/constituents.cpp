@@ -22,7 +22,7 @@
 // the IHO's K1 and J1 factors, and with psi1 the IHO's phases (the XDO numbers give -90 degrees
 // where a table derived from compounds has +90; the IHO list's own RP1 and psi1 differ by half a
 // turn, as R2 - P1 and psi1 do). 3KM5 is 3 K1 + M2 as its name and XDO number say. eta2 is the IHO's own constituent; NOAA's KJ2 at the same speed is
-// the compound K1 + J1. MA2, MB2, 3L2, 3N2, M(KS)2 and eps2 take M2's factor (the IHO's
+// the compound K1 + J1. MSm takes Mm's factor and ups1 OO1's. MA2, MB2, 3L2, 3N2, M(KS)2 and eps2 take M2's factor (the IHO's
 // theoretical rule for MA2 and MB2, and its rule m for eps2).
 #include "model/constituents.h"
 
@@ -60,6 +60,7 @@ constexpr BasicRow kBasic[] = {
     {"Sa", {0, 0, 1, 0, 0, 0}, 0, R::none, S::schureman},
     {"Ssa", {0, 0, 2, 0, 0, 0}, 0, R::none, S::schureman},
     {"SA_KV", {0, 0, 1, 0, 0, -1}, 0, R::none, S::foreman},
+    {"MSm", {0, 1, -2, 1, 0, 0}, 0, R::mm, S::iho},
     {"Mm", {0, 1, 0, -1, 0, 0}, 0, R::mm, S::schureman},
     {"MSf", {0, 2, -2, 0, 0, 0}, 0, R::msf, S::schureman},
     {"Mf", {0, 2, 0, 0, 0, 0}, 0, R::mf, S::schureman},
@@ -86,6 +87,7 @@ constexpr BasicRow kBasic[] = {
     {"theta1", {1, 1, -1, 1, 0, 0}, -90, R::j1, S::iho},
     {"J1", {1, 1, 1, -1, 0, 0}, -90, R::j1, S::schureman},
     {"OO1", {1, 2, 1, 0, 0, 0}, -90, R::oo1, S::schureman},
+    {"ups1", {1, 3, 1, -1, 0, 0}, -90, R::oo1, S::iho},
     // Semidiurnal
     {"OQ2_KV", {2, -5, 2, 3, 0, 0}, 0, R::m2, S::foreman},
     {"eps2", {2, -5, 4, 1, 0, 0}, 0, R::m2, S::iho},
@@ -246,6 +248,7 @@ constexpr Alias kAliases[] = {
     {"MFM", "Mtm"},      {"M2(KS)2", "M2KS2"}, {"2SN(MK)2", "2SNMK2"}, {"2KM(SN)2", "2KMSN2"},
     {"2(MS)8", "2MS8"},  {"2(MN)8", "2MN8"},  {"2MNLS6", "2MLNS6"}, {"H1", "alpha2"},
     {"H2", "M(KS)2"},    {"GAM2", "gamma2"},  {"ETA2", "eta2"},
+    {"UPSILON1", "ups1"},
 };
 
 constexpr char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -274,7 +277,7 @@ constexpr bool termsResolve() {
   return true;
 }
 static_assert(termsResolve());
-static_assert(std::size(kBasic) == 51);     // astronomical constituents
+static_assert(std::size(kBasic) == 53);     // astronomical constituents
 static_assert(std::size(kCompound) == 96);  // compounds
 
 // One constituent, resolved: its V and its node factor as signed powers of rules.
