@@ -4,6 +4,8 @@
 ZORVAL_BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libsixel-dev zlib1g-dev
   libhowardhinnant-date-dev nlohmann-json3-dev libical-dev libcli11-dev tzdata libcairo2-dev libpng-dev libfreetype-dev fonts-dejavu-core liberfa-dev
   libboost-dev)
+# The harmonic analysis's least squares.
+ZORVAL_BUILD_PACKAGES+=(libeigen3-dev)
 ZORVAL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux
   clang libclang-rt-14-dev nodejs cups cups-client printer-driver-cups-pdf poppler-utils
   xterm xvfb x11-apps fonts-dejavu-core python3 strace util-linux mount)
