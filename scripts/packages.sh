@@ -11,6 +11,8 @@ ZORVAL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tm
   xterm xvfb x11-apps fonts-dejavu-core python3 strace util-linux mount)
 # The web tests' browser and the server's load test.
 ZORVAL_TEST_PACKAGES+=(chromium wrk)
+# The server's metrics read back by Prometheus' own parser.
+ZORVAL_TEST_PACKAGES+=(python3-prometheus-client)
 # npm comes with some Node.js installations; Debian packages it apart.
 if ! command -v npm >/dev/null 2>&1; then
   ZORVAL_TEST_PACKAGES+=(npm)

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -604,20 +607,20 @@ TEST(ServeProgram, StopEndsIdleConnectionsAtOnce) {
   ::close(fd);
 }
 
-// --connections 1: a second connection waits in the backlog while the first is open, and is
-// served once it ends.
-TEST(ServeProgram, ConnectionsBeyondTheLimitWaitTheirTurn) {
+// --connections 1: a second connection waits in the listening queue while the first is busy;
+// the first, a keep-alive connection waiting for its next request, then gives its place up (its
+// end is read), and the second is served.
+TEST(ServeProgram, AKeepAliveConnectionGivesItsPlaceUpWhenOthersWait) {
   Server server({"--connections", "1"});
   ASSERT_GT(server.port(), 0);
   const int first = server.connect();
   Server::send(first, "GET /icon.svg HTTP/1.1\r\nHost: localhost\r\n\r\n");
-  EXPECT_EQ(Server::readAnswer(first).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  const std::string kept = Server::readAnswer(first);
+  EXPECT_EQ(kept.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(kept.find("Connection: close"), std::string::npos) << "alone, the connection is kept";
   const int second = server.connect();
   Server::send(second, requestOf("GET", "/icon.svg"));
-  // No answer while the first is open (a wrong answer could come later than this; this wait can
-  // miss that fault, never report one that is not there).
-  pollfd waiting{second, POLLIN, 0};
-  EXPECT_EQ(::poll(&waiting, 1, 300), 0);
+  EXPECT_EQ(Server::readAll(first), "") << "the first connection ends, with nothing more sent";
   ::close(first);
   const std::string answer = Server::readAll(second);
   ::close(second);
@@ -661,6 +664,316 @@ TEST(ServeProgram, StopSignalsLetTheRequestInFlightFinish) {
     EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer.substr(0, 200);
     EXPECT_EQ(json::parse(answer.substr(answer.find("\r\n\r\n") + 4))["events"].size(), 11u);
   }
+}
+
+
+// The soft limit of descriptors raised to the hard one (as the server does); the soft limit.
+rlim_t raiseDescriptors() {
+  rlimit limit{};
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+  ::getrlimit(RLIMIT_NOFILE, &limit);
+  return limit.rlim_cur;
+}
+
+// A connected socket whose receive buffer is small, so that an answer it does not read stays in
+// the server.
+int narrowConnection(const Server& server) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int size = 4096;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
+// A value of /metrics: the sample named (with its labels, as written), -1 when absent.
+double metric(const Server& server, const std::string& sample) {
+  const std::string answer = server.exchange(requestOf("GET", "/metrics"));
+  const std::size_t at = answer.find("\n" + sample + " ");
+  return at == std::string::npos ? -1 : std::stod(answer.substr(at + sample.size() + 2));
+}
+
+// Waits until a sample of /metrics is what `good` wants (each look is a request).
+template <class Good>
+bool metricBecomes(const Server& server, const std::string& sample, Good good) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end) {
+    if (good(metric(server, sample))) return true;
+    pollfd none{-1, 0, 0};
+    ::poll(&none, 0, 20);
+  }
+  return false;
+}
+
+// Everything a connection gets, and whether it ended in a reset (not an orderly end).
+std::pair<std::string, bool> readToEnd(int fd) {
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      data.append(buffer, static_cast<std::size_t>(n));
+    } else {
+      return {data, n < 0 && errno == ECONNRESET};
+    }
+  }
+}
+
+std::size_t contentLength(const std::string& answer) {
+  const std::size_t at = answer.find("\r\nContent-Length: ");
+  return at == std::string::npos ? 0 : std::stoul(answer.substr(at + 18));
+}
+
+std::string bodyOf(const std::string& answer) {
+  const std::size_t at = answer.find("\r\n\r\n");
+  return at == std::string::npos ? std::string() : answer.substr(at + 4);
+}
+
+// 1,000 connections that send nothing and 64 that send a request a byte at a time hold no
+// place: a new request is answered within a second, three times. The slow senders are cut at
+// the read time (5 s from their first byte) and never answered; the silent ones end at the
+// idle time.
+TEST(ServeProgram, IdleAndTricklingConnectionsDoNotHoldANewRequestBack) {
+  if (raiseDescriptors() < 1300) GTEST_SKIP() << "fewer than 1,300 descriptors for the test";
+  Server server;
+  ASSERT_GT(server.port(), 0);
+  std::vector<int> idle, trickling;
+  for (int i = 0; i < 1000; ++i) idle.push_back(server.connect());
+  const auto firstBytes = std::chrono::steady_clock::now();
+  for (int i = 0; i < 64; ++i) {
+    trickling.push_back(server.connect());
+    Server::send(trickling.back(), "GET /icon.svg HTTP/1.1\r\nHost: local");
+  }
+  for (int probe = 0; probe < 3; ++probe) {
+    const auto began = std::chrono::steady_clock::now();
+    const std::string answer = server.exchange(requestOf("GET", "/icon.svg"));
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer.substr(0, 100);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(1)) << "probe " << probe;
+  }
+  // A byte from each slow sender, then a wait of up to 200 ms for what the server sends back
+  // (which should be only the end of the connection), until all are ended.
+  std::vector<bool> ended(trickling.size(), false);
+  std::size_t endedCount = 0;
+  std::chrono::steady_clock::duration firstEnd{};
+  while (endedCount < trickling.size() && std::chrono::steady_clock::now() - firstBytes < std::chrono::seconds(30)) {
+    std::vector<pollfd> open;
+    for (std::size_t i = 0; i < trickling.size(); ++i) {
+      if (ended[i]) continue;
+      ::send(trickling[i], "h", 1, MSG_NOSIGNAL);
+      open.push_back({trickling[i], POLLIN, 0});
+    }
+    ::poll(open.data(), open.size(), 200);
+    for (const pollfd& p : open) {
+      if (p.revents == 0) continue;
+      char c = 0;
+      const ssize_t n = ::read(p.fd, &c, 1);
+      EXPECT_LE(n, 0) << "a request sent in part was answered";
+      const std::size_t i = static_cast<std::size_t>(std::find(trickling.begin(), trickling.end(), p.fd) - trickling.begin());
+      ended[i] = true;
+      if (endedCount++ == 0) firstEnd = std::chrono::steady_clock::now() - firstBytes;
+    }
+  }
+  EXPECT_EQ(endedCount, trickling.size());
+  EXPECT_GE(firstEnd, std::chrono::milliseconds(4500)) << "cut before the read time";
+  for (int fd : idle) {
+    char c = 0;
+    EXPECT_LE(::read(fd, &c, 1), 0);  // ended by the server, nothing sent
+    ::close(fd);
+  }
+  for (int fd : trickling) ::close(fd);
+  EXPECT_EQ(metric(server, "zorval_http_open_connections"), 1);  // the one asking
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
+// With 10 MiB for answers: an answer above it is a 413 naming the limit; one client that does
+// not read holds 6 MiB, so a second such answer is a 503 with Retry-After until the first
+// client's write time runs out; that client's connection is then reset (a failure it sees, not
+// a short body ending in order), and the memory is free again.
+TEST(ServeProgram, AnswersWithinTheirMemoryAndUnreadAnswersReset) {
+  Server server({"--answer-memory", "10"});
+  ASSERT_GT(server.port(), 0);
+  const std::string sixty = "/api/extremes?id=noaa/8724580&from=2027-01-01&days=60&interval=1";  // 86,400 heights, about 6 MB
+  const std::string large = server.exchange(requestOf("GET", "/api/extremes?id=noaa/8724580&from=2027-01-01&days=120&interval=1"));
+  EXPECT_EQ(large.rfind("HTTP/1.1 413 ", 0), 0u) << large.substr(0, 200);
+  EXPECT_NE(bodyOf(large).find("more than the 10 MiB an answer holds"), std::string::npos) << bodyOf(large);
+  EXPECT_EQ(json::parse(bodyOf(large))["status"], 413);
+
+  const int unread = narrowConnection(server);
+  Server::send(unread, requestOf("GET", sixty));
+  ASSERT_TRUE(metricBecomes(server, "zorval_http_held_answer_bytes", [](double held) { return held > 5e6; }));
+  const std::string refused = server.exchange(requestOf("GET", sixty));
+  EXPECT_EQ(refused.rfind("HTTP/1.1 503 ", 0), 0u) << refused.substr(0, 200);
+  EXPECT_NE(refused.find("\r\nRetry-After: 5\r\n"), std::string::npos);
+  EXPECT_EQ(json::parse(bodyOf(refused))["status"], 503);
+  // The small answers still come.
+  EXPECT_EQ(server.exchange(requestOf("GET", "/api/station?id=noaa/8724580")).rfind("HTTP/1.1 200 ", 0), 0u);
+
+  ASSERT_TRUE(metricBecomes(server, "zorval_http_held_answer_bytes", [](double held) { return held == 0; }));
+  const auto [cut, reset] = readToEnd(unread);
+  ::close(unread);
+  EXPECT_TRUE(reset) << "an orderly end after " << cut.size() << " bytes";
+  EXPECT_LT(bodyOf(cut).size(), contentLength(cut));
+  const std::string whole = server.exchange(requestOf("GET", sixty));
+  EXPECT_EQ(whole.rfind("HTTP/1.1 200 ", 0), 0u) << whole.substr(0, 200);
+  EXPECT_EQ(bodyOf(whole).size(), contentLength(whole));
+  EXPECT_GT(contentLength(whole), 5'000'000u);
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
+// A client that reads an answer slowly but steadily (16 KB each 20 ms, through a 64 KB receive
+// buffer) for longer than the write time gets all of it: 10 MB, more than the kernel's buffers
+// hold, so that the server writes for as long as the client reads.
+TEST(ServeProgram, ASlowReaderGetsTheWholeAnswer) {
+  Server server;
+  ASSERT_GT(server.port(), 0);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int size = 65536;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  Server::send(fd, requestOf("GET", "/api/extremes?id=noaa/8724580&from=2027-01-01&days=90&interval=1"));
+  const auto began = std::chrono::steady_clock::now();
+  std::string answer;
+  char buffer[16384];
+  for (;;) {
+    pollfd pace{-1, 0, 0};
+    ::poll(&pace, 0, 20);  // the reader's pace
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  EXPECT_GT(std::chrono::steady_clock::now() - began, std::chrono::seconds(6)) << "read faster than the write time";
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 ", 0), 0u) << answer.substr(0, 200);
+  ASSERT_EQ(bodyOf(answer).size(), contentLength(answer));
+  EXPECT_EQ(json::parse(bodyOf(answer))["heights"].size(), 90u * 1440u);
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
+// SIGTERM while 40 requests wait in the listening queue (the server stopped, so that none is
+// taken before the signal): each is taken and answered in full, then the server ends (status 0)
+// and listens no more.
+TEST(ServeProgram, AStopAnswersTheConnectionsQueued) {
+  Server server;
+  ASSERT_GT(server.port(), 0);
+  ::kill(server.pid(), SIGSTOP);
+  std::vector<int> queued;
+  for (int i = 0; i < 40; ++i) {
+    queued.push_back(server.connect());
+    Server::send(queued.back(), requestOf("GET", "/api/extremes?id=noaa/8724580&from=2027-01-01&days=3"));
+  }
+  ::kill(server.pid(), SIGTERM);
+  ::kill(server.pid(), SIGCONT);
+  int whole = 0;
+  for (int fd : queued) {
+    const auto [answer, reset] = readToEnd(fd);
+    ::close(fd);
+    EXPECT_FALSE(reset);
+    if (answer.rfind("HTTP/1.1 200 ", 0) == 0 && bodyOf(answer).size() == contentLength(answer) &&
+        json::parse(bodyOf(answer))["events"].size() == 11u) {
+      ++whole;
+    }
+  }
+  EXPECT_EQ(whole, 40);
+  EXPECT_EQ(server.wait(), 0);
+  EXPECT_FALSE(server.accepts());
+}
+
+// The Host a request names: this server's (an address, localhost, a name allowed) or refused
+// (421), as a page of another origin reached by DNS rebinding sends; every answer dated.
+TEST(ServeProgram, TheHostIsThisServersAndAnswersAreDated) {
+  EXPECT_TRUE(hostAllowed("127.0.0.1:8080", "127.0.0.1", {}));
+  EXPECT_TRUE(hostAllowed("LocalHost", "127.0.0.1", {}));
+  EXPECT_TRUE(hostAllowed("[::1]:8080", "::1", {}));
+  EXPECT_TRUE(hostAllowed("tides.example.org.", "0.0.0.0", {"Tides.Example.org"}));
+  EXPECT_TRUE(hostAllowed("box:80", "box", {}));
+  for (const char* bad : {"evil.example", "evil.example:8080", "127.0.0.1.evil.example", "localhost:80x", "[::1", "", ":80"}) {
+    EXPECT_FALSE(hostAllowed(bad, "127.0.0.1", {"tides.example.org"})) << bad;
+  }
+  Server server({"--allow-host", "tides.example.org"});
+  ASSERT_GT(server.port(), 0);
+  struct Case {
+    std::string request;
+    int status;
+  };
+  const std::string path = "/api/station?id=noaa/8724580";
+  const std::vector<Case> cases = {
+      {"GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\nConnection: close\r\n\r\n", 200},
+      {"GET " + path + " HTTP/1.1\r\nHost: tides.example.org\r\nConnection: close\r\n\r\n", 200},
+      {"GET " + path + " HTTP/1.1\r\nHost: rebound.example\r\nConnection: close\r\n\r\n", 421},
+      {"GET " + path + " HTTP/1.1\r\nConnection: close\r\n\r\n", 400},
+      {"GET " + path + " HTTP/1.0\r\n\r\n", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    const std::string answer = server.exchange(c.request);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u) << answer.substr(0, 200);
+    if (c.status != 200) {
+      EXPECT_EQ(json::parse(bodyOf(answer))["status"], c.status);
+    }
+    // Date: an IMF-fixdate within a minute of now.
+    const std::size_t at = answer.find("\r\nDate: ");
+    ASSERT_NE(at, std::string::npos);
+    std::tm tm{};
+    const std::string date = answer.substr(at + 8, answer.find("\r\n", at + 8) - at - 8);
+    const char* end = ::strptime(date.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    ASSERT_NE(end, nullptr) << date;
+    EXPECT_EQ(*end, '\0') << date;
+    EXPECT_LT(std::abs(static_cast<double>(::timegm(&tm) - std::time(nullptr))), 60.0) << date;
+  }
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
+
+// /api/health and /api/ready, and /metrics read back by Prometheus' own parser (its Python
+// client): the requests counted by route and status, the histogram's count the sum of them.
+TEST(ServeProgram, HealthReadinessAndMetrics) {
+  if (testing::runTool("/usr/bin/python3", {"-c", "import prometheus_client.parser"}).status != 0) {
+    GTEST_SKIP() << "python3-prometheus-client (Debian) is not installed";
+  }
+  Server server;
+  ASSERT_GT(server.port(), 0);
+  EXPECT_EQ(json::parse(bodyOf(server.exchange(requestOf("GET", "/api/health"))))["status"], "alive");
+  const std::string ready = server.exchange(requestOf("GET", "/api/ready"));
+  EXPECT_EQ(ready.rfind("HTTP/1.1 200 ", 0), 0u);
+  EXPECT_EQ(json::parse(bodyOf(ready))["status"], "ready");
+  EXPECT_EQ(server.exchange(requestOf("GET", "/api/ready?x=1")).rfind("HTTP/1.1 400 ", 0), 0u);
+  EXPECT_EQ(server.exchange(requestOf("DELETE", "/metrics")).rfind("HTTP/1.1 405 ", 0), 0u);
+  for (int i = 0; i < 3; ++i) server.exchange(requestOf("GET", "/api/station?id=noaa/8724580"));
+  server.exchange(requestOf("GET", "/api/station?id=nobody/0"));
+  server.exchange(requestOf("GET", "/no/such/page"));
+  const std::string answer = server.exchange(requestOf("GET", "/metrics"));
+  EXPECT_NE(answer.find("\r\nContent-Type: text/plain; version=0.0.4"), std::string::npos);
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / ("serve-metrics-" + std::to_string(::getpid()));
+  std::ofstream(file) << bodyOf(answer);
+  const char* read = R"(import sys
+from prometheus_client.parser import text_string_to_metric_families
+for family in text_string_to_metric_families(open(sys.argv[1]).read()):
+    for s in family.samples:
+        labels = ",".join(f"{k}={v}" for k, v in sorted(s.labels.items()))
+        print(f"{family.type} {s.name} {labels} {s.value:g}")
+)";
+  const testing::ToolRun run = testing::runTool("/usr/bin/python3", {"-c", read, file.string()});
+  std::filesystem::remove(file);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string& out = run.out;
+  EXPECT_NE(out.find("counter zorval_http_requests_total route=/api/station,status=200 3\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("counter zorval_http_requests_total route=/api/station,status=404 1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("counter zorval_http_requests_total route=other,status=404 1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("counter zorval_http_requests_total route=/api/ready,status=400 1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("gauge zorval_http_open_connections  1\n"), std::string::npos) << out;
+  // Every request before this one, counted once in the histogram.
+  EXPECT_NE(out.find("histogram zorval_http_request_duration_seconds_count  9\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("histogram zorval_http_request_duration_seconds_bucket le=+Inf 9\n"), std::string::npos) << out;
+  EXPECT_EQ(server.stop(SIGTERM), 0);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ test("every route answers as the description says", async () => {
     const documented = operation.responses["200"].content;
     const type = response.headers.get("content-type").split(";")[0];
     assert.ok(type in documented, `${where}: ${type} is not among ${Object.keys(documented)}`);
-    assert.ok(response.headers.get("etag"), `${where}: no ETag`);
+    if (response.headers.get("cache-control") !== "no-store") assert.ok(response.headers.get("etag"), `${where}: no ETag`);
     assert.match(response.headers.get("content-security-policy"), /default-src 'none'/);
     const body = Buffer.from(await response.arrayBuffer());
     assert.ok(body.length > 0, `${where}: empty`);

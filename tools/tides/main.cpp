@@ -98,7 +98,8 @@ struct Arguments {
   // graph
   std::string width = "800", height = "400";
   // serve
-  std::string listen = "127.0.0.1:8080", connections = "64";
+  std::string listen = "127.0.0.1:8080", connections, answerMemory;
+  std::vector<std::string> allowHosts;
 };
 
 // --kind tide|current; empty when not given.
@@ -578,8 +579,14 @@ int main(int argc, char** argv) {
       app.add_subcommand("serve", "Serve the web page and the JSON API over HTTP until SIGTERM or SIGINT.");
   serveCommand->add_option("--listen", args.listen, "Where to listen (default 127.0.0.1:8080: this computer only)")
       ->type_name("ADDR:PORT");
-  serveCommand->add_option("--connections", args.connections, "Connections served at once, 1 to 1024 (default 64)")
+  serveCommand->add_option("--connections", args.connections,
+                           "Connections held open at once, 1 to 1000000 (default: as many as the descriptors allow)")
       ->type_name("N");
+  serveCommand->add_option("--answer-memory", args.answerMemory,
+                           "MiB of answers held until their clients read them, 1 to 65536 (default 512); one answer is at most 64 MiB")
+      ->type_name("MIB");
+  serveCommand->add_option("--allow-host", args.allowHosts, "A Host name answered besides the listening address's, as a proxy in front sends it (repeatable)")
+      ->type_name("NAME");
   serveCommand->add_option("--data", args.data, "The catalogue folder (default: the installed one, else ./data)")
       ->type_name("DIR");
 
@@ -631,7 +638,11 @@ int main(int argc, char** argv) {
       ServeOptions options;
       options.listen = args.listen;
       options.catalogue = findCatalogue(args.data);
-      options.connections = parseWhole(args.connections, "--connections", 1, 1024);
+      if (!args.connections.empty()) options.connections = parseWhole(args.connections, "--connections", 1, 1000000);
+      options.allowHosts = args.allowHosts;
+      if (!args.answerMemory.empty()) {
+        options.answerMemory = static_cast<std::size_t>(parseWhole(args.answerMemory, "--answer-memory", 1, 65536)) << 20;
+      }
       return serve(options);
     }
     if (graph->parsed()) {

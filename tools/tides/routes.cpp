@@ -43,20 +43,6 @@ std::string entityTag(const std::string& body) {
   return text;
 }
 
-// An HTTP date (RFC 9110 IMF-fixdate) of seconds since 1970-01-01 UTC.
-std::string httpDate(long long utcSeconds) {
-  const std::time_t t = static_cast<std::time_t>(utcSeconds);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  static constexpr const char* kDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  char text[40];
-  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday], tm.tm_mday, kMonths[tm.tm_mon],
-                tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return text;
-}
-
 // The common predict parameters: units, time, only, below, above; the range is the caller's.
 PredictQuery predictQuery(Parameters& p, const std::string& id) {
   PredictQuery q;
@@ -414,6 +400,19 @@ Reply answer(const Request& request, Service& service) {
 }
 
 }  // namespace
+
+std::string httpDate(long long utcSeconds) {
+  const std::time_t t = static_cast<std::time_t>(utcSeconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  static constexpr const char* kDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char text[40];
+  std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday], tm.tm_mday, kMonths[tm.tm_mon],
+                tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return text;
+}
 
 const std::vector<std::pair<std::string, std::string>>& securityHeaders() {
   static const std::vector<std::pair<std::string, std::string>> headers = {

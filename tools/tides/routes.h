@@ -30,6 +30,9 @@ struct Reply {
 // only, no sniffing of types, no framing, no referrer.
 const std::vector<std::pair<std::string, std::string>>& securityHeaders();
 
+// An HTTP date (RFC 9110 IMF-fixdate: "Mon, 04 Jan 2027 16:40:45 GMT") of seconds since 1970-01-01 UTC.
+std::string httpDate(long long utcSeconds);
+
 // The reply to a request. Never throws: a refused request is a JSON {"error", "status"}.
 Reply route(const Request& request, Service& service);
 
