@@ -13,6 +13,8 @@ ZORVAL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tm
 ZORVAL_TEST_PACKAGES+=(chromium wrk)
 # The server's metrics read back by Prometheus' own parser.
 ZORVAL_TEST_PACKAGES+=(python3-prometheus-client)
+# Replicas of the server behind a balancer.
+ZORVAL_TEST_PACKAGES+=(haproxy)
 # npm comes with some Node.js installations; Debian packages it apart.
 if ! command -v npm >/dev/null 2>&1; then
   ZORVAL_TEST_PACKAGES+=(npm)
