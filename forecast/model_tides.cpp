@@ -443,6 +443,14 @@ double parseInstant(const std::string& text, const std::string& option, const Mo
   return shown - shownOffsets(s, time, {first})[0] * 60.0;
 }
 
+void requireRangeInYears(const ModelStation& s, ModelTime time, double to) {
+  const double end = static_cast<double>(daysFromCivil(kLastYear + 1, 1, 1)) * 86400.0;
+  // The shown time of the range's last moment (its end is not in it).
+  if (to + shownOffsets(s, time, {to})[0] * 60.0 > end) {
+    throw Failure("the range ends after the year " + std::to_string(kLastYear));
+  }
+}
+
 std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, Format format, long long stamp) {
   // An event belongs to the range by its shown minute: one at 23:59:36 shows as 00:00 and falls in
   // the day that begins then, in exactly one of two ranges that meet there.

@@ -63,4 +63,10 @@ std::string modelAt(const ModelStation& station, double time, const std::string&
 double parseInstant(const std::string& text, const std::string& option, const ModelStation& station, ModelTime time,
                     bool* dateOnly = nullptr);
 
+// The rule of the years every range keeps (the table's days, the model's instants, the sky's
+// events): it lies in the years kFirstYear to kLastYear of the station's shown time, that is it
+// ends by 4000-01-01 0 h there (a date range's last day is at most 3999-12-31; it starts on or
+// after 1000-01-01 by parseInstant). `to` in seconds since 1970. Throws Failure.
+void requireRangeInYears(const ModelStation& station, ModelTime time, double to);
+
 }  // namespace zorval::tides

@@ -118,8 +118,43 @@ fs::path followLinks(fs::path path, const std::string& file) {
 
 }  // namespace
 
+std::string escapeControls(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool crlf = c == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+    if ((c < 0x20 && c != '\n' && c != '\t' && !crlf) || c == 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+      const auto next = static_cast<unsigned char>(text[++i]);
+      out += "\\u00";
+      out += kHex[next >> 4];
+      out += kHex[next & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string forTerminal(int fd, std::string_view text) {
+  return ::isatty(fd) ? escapeControls(text) : std::string(text);
+}
+
 void writeOutput(const std::string& content, const std::string& file) {
   if (file.empty() || file == "-") {
+    if (::isatty(STDOUT_FILENO)) {
+      const std::string shown = escapeControls(content);
+      if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() || std::fflush(stdout) != 0) {
+        throw Failure(std::string("cannot write the output: ") + std::strerror(errno));
+      }
+      return;
+    }
     if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0) {
       throw Failure(std::string("cannot write the output: ") + std::strerror(errno));
     }

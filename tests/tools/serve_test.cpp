@@ -275,6 +275,11 @@ TEST(ServeRoutes, BadRequestsAreRefusedInTheCommandLinesWords) {
       {"/api/extremes?id=noaa/8724580&days=99999999999", 400, "days must be from 1 to 3660, not \"99999999999\""},
       {"/api/extremes?id=noaa/8724580&from=2027-02-30", 400, "2027-02-30 is not a date (from)"},
       {"/api/extremes?id=noaa/8724580&from=0999-01-01", 400, "from: years 1000 to 3999 only, not 999"},
+      // The range ends by the end of 3999 in the station's time, as on the command line and for the sky.
+      {"/api/extremes?id=noaa/8724580&from=3999-12-30&days=10", 400, "the range ends after the year 3999"},
+      {"/api/extremes?id=noaa/8724580&from=3999-12-31T12:00&days=1&moon", 400, "the range ends after the year 3999"},
+      {"/api/extremes?id=noaa/ACT0091&from=3999-12-30&days=3", 400, "the range ends after the year 3999"},
+      {"/api/extremes?id=noaa/8724580&method=table&from=3999-12-30&days=3", 400, "the range ends after the year 3999"},
       {"/api/extremes?id=noaa/8724580&from=2027-01-05&to=2027-01-01", 400, "to 2027-01-01 is not after from"},
       {"/api/extremes?id=noaa/8724580&datum=XYZ", 400, "@datum"},
       {"/api/extremes?id=noaa/8724580&daylight=noon", 400,

@@ -1,5 +1,8 @@
 // zorval-tides on the continuous model, run as a program on the delivered catalogue (data/).
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -165,6 +168,93 @@ TEST(TidesModel, HarmonicsFile) {
     EXPECT_EQ(refused.err, "zorval-tides: " + huge + ": the amplitudes, datums or offsets are too large for its sum to be finite\n");
     EXPECT_TRUE(refused.out.empty()) << refused.out;
   }
+}
+
+// The years 1000 to 3999 are one rule on every path: a range ends by the end of 3999 in the
+// station's time (the table's days, the model's tides and currents), so that the sky, which
+// takes a week beyond either end, answers every range that is taken.
+TEST(TidesModel, TheYearsEndWith3999OnEveryPath) {
+  const std::string refused = "zorval-tides: the range ends after the year 3999\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {{"--id", "noaa/9447130", "--from", "3999-12-31", "--days", "1", "--moon", "--sun"}, true},
+      {{"--id", "noaa/9447130", "--from", "3999-12-25", "--to", "3999-12-31", "--moon"}, true},
+      {{"--id", "noaa/9447130", "--from", "3999-12-30", "--days", "10", "--moon"}, false},
+      {{"--id", "noaa/9447130", "--from", "3999-12-30", "--days", "3"}, false},
+      {{"--id", "noaa/9447130", "--from", "3999-12-31T12:00", "--days", "1"}, false},
+      {{"--id", "noaa/9447130", "--from", "3999-12-31", "--days", "1", "--time", "utc"}, true},
+      {{"--id", "noaa/9447130", "--method", "table", "--from", "3999-12-30", "--days", "3"}, false},
+      {{"--id", "noaa/ACT0091", "--from", "3999-12-31", "--days", "1"}, true},
+      {{"--id", "noaa/ACT0091", "--from", "3999-12-30", "--days", "3"}, false},
+      {{"--id", "noaa/9447130", "--from", "1000-01-01", "--days", "1", "--moon"}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"predict"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ToolRun r = tides(arguments);
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += a + " ";
+    if (c.taken) {
+      EXPECT_EQ(r.status, 0) << shown << r.err;
+      EXPECT_FALSE(r.out.empty()) << shown;
+    } else {
+      EXPECT_EQ(r.status, 2) << shown;
+      EXPECT_EQ(r.err, refused) << shown;
+    }
+  }
+}
+
+// Runs zorval-tides with standard output and standard error on a pseudo-terminal; returns all it
+// wrote there (read until the program closes it) and its status.
+ToolRun onTerminal(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin() + 1, {"--data", kData});
+  int master = -1;
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    std::vector<char*> argv = {const_cast<char*>(kTides.c_str())};
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(kTides.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ToolRun r;
+  if (child < 0) return r;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n > 0) r.out.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0 || (n < 0 && errno != EINTR)) break;  // EIO: the program has closed the terminal
+  }
+  ::close(master);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// Outside text (a station's name in a file, a name asked for) reaches a terminal with its
+// control characters escaped; written to a pipe or a file, the answer keeps its bytes.
+TEST(TidesModel, ControlCharactersAreEscapedOnATerminal) {
+  zorval::testing::WorkDirectory dir;
+  const std::string file = (dir.path() / "evil.json").string();
+  std::ofstream(file) << R"({"name":"Evil\u001b]0;owned\u0007 Pier\u009b2J\u007f","latitude":50.1,"longitude":-4.2,)"
+                         R"("timezone":"Europe/London","harmonic_constituents":[{"name":"M2","amplitude":2.0,"phase":120}]})";
+  const std::vector<std::string> at = {"at", "--harmonics", file, "--time", "utc"};
+  const ToolRun shown = onTerminal(at);
+  EXPECT_EQ(shown.status, 0) << shown.out;
+  EXPECT_NE(shown.out.find("Evil\\x1b]0;owned\\x07 Pier\\u009b2J\\x7f"), std::string::npos) << shown.out;
+  for (const char* raw : {"\x1b", "\x07", "\xc2\x9b", "\x7f"}) EXPECT_EQ(shown.out.find(raw), std::string::npos) << shown.out;
+  const ToolRun piped = tides(at);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_NE(piped.out.find("Evil\x1b]0;owned\x07 Pier\xc2\x9b" "2J\x7f"), std::string::npos) << piped.out;
+  // An error naming what was asked for, on standard error.
+  const ToolRun refused = onTerminal({"predict", "--station", "\x1b[2Jnowhere"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.out.find("\\x1b[2Jnowhere"), std::string::npos) << refused.out;
+  EXPECT_EQ(refused.out.find('\x1b'), std::string::npos) << refused.out;
 }
 
 // Crossings, their stretches and the calendar's "below" events; heights at steps.

@@ -11,6 +11,8 @@
 //
 // Errors: one line on standard error (an ambiguous name adds the stations it could mean, one a
 // line), status 2, nothing on standard output.
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -368,6 +370,7 @@ std::pair<double, double> modelRange(const Arguments& args, const CLI::App& pred
   if (to - from > kMaxRangeDays * 86400.0 + 1.0) {
     throw Failure("the range holds more than " + std::to_string(kMaxRangeDays) + " days");
   }
+  requireRangeInYears(station, time, to);
   return {from, to};
 }
 
@@ -479,7 +482,7 @@ std::string unknownCommand(int argc, char** argv) {
 
 void reportAmbiguous(const AmbiguousStation& ambiguous) {
   // The message, then the stations it means (the first kListedMatches of them).
-  std::fprintf(stderr, "zorval-tides: %s\n", ambiguous.what());
+  std::fprintf(stderr, "zorval-tides: %s\n", forTerminal(STDERR_FILENO, ambiguous.what()).c_str());
   const std::vector<Station>& stations = ambiguous.candidates;
   for (std::size_t i = 0; i < stations.size() && i < kListedMatches; ++i) {
     const Station* s = &stations[i];
@@ -487,8 +490,8 @@ void reportAmbiguous(const AmbiguousStation& ambiguous) {
     if (!s->region.empty() && s->region != s->country) place += ", " + s->region;
     if (!s->country.empty()) place += ", " + s->country;
     const std::string where = s->list.empty() ? "(no list)" : s->list + " #" + std::to_string(s->position);
-    std::fprintf(stderr, "  %s  %s%s  (%s)  id %s\n", where.c_str(), s->name.c_str(), place.c_str(), typeName(s->type),
-                 s->sourceId.c_str());
+    const std::string line = "  " + where + "  " + s->name + place + "  (" + typeName(s->type) + ")  id " + s->sourceId;
+    std::fprintf(stderr, "%s\n", forTerminal(STDERR_FILENO, line).c_str());
   }
   if (stations.size() > kListedMatches) std::fprintf(stderr, "  ... and %zu more\n", stations.size() - kListedMatches);
 }
@@ -618,11 +621,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "zorval-tides: \"%s\" is not a command; the commands are search, predict, at, now, graph and serve (see "
                    "zorval-tides --help)\n",
-                   word.c_str());
+                   forTerminal(STDERR_FILENO, word).c_str());
     } else if (!search->parsed() && !predict->parsed() && !atCommand->parsed() && !graph->parsed() && !serveCommand->parsed()) {
       std::fprintf(stderr, "zorval-tides: a command is needed: search, predict, at, graph or serve (see zorval-tides --help)\n");
     } else {
-      std::fprintf(stderr, "zorval-tides: %s (see zorval-tides --help)\n", e.what());
+      std::fprintf(stderr, "zorval-tides: %s (see zorval-tides --help)\n", forTerminal(STDERR_FILENO, e.what()).c_str());
     }
     return kFailure;
   }
@@ -676,7 +679,7 @@ int main(int argc, char** argv) {
     reportAmbiguous(ambiguous);
     return kFailure;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "zorval-tides: %s\n", e.what());
+    std::fprintf(stderr, "zorval-tides: %s\n", forTerminal(STDERR_FILENO, e.what()).c_str());
     return kFailure;
   }
   return 0;

@@ -114,6 +114,11 @@ std::pair<double, double> rangeOf(Parameters& p, const ModelStation& station, Mo
   } else {
     q.to = q.from + p.whole("days", 1, most, defaultDays) * 86400.0;
   }
+  try {
+    requireRangeInYears(station, q.time, q.to);
+  } catch (const Failure& failure) {
+    throw Refusal(400, failure.what());
+  }
   return {q.from, q.to};
 }
 
