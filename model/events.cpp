@@ -130,7 +130,10 @@ ZORVAL_VECTOR_CLONES void heightsAndTwoSteps(std::size_t n, double mean, double*
 // the same, to the bit, whatever range they serve.
 class GridSampler {
  public:
-  GridSampler(const Harmonics& harmonics, double stepHours) : harmonics_(harmonics), rotations_(harmonics, stepHours) {
+  // `year`, when given, holds the node factors of the yearly convention (the year's sum is sampled
+  // at every span asked for).
+  GridSampler(const Harmonics& harmonics, double stepHours, const YearNodes* year = nullptr)
+      : harmonics_(harmonics), rotations_(harmonics, stepHours), year_(year) {
     const std::size_t n = harmonics.terms.size();
     for (auto* v : {&zr_, &zi_, &rr_, &ri_, &c1r_, &c1i_, &c2r_, &c2i_, &c3r_, &c3i_}) v->resize(n);
   }
@@ -140,9 +143,8 @@ class GridSampler {
   // Points before `first` are stepped over, not summed, so every sample is the same however many
   // of the span are asked for.
   void sample(std::int64_t span, int first, int count, std::vector<Sample>& out) {
-    BoundaryTerms start =
-        haveEnd_ && end_.span == span ? std::move(end_) : boundaryTerms(harmonics_, spanBoundary(span));
-    end_ = boundaryTerms(harmonics_, spanBoundary(span + 1));
+    BoundaryTerms start = haveEnd_ && end_.span == span ? std::move(end_) : boundaryAt(span);
+    end_ = boundaryAt(span + 1);
     haveEnd_ = true;
     const SpanTerms t = spanTerms(harmonics_, start, end_);
     const std::size_t n = t.phase.size();
@@ -182,8 +184,13 @@ class GridSampler {
   double fourthBound() const { return fourthBound_; }
 
  private:
+  BoundaryTerms boundaryAt(std::int64_t span) const {
+    return year_ != nullptr ? boundaryTerms(harmonics_, *year_, span) : boundaryTerms(harmonics_, spanBoundary(span));
+  }
+
   const Harmonics& harmonics_;
   NominalRotations rotations_;
+  const YearNodes* year_;
   BoundaryTerms end_;
   bool haveEnd_ = false;
   double fourthBound_ = 0.0;
@@ -355,14 +362,18 @@ double searchStepHours(const Harmonics& harmonics) {
   return h;
 }
 
-Events findEvents(const Harmonics& harmonics, double from, double to, std::optional<double> level) {
+namespace {
+
+// The events of one sum (the continuous one, or one year's held sum) in [from, to).
+Events searchEvents(const Harmonics& harmonics, const YearNodes* year, double from, double to,
+                    std::optional<double> level) {
   Events found;
   if (!(to > from)) return found;
   // One sequence of grid points, every step from the start of the span of `from` to the first point at
   // or after `to`; each step is searched from the samples at its two ends.
   const double h = searchStepHours(harmonics);
   const int pointsPerSpan = static_cast<int>(kHoursPerSpan / h);
-  GridSampler sampler(harmonics, h);
+  GridSampler sampler(harmonics, h, year);
   std::vector<Sample> samples;
   Sample previous;
   double previousTime = 0.0;
@@ -398,6 +409,88 @@ Events findEvents(const Harmonics& harmonics, double from, double to, std::optio
   }
 }
 
+// How far from a year's boundary the two years' sums are searched, and how near the same event
+// of the two must be to be taken as one: an hour (a year's change of u moves an event by up to
+// about a quarter of an hour, K1's at a strongly diurnal station).
+constexpr double kYearSeamSeconds = 3600.0;
+
+// The events of the yearly convention: each year's sum over its own year, and where a boundary
+// falls between two events of the same kind that the two sums place within the seam of each
+// other, one of them. An event both sums place in the earlier year is the earlier year's, one
+// both place in the later year the later's, and one the two place on opposite sides of the
+// boundary (the earlier before it and the later after, or the other way round) the earlier
+// year's: none is lost or found twice. The years' sums are searched over the range widened by
+// the seam, so the answer inside the range does not depend on where the range starts.
+template <typename Event, typename KindOf>
+void mergeAtSeams(const std::vector<std::vector<Event>>& pieces, const std::vector<double>& starts, KindOf kindOf,
+                  double from, double to, std::vector<Event>& out) {
+  // keep[i][k]: event k of piece i stays. By default where it falls in its own year.
+  std::vector<std::vector<char>> keep(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    keep[i].resize(pieces[i].size());
+    for (std::size_t k = 0; k < pieces[i].size(); ++k) {
+      keep[i][k] = pieces[i][k].time >= starts[i] && pieces[i][k].time < starts[i + 1];
+    }
+  }
+  for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+    const double seam = starts[i + 1];
+    const std::vector<Event>& a = pieces[i];
+    const std::vector<Event>& b = pieces[i + 1];
+    std::vector<char> used(b.size(), 0);
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      if (std::fabs(a[k].time - seam) >= kYearSeamSeconds) continue;
+      // The nearest unpaired event of the same kind of the later year's sum.
+      std::size_t best = b.size();
+      for (std::size_t j = 0; j < b.size(); ++j) {
+        if (used[j] || kindOf(b[j]) != kindOf(a[k]) || std::fabs(b[j].time - seam) >= kYearSeamSeconds) continue;
+        const double gap = std::fabs(b[j].time - a[k].time);
+        if (gap < kYearSeamSeconds && (best == b.size() || gap < std::fabs(b[best].time - a[k].time))) best = j;
+      }
+      if (best == b.size()) continue;
+      used[best] = 1;
+      const bool later = a[k].time >= seam && b[best].time >= seam;
+      keep[i][k] = !later;
+      keep[i + 1][best] = later;
+    }
+  }
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    for (std::size_t k = 0; k < pieces[i].size(); ++k) {
+      const Event& e = pieces[i][k];
+      if (keep[i][k] && e.time >= from && e.time < to) out.push_back(e);
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Event& x, const Event& y) { return x.time < y.time; });
+}
+
+Events yearlyEvents(const Harmonics& harmonics, double from, double to, std::optional<double> level) {
+  Events found;
+  if (!(to > from)) return found;
+  const double wideFrom = from - kYearSeamSeconds, wideTo = to + kYearSeamSeconds;
+  std::vector<std::vector<Extreme>> extremes;
+  std::vector<std::vector<Crossing>> crossings;
+  std::vector<double> starts;
+  for (int y = yearOf(wideFrom); yearStartSeconds(y) < wideTo; ++y) {
+    const YearNodes year = yearNodes(harmonics, y);
+    const double lo = std::max(wideFrom, year.start - kYearSeamSeconds);
+    const double hi = std::min(wideTo, yearStartSeconds(y + 1) + kYearSeamSeconds);
+    Events e = searchEvents(harmonics, &year, lo, hi, level);
+    extremes.push_back(std::move(e.extremes));
+    crossings.push_back(std::move(e.crossings));
+    starts.push_back(year.start);
+  }
+  starts.push_back(yearStartSeconds(yearOf(wideFrom) + static_cast<int>(extremes.size())));
+  mergeAtSeams(extremes, starts, [](const Extreme& e) { return e.high; }, from, to, found.extremes);
+  mergeAtSeams(crossings, starts, [](const Crossing& c) { return c.rising; }, from, to, found.crossings);
+  return found;
+}
+
+}  // namespace
+
+Events findEvents(const Harmonics& harmonics, double from, double to, std::optional<double> level) {
+  if (harmonics.nodal == NodalConvention::year) return yearlyEvents(harmonics, from, to, level);
+  return searchEvents(harmonics, nullptr, from, to, level);
+}
+
 std::vector<Extreme> findExtremes(const Harmonics& harmonics, double from, double to) {
   return findEvents(harmonics, from, to).extremes;
 }
@@ -406,10 +499,15 @@ std::vector<Crossing> findCrossings(const Harmonics& harmonics, double level, do
   return findEvents(harmonics, from, to, level).crossings;
 }
 
-std::vector<double> heightsAtSteps(const Harmonics& harmonics, double from, double to, double stepSeconds) {
-  std::vector<double> heights;
-  if (!(stepSeconds > 0.0) || !(to > from)) return heights;
-  heights.reserve(static_cast<std::size_t>(std::ceil((to - from) / stepSeconds)));
+namespace {
+
+// Heights at from + k step below to, appended, of one sum (the continuous one, or a year's).
+void stepHeights(const Harmonics& harmonics, const YearNodes* year, double from, double to, double stepSeconds,
+                 std::vector<double>& heights) {
+  if (!(to > from)) return;
+  auto boundaryAt = [&](std::int64_t span) {
+    return year != nullptr ? boundaryTerms(harmonics, *year, span) : boundaryTerms(harmonics, spanBoundary(span));
+  };
   // Span by span: each term exact at the span's first step, then y(j+1) = p y(j) - q y(j-1), the
   // recurrence of a damped cosine (p = 2 Re r, q = |r|^2, r its complex factor a step).
   const double stepHours = stepSeconds / kSecondsPerHour;
@@ -418,15 +516,15 @@ std::vector<double> heightsAtSteps(const Harmonics& harmonics, double from, doub
   std::vector<double> previous(n), current(n), p(n), q(n);
   std::int64_t k = 0;
   std::int64_t span = spanOf(from);
-  BoundaryTerms start = boundaryTerms(harmonics, spanBoundary(span));
+  BoundaryTerms start = boundaryAt(span);
   while (true) {
     const double first = from + static_cast<double>(k) * stepSeconds;
     if (!(first < to)) break;
     while (spanOf(first) > span) {
       ++span;
-      start = boundaryTerms(harmonics, spanBoundary(span));
+      start = boundaryAt(span);
     }
-    BoundaryTerms end = boundaryTerms(harmonics, spanBoundary(span + 1));
+    BoundaryTerms end = boundaryAt(span + 1);
     const SpanTerms d = spanTerms(harmonics, start, end);
     const double spanStart = static_cast<double>(span) * kSecondsPerSpan;
     const double spanEnd = std::min(spanStart + kSecondsPerSpan, to);
@@ -461,6 +559,35 @@ std::vector<double> heightsAtSteps(const Harmonics& harmonics, double from, doub
     }
     ++span;
     start = std::move(end);
+  }
+}
+
+}  // namespace
+
+std::vector<double> heightsAtSteps(const Harmonics& harmonics, double from, double to, double stepSeconds) {
+  std::vector<double> heights;
+  if (!(stepSeconds > 0.0) || !(to > from)) return heights;
+  heights.reserve(static_cast<std::size_t>(std::ceil((to - from) / stepSeconds)));
+  if (harmonics.nodal != NodalConvention::year) {
+    stepHeights(harmonics, nullptr, from, to, stepSeconds, heights);
+    return heights;
+  }
+  // Each year's rows from its own sum: rows from + k step, k from the first at or after the
+  // year's start.
+  std::int64_t k = 0;
+  while (true) {
+    const double first = from + static_cast<double>(k) * stepSeconds;
+    if (!(first < to)) break;
+    const int y = yearOf(first);
+    const double end = std::min(to, yearStartSeconds(y + 1));
+    std::int64_t last = k;  // the first row at or after `end`
+    while (from + static_cast<double>(last) * stepSeconds < end) ++last;
+    const YearNodes year = yearNodes(harmonics, y);
+    const std::size_t before = heights.size();
+    stepHeights(harmonics, &year, first, from + static_cast<double>(last) * stepSeconds - 0.5 * stepSeconds,
+                stepSeconds, heights);
+    k += static_cast<std::int64_t>(heights.size() - before);
+    if (heights.size() == before) break;  // (cannot happen: the year holds `first`)
   }
   return heights;
 }

@@ -194,10 +194,17 @@ StationFile fromJson(const json& root) {
     }
   }
   requireFiniteSum(s);
+  s.harmonics.nodal = analysisConvention(s);
   return s;
 }
 
 }  // namespace
+
+NodalConvention analysisConvention(const StationFile& station) {
+  const bool noaa = station.id.rfind("noaa/", 0) == 0 || station.sourceName.find("NOAA") != std::string::npos ||
+                    station.sourceName.find("National Oceanic") != std::string::npos;
+  return noaa ? NodalConvention::year : NodalConvention::continuous;
+}
 
 StationRead parseStation(std::string_view content, std::string_view fileName) {
   StationRead result;

@@ -79,6 +79,14 @@ struct StationRead {
   std::string error;            // empty when read
 };
 
+// The node-factor convention the station's constants were analysed in, which its predictions
+// follow unless told otherwise: NOAA's yearly one for NOAA's stations (tides and currents: NOAA
+// analyses and predicts with f and u held at mid-year values over each calendar year); the
+// continuous one for every other source (TICON's least-squares analyses and the UTide analyses
+// of Kartverket's sets model the nodal modulation at each instant of the record). A station
+// read by parseStation has its harmonics.nodal set to it.
+NodalConvention analysisConvention(const StationFile& station);
+
 // Parses a station object. `fileName` names the file in error texts.
 StationRead parseStation(std::string_view json, std::string_view fileName);
 

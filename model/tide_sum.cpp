@@ -13,7 +13,71 @@ namespace {
 
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 
+// Days from 1970-01-01 to 1 January of a year (H. Hinnant's days_from_civil).
+std::int64_t daysToYear(std::int64_t year) {
+  const std::int64_t y = year - 1;  // January counts in the year before's era (March-based)
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + 306;  // 1 January: day 306 of a March year
+  return era * 146097 + doe - 719468;
+}
+
 }  // namespace
+
+const char* nodalName(NodalConvention convention) {
+  return convention == NodalConvention::year ? "year" : "continuous";
+}
+
+double yearStartSeconds(int year) { return static_cast<double>(daysToYear(year)) * kSecondsPerDay; }
+
+int yearOf(double unixSeconds) {
+  // 1970 + days / 365.2425 is within a year; the starts settle it.
+  int year = 1970 + static_cast<int>(std::floor(unixSeconds / (365.2425 * kSecondsPerDay)));
+  while (yearStartSeconds(year) > unixSeconds) --year;
+  while (yearStartSeconds(year + 1) <= unixSeconds) ++year;
+  return year;
+}
+
+double yearMiddleSeconds(int year) { return 0.5 * (yearStartSeconds(year) + yearStartSeconds(year + 1)); }
+
+YearlyArgument yearlyArgument(int index, int year) {
+  const RuleValues middle = ruleValues(astronomyAt(yearMiddleSeconds(year)));
+  const NodeCorrection c = nodeCorrection(index, middle);
+  return {c.f, reduceDegrees(equilibriumArgument(index, astronomyAt(yearStartSeconds(year))) + c.u)};
+}
+
+YearNodes yearNodes(const Harmonics& harmonics, int year) {
+  YearNodes y;
+  y.year = year;
+  y.start = yearStartSeconds(year);
+  const Astronomy start = astronomyAt(y.start);
+  const RuleValues middle = ruleValues(astronomyAt(yearMiddleSeconds(year)));
+  const std::size_t n = harmonics.terms.size();
+  y.f.resize(n);
+  y.argument.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const HarmonicTerm& term = harmonics.terms[k];
+    const NodeCorrection c = nodeCorrection(term.constituent, middle);
+    y.f[k] = c.f;
+    y.argument[k] = reduceDegrees(equilibriumArgument(term.constituent, start) + c.u) - term.phaseDegrees;
+  }
+  return y;
+}
+
+BoundaryTerms boundaryTerms(const Harmonics& harmonics, const YearNodes& year, std::int64_t span) {
+  BoundaryTerms b;
+  b.span = span;
+  const double hours = (static_cast<double>(span) * kSecondsPerSpan - year.start) / 3600.0;
+  const std::size_t n = harmonics.terms.size();
+  b.f = year.f;
+  b.argument.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    // The whole turns of V over the hours dropped first (V0 + speed t, t up to a year or so).
+    const double turn = constituent(harmonics.terms[k].constituent).speedDegreesPerHour * hours;
+    b.argument[k] = year.argument[k] + (turn - 360.0 * std::floor(turn / 360.0));
+  }
+  return b;
+}
 
 std::int64_t dayOf(double unixSeconds) { return static_cast<std::int64_t>(std::floor(unixSeconds / kSecondsPerDay)); }
 
@@ -101,7 +165,13 @@ double sumBound(const Harmonics& harmonics) {
 
 Level levelAt(const Harmonics& harmonics, double unixSeconds) {
   const std::int64_t span = spanOf(unixSeconds);
-  const SpanTerms d = spanTerms(harmonics, span);
+  SpanTerms d;
+  if (harmonics.nodal == NodalConvention::year) {
+    const YearNodes year = yearNodes(harmonics, yearOf(unixSeconds));
+    d = spanTerms(harmonics, boundaryTerms(harmonics, year, span), boundaryTerms(harmonics, year, span + 1));
+  } else {
+    d = spanTerms(harmonics, span);
+  }
   return evaluate(d, (unixSeconds - static_cast<double>(span) * kSecondsPerSpan) / 3600.0);
 }
 

@@ -1,6 +1,18 @@
 // The harmonic sum: the height of the tide and its rate at any instant.
 //
-// The node factors f and the arguments V + u of each constituent are computed at 0 h UTC of every
+// Two conventions for the node factors f and the corrections u (Harmonics::nodal):
+// - continuous: f and u follow the Moon's node through time (below). The convention of an
+//   analysis that modelled the nodal modulation at every instant of its record, as TICON's
+//   least-squares analyses and the UTide analyses of Kartverket's sets did.
+// - year: NOAA's. Each calendar year (UTC) holds f and u at the middle of the year, half the
+//   year's length after 1 January 00:00 UTC (2 July 12:00 in a common year, 2 July 00:00 in a
+//   leap year: the instant Schureman's yearly tables of f and u stand for), and takes V0 at
+//   1 January 00:00 UTC, V then running on at the constituent's own speed. The yearly values of
+//   NOAA's predictions as xtide-data tabulates them (V0 + u "for 1 January", u for mid-year in
+//   fact: with u at 1 January K1 differs from them by up to 1.8 degrees, with u at mid-year by
+//   under 0.01). The sum is then a plain sum of cosines within a year and steps at its ends.
+//
+// In the continuous convention the node factors f and the arguments V + u of each constituent are computed at 0 h UTC of every
 // fourth day counted from 1970-01-01 (a span); within a span V + u - G runs linearly and f
 // geometrically (a constant rate of growth) from one boundary's values to the next, so the sum is
 // continuous, needs no start-up window, and is the same whatever range is asked for. Geometric,
@@ -26,6 +38,11 @@ inline constexpr int kSpanDays = 4;
 inline constexpr double kSecondsPerSpan = kSpanDays * kSecondsPerDay;
 inline constexpr double kHoursPerSpan = kSpanDays * kHoursPerDay;
 
+// How the node factors and corrections move (see above).
+enum class NodalConvention : std::uint8_t { continuous, year };
+// "continuous" or "year", as the option and the outputs name them.
+const char* nodalName(NodalConvention convention);
+
 // One constituent of a station.
 struct HarmonicTerm {
   int constituent = 0;         // index in the constituent table
@@ -37,6 +54,7 @@ struct HarmonicTerm {
 struct Harmonics {
   std::vector<HarmonicTerm> terms;
   double meanLevel = 0.0;      // metres above the datum the heights are referred to
+  NodalConvention nodal = NodalConvention::continuous;
 };
 
 // The height and its first two derivatives at an instant.
@@ -78,6 +96,32 @@ struct BoundaryTerms {
 };
 BoundaryTerms boundaryTerms(const Harmonics& harmonics, const SpanBoundary& boundary);
 
+// Calendar years (UTC): 1 January 00:00 of a year in seconds since the Unix epoch, the year
+// holding an instant, and the middle of a year (half its length after its start).
+double yearStartSeconds(int year);
+int yearOf(double unixSeconds);
+double yearMiddleSeconds(int year);
+
+// A constituent's yearly values in NOAA's convention: f at the middle of the year and V0 + u,
+// V0 at 1 January 00:00 UTC and u at the middle of the year (degrees in [0, 360)).
+struct YearlyArgument {
+  double f = 1.0;
+  double argument = 0.0;
+};
+YearlyArgument yearlyArgument(int constituent, int year);
+
+// A station's terms held over one year: each term's f and V0 + u - G at the year's start.
+struct YearNodes {
+  int year = 0;
+  double start = 0.0;               // 1 January 00:00 UTC, seconds since the Unix epoch
+  std::vector<double> f;
+  std::vector<double> argument;     // degrees, V0 + u - G
+};
+YearNodes yearNodes(const Harmonics& harmonics, int year);
+// The boundary terms at the start of a span from a year's held values (V carried on at each
+// constituent's speed; the span may lie outside the year: the year's sum continued).
+BoundaryTerms boundaryTerms(const Harmonics& harmonics, const YearNodes& year, std::int64_t span);
+
 // The UTC day (days since 1970-01-01) holding an instant.
 std::int64_t dayOf(double unixSeconds);
 // The span (spans since 1970-01-01) holding an instant.
@@ -95,7 +139,8 @@ SpanTerms spanTerms(const Harmonics& harmonics, const BoundaryTerms& start, cons
 // `terms` (0 to kHoursPerSpan inclusive): one cos, one sin and one exp a term.
 Level evaluate(const SpanTerms& terms, double hoursIntoSpan);
 
-// The same at any instant (computes the span's terms first).
+// The same at any instant (computes the span's terms first; in the yearly convention from the
+// instant's own year).
 Level levelAt(const Harmonics& harmonics, double unixSeconds);
 
 // The largest node factor f of any constituent (2.29 over 1210-2790; a test checks the table

@@ -9,6 +9,8 @@ ZORVAL_BUILD_PACKAGES+=(libeigen3-dev)
 ZORVAL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux
   clang libclang-rt-14-dev nodejs cups cups-client printer-driver-cups-pdf poppler-utils
   xterm xvfb x11-apps fonts-dejavu-core python3 strace util-linux mount)
+# NOAA's yearly node factors and constants (a peer predictor's data, read through its library).
+ZORVAL_TEST_PACKAGES+=(libtcd-dev xtide-data)
 # The web tests' browser and the server's load test.
 ZORVAL_TEST_PACKAGES+=(chromium wrk)
 # The server's metrics read back by Prometheus' own parser.

@@ -49,6 +49,8 @@ std::vector<StationFile> sampleStations() {
   for (const nlohmann::json& s : all) {
     StationRead r = parseStation(s.dump(), "sample50.json");
     EXPECT_TRUE(r.station.has_value()) << r.error;
+    // The plain sum computes f and u at every sample: the continuous convention.
+    if (r.station) r.station->harmonics.nodal = NodalConvention::continuous;
     if (r.station) stations.push_back(*r.station);
   }
   return stations;

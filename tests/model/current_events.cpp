@@ -8,11 +8,14 @@
 //   current_events FROM_SECONDS DAYS FILE...
 // Or the velocity of one reference at steps, one a line (knots, to 1e-6):
 //   current_events --velocities FROM_SECONDS STEP_SECONDS COUNT FILE
+// Either form may begin with --nodal continuous|year: the node-factor convention in place of the
+// station's own (NOAA's stations predict in the yearly one).
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,8 @@ std::string referenceFile(const std::string& file, const std::string& id) {
   return (folder == std::string::npos ? std::string() : file.substr(0, folder + 1)) + rest + ".json";
 }
 
+std::optional<NodalConvention> nodal;  // --nodal, when given
+
 bool model(const std::string& file, CurrentModel& out) {
   const StationRead read = readStationFile(file);
   if (!read.station) {
@@ -56,12 +61,24 @@ bool model(const std::string& file, CurrentModel& out) {
     return false;
   }
   out = *m.model;
+  if (nodal) out.harmonics.nodal = *nodal;
   return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--nodal") {
+    const std::string name = argv[2];
+    if (name != "continuous" && name != "year") {
+      std::fprintf(stderr, "current_events: --nodal takes continuous or year\n");
+      return 2;
+    }
+    nodal = name == "year" ? NodalConvention::year : NodalConvention::continuous;
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 4) {
     std::fprintf(stderr, "usage: current_events FROM_SECONDS DAYS FILE...\n");
     return 2;

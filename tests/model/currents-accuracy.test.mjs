@@ -15,6 +15,9 @@
 //   its sum and added here: its own f and V + u (from a one-term prediction each day, as it
 //   corrects once a day) less p, with Q put back in the quadrant of P.
 //
+// The predictor moves f and u through time (it corrects once a day): the model is run in its
+// continuous convention (--nodal continuous), not the yearly one of NOAA's own predictions.
+//
 // ZORVAL_CURRENT_EVENTS: the current_events program. ZORVAL_CURRENTS_SAMPLE=small: every 8th
 // station (the sanitizer build). ZORVAL_CURRENTS_REPORT=FILE: also write the report (markdown).
 import { test } from 'node:test';
@@ -56,7 +59,7 @@ function references(small) {
 function modelEvents(files) {
   const program = process.env.ZORVAL_CURRENT_EVENTS;
   assert.ok(program, 'ZORVAL_CURRENT_EVENTS names the current_events program');
-  const out = execFileSync(program, [String(FROM / 1000), String(DAYS), ...files], { maxBuffer: 1 << 28 }).toString();
+  const out = execFileSync(program, ['--nodal', 'continuous', String(FROM / 1000), String(DAYS), ...files], { maxBuffer: 1 << 28 }).toString();
   const events = new Map();
   for (const line of out.trim().split('\n')) {
     const f = line.split(' ');
@@ -132,7 +135,7 @@ function sampled(station, start, count, m1) {
 // The model's velocity every minute from `start`.
 function modelSamples(file, start, count) {
   const out = execFileSync(process.env.ZORVAL_CURRENT_EVENTS,
-    ['--velocities', String(start / 1000), '60', String(count), file], { maxBuffer: 1 << 26 }).toString();
+    ['--nodal', 'continuous', '--velocities', String(start / 1000), '60', String(count), file], { maxBuffer: 1 << 26 }).toString();
   const v = Float64Array.from(out.trim().split('\n'), Number);
   assert.equal(v.length, count, file);
   return v;
