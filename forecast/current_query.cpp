@@ -60,6 +60,7 @@ CurrentHeading headingOf(const CurrentSource& source, ModelTime time, double at)
   h.latitude = source.station.latitude;
   h.longitude = source.station.longitude;
   h.times = timesText(shownStation(source), time, at);
+  h.nodal = source.reference.harmonics.nodal;
   h.floodDirection = source.directions.flood;
   h.ebbDirection = source.directions.ebb;
   h.source = source.station.sourceName.empty() ? std::string("source not named") : source.station.sourceName;

@@ -213,6 +213,9 @@ std::string heading(const ModelStation& s, const model::TideFrame& f, ModelTime 
   if (s.distanceKm) out += ", " + hundredths(*s.distanceKm) + " km away";
   out += "\nHeights in " + unitName(f) + " above " + f.datum + " (" + f.datum + " is " + hundredths(f.datumBelowMsl) +
          " " + unitName(f) + " below mean sea level); times in " + timesName(s, time, standard) + "\n";
+  out += f.nodal == model::NodalConvention::year
+             ? "Node factors held over each calendar year, as NOAA predicts (--nodal year)\n"
+             : "Node factors moving continuously with the Moon's node (--nodal continuous)\n";
   return out + std::string(kNotice) + "\n\n";
 }
 
@@ -229,6 +232,7 @@ ordered_json stationJson(const ModelStation& s, const model::TideFrame& f) {
   datum["below_msl"] = rounded(f.datumBelowMsl);
   j["datum"] = datum;
   j["units"] = unitName(f);
+  j["nodal"] = model::nodalName(f.nodal);
   return j;
 }
 

@@ -121,6 +121,11 @@ std::string notFinite(const StationFile& s) {
 
 }  // namespace
 
+void useNodal(TideStation& station, NodalConvention nodal) {
+  station.station.harmonics.nodal = nodal;
+  if (station.reference) station.reference->harmonics.nodal = nodal;
+}
+
 bool stationUsesFeet(const StationFile& station) {
   return station.id.rfind("noaa/", 0) == 0 || station.sourceName.find("NOAA") != std::string::npos ||
          station.sourceName.find("National Oceanic") != std::string::npos;
@@ -163,6 +168,7 @@ std::optional<TidePrediction> predictTides(const TideStation& t, const TideReque
   const double unit = frame->feet ? kMetresPerFoot : 1.0;
   TidePrediction out;
   out.frame = *frame;
+  out.frame.nodal = src->harmonics.nodal;
   // From 0 h UTC of the first day, so that each day's ordinals do not depend on the range.
   const double dayStart = static_cast<double>(dayOf(request.from)) * kSecondsPerDay;
   for (const Extreme& e : request.extremes ? extremesIn(t, *src, dayStart, request.to) : std::vector<Extreme>{}) {

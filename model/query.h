@@ -53,6 +53,7 @@ struct TideFrame {
   std::string datum;                // the datum the heights are above, e.g. "MLLW"
   double datumBelowMsl = 0.0;       // mean sea level above that datum, in the units
   bool feet = false;                // heights in feet (else metres)
+  NodalConvention nodal = NodalConvention::continuous;  // of the sum the answer comes from
 };
 
 struct TidePrediction {
@@ -76,6 +77,10 @@ struct TideNow {
 struct TideQueryError {
   std::string message;
 };
+
+// The node factors' convention the station's sums use (and its reference's), in place of the
+// one its source analysed in.
+void useNodal(TideStation& station, NodalConvention nodal);
 
 // The units a station's heights default to: feet where the source publishes in feet (NOAA),
 // metres elsewhere.

@@ -71,6 +71,12 @@ std::string positionText(double latitude, double longitude) {
          (longitude < 0 ? " W" : " E");
 }
 
+std::string nodalText(model::NodalConvention nodal) {
+  return nodal == model::NodalConvention::year
+             ? "node factors held over each calendar year, as NOAA predicts (--nodal year)"
+             : "node factors moving continuously with the Moon's node (--nodal continuous)";
+}
+
 std::string headingText(const CurrentHeading& h, SpeedUnit unit) {
   std::string out = "Station:   " + h.name + " (current, " + (h.referenceId.empty() ? "reference" : "subordinate") +
                     "), id " + h.id;
@@ -83,6 +89,7 @@ std::string headingText(const CurrentHeading& h, SpeedUnit unit) {
   if (!h.floodDirection && !h.ebbDirection) out += "   Directions not given";
   out += "   Speeds in " + std::string(speedUnitText(unit)) + "\n";
   out += "Times:     " + h.times + "\n";
+  out += "Nodal:     " + nodalText(h.nodal) + "\n";
   return out;
 }
 
@@ -99,6 +106,7 @@ ordered_json headingJson(const CurrentHeading& h) {
   j["ebb_direction"] = h.ebbDirection ? ordered_json(*h.ebbDirection) : ordered_json(nullptr);
   j["source"] = h.source;
   if (h.distanceKm) j["distance_km"] = rounded(*h.distanceKm, 2);
+  j["nodal"] = model::nodalName(h.nodal);
   return j;
 }
 

@@ -34,6 +34,7 @@ struct CurrentHeading {
   std::optional<double> floodDirection, ebbDirection;  // degrees true
   std::string source;          // the data's source and licence
   std::optional<double> distanceKm;  // from the position asked for, when found by --near
+  model::NodalConvention nodal = model::NodalConvention::continuous;  // of the sum predicted
 };
 
 // A current's events over a range of days.

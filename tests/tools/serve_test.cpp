@@ -156,6 +156,12 @@ TEST(ServeRoutes, AnswersAreTheCommandLinesOwn) {
             cli({"at", "2027-01-01T12:00", "--id", kKeyWest, "--time", "local", "--format", "json"}));
   EXPECT_EQ(get("/api/extremes?id=noaa/8724580&from=2027-08-20&days=3&method=table&moon").body,
             cli({"predict", "--method", "table", "--id", kKeyWest, "--from", "2027-08-20", "--days", "3", "--moon", "--format", "json"}));
+  // The node factors' convention given in place of the station's own.
+  EXPECT_EQ(get("/api/extremes?id=noaa/8724580&from=2027-01-01&days=2&nodal=continuous").body,
+            cli({"predict", "--id", kKeyWest, "--from", "2027-01-01", "--days", "2", "--nodal", "continuous", "--format", "json"}));
+  EXPECT_EQ(get("/api/at?id=noaa/ACT0091&at=2027-01-01T12:00&nodal=continuous").body,
+            cli({"at", "2027-01-01T12:00", "--id", "noaa/ACT0091", "--nodal", "continuous", "--format", "json"}));
+  EXPECT_EQ(get("/api/extremes?id=noaa/8724580&days=2&nodal=weekly").status, 400);
   // A current station: slack water and the greatest flood and ebb, and its velocity at steps.
   EXPECT_EQ(get("/api/extremes?id=noaa/ACT0091&from=2027-01-01&days=2&only=slack").body,
             cli({"predict", "--id", "noaa/ACT0091", "--from", "2027-01-01", "--days", "2", "--only", "slack", "--format", "json"}));

@@ -70,6 +70,45 @@ TEST(TidesModel, TheSameEventFromAnyStart) {
 }
 
 // at: rising between a low and the next high, falling between a high and the next low.
+// The node factors' convention: NOAA's stations (tides and currents) hold them over the year, the
+// others move them; --nodal chooses; the heading and the JSON say which; a year's first events
+// move by a minute or two between the two.
+TEST(TidesModel, NodalConventionByStationAndOption) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* nodal;
+  } cases[] = {
+      {{"--id", "noaa/9447130"}, "year"},
+      {{"--id", "noaa/9447130", "--nodal", "continuous"}, "continuous"},
+      {{"--id", "noaa/9447130", "--nodal", "year"}, "year"},
+      {{"--id", "noaa/ACT0091"}, "year"},
+      {{"--id", "noaa/ACT0091", "--nodal", "continuous"}, "continuous"},
+      {{"--station", "Aasiaat"}, "continuous"},
+      {{"--station", "Aasiaat", "--nodal", "year"}, "year"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"predict", "--from", "2027-01-01", "--days", "1"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    SCOPED_TRACE(arguments[6] + " " + (c.arguments.size() > 2 ? c.arguments[3] : ""));
+    const ToolRun text = tides(arguments);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find(std::string(c.nodal) == "year" ? "held over each calendar year" : "moving continuously"),
+              std::string::npos) << text.out;
+    arguments.insert(arguments.end(), {"--format", "json"});
+    const ToolRun j = tides(arguments);
+    ASSERT_EQ(j.status, 0) << j.err;
+    EXPECT_EQ(json::parse(j.out)["station"]["nodal"], c.nodal);
+  }
+  EXPECT_NE(eventLines(predictJson({"--id", "noaa/9447130", "--from", "2027-01-01", "--days", "1"})),
+            eventLines(predictJson({"--id", "noaa/9447130", "--from", "2027-01-01", "--days", "1", "--nodal", "continuous"})));
+  const ToolRun bad = tides({"predict", "--id", "noaa/9447130", "--nodal", "weekly"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "zorval-tides: --nodal must be year or continuous, not \"weekly\"\n");
+  EXPECT_TRUE(bad.out.empty());
+  const ToolRun table = tides({"predict", "--method", "table", "--id", "noaa/9447130", "--nodal", "year"});
+  EXPECT_EQ(table.status, 2);
+}
+
 TEST(TidesModel, AtOnARisingAndAFallingMoment) {
   const json day = predictJson({"--id", "noaa/9447130", "--from", "2027-02-09", "--days", "1", "--time", "utc"});
   ASSERT_GE(day["events"].size(), 3u);
@@ -300,7 +339,7 @@ TEST(TidesModel, StepsInLocalTimeAcrossAChangeOfOffset) {
   const std::vector<std::string> utcRows = rows("utc", "csv"), localRows = rows("local", "csv"), textRows = rows("local", "text");
   ASSERT_EQ(utcRows.size(), 1u + 46u);  // 12:00 PST to 12:00 PDT is 23 hours
   ASSERT_EQ(localRows.size(), utcRows.size());
-  std::vector<std::string> textHeights(textRows.begin() + 4, textRows.end());  // after the heading
+  std::vector<std::string> textHeights(textRows.begin() + 5, textRows.end());  // after the heading
   ASSERT_EQ(textHeights.size(), utcRows.size() - 1);
   static const char* kWeekdays[] = {"Sat", "Sun"};
   for (std::size_t k = 1; k < utcRows.size(); ++k) {

@@ -94,6 +94,7 @@ struct Arguments {
   std::string station, id, from, to, time = "station", only, units = "ft", below, above, days, daylight, coefficientAbove;
   bool moon = false, sun = false;
   std::string method = "model", datum, level, interval, harmonics, nearPosition;
+  std::string nodal;  // predict, at: "year" or "continuous"
   std::string kind;  // search, predict, at: "tide" or "current"
   // at
   std::string at;
@@ -109,6 +110,20 @@ std::string parseKind(const Arguments& args, const CLI::App& command) {
   if (command.count("--kind") == 0) return {};
   if (args.kind != "tide" && args.kind != "current") throw Failure("--kind must be tide or current, not \"" + args.kind + "\"");
   return args.kind;
+}
+
+// --nodal year|continuous on the stations of a model query, in place of their sources' own.
+std::optional<zorval::model::NodalConvention> parseNodal(const Arguments& args, const CLI::App& command) {
+  if (command.count("--nodal") == 0) return std::nullopt;
+  if (args.nodal == "year") return zorval::model::NodalConvention::year;
+  if (args.nodal == "continuous") return zorval::model::NodalConvention::continuous;
+  throw Failure("--nodal must be year or continuous, not \"" + args.nodal + "\"");
+}
+void useNodal(ModelStation& station, std::optional<zorval::model::NodalConvention> nodal) {
+  if (nodal) zorval::model::useNodal(station.tide, *nodal);
+}
+void useNodal(CurrentSource& current, std::optional<zorval::model::NodalConvention> nodal) {
+  if (nodal) current.reference.harmonics.nodal = *nodal;
 }
 
 // The station --id (byId) or else --station names, of `kind` when given; a name several stations
@@ -407,7 +422,11 @@ std::string modelPredict(const Arguments& args, const CLI::App& predict, Format 
   const auto given = [&](const char* option) { return predict.count(option) > 0; };
   if (given("--days") && given("--to")) throw Failure("give --days or --to, not both");
   std::optional<Catalogue> catalogue;
-  if (std::optional<CurrentSource> current = currentStationOf(args, predict, catalogue)) return currentPredict(args, predict, *current, format);
+  const std::optional<zorval::model::NodalConvention> nodal = parseNodal(args, predict);
+  if (std::optional<CurrentSource> current = currentStationOf(args, predict, catalogue)) {
+    useNodal(*current, nodal);
+    return currentPredict(args, predict, *current, format);
+  }
   ModelPredictQuery query;
   // The sky at the station's position (a --harmonics file's own): --moon gives the moon's rising
   // and setting and its principal phases.
@@ -415,6 +434,7 @@ std::string modelPredict(const Arguments& args, const CLI::App& predict, Format 
   query.sky.moon = args.moon;
   if (given("--daylight")) query.sky.daylight = parseDaylight(args.daylight);
   ModelStation station = modelStation(args, predict, catalogue);
+  useNodal(station, nodal);
   query.time = modelTime(args.time);
   query.units = modelUnits(args, predict);
   query.datum = args.datum;
@@ -447,8 +467,10 @@ std::string modelPredict(const Arguments& args, const CLI::App& predict, Format 
 
 std::string modelAtCommand(const Arguments& args, const CLI::App& at, Format format) {
   std::optional<Catalogue> catalogue;
+  const std::optional<zorval::model::NodalConvention> nodal = parseNodal(args, at);
   if (std::optional<CurrentSource> current = currentStationOf(args, at, catalogue)) {
     refuseTideOptions(at, *current);
+    useNodal(*current, nodal);
     CurrentQuery query;
     query.time = modelTime(args.time);
     query.unit = speedUnit(args, at);
@@ -457,6 +479,7 @@ std::string modelAtCommand(const Arguments& args, const CLI::App& at, Format for
     return currentStateText(currentState(*current, query, instant), format);
   }
   ModelStation station = modelStation(args, at, catalogue);
+  useNodal(station, nodal);
   const ModelTime time = modelTime(args.time);
   const double instant = args.at.empty() || args.at == "now" ? static_cast<double>(std::time(nullptr))
                                                              : parseInstant(args.at, "TIME", station, time);
@@ -547,6 +570,8 @@ int main(int argc, char** argv) {
       ->type_name("LAT,LON");
   predict->add_option("--harmonics", args.harmonics, "A station of your own: one JSON station object in the tide database's shape (a current station's too)")
       ->type_name("FILE");
+  predict->add_option("--nodal", args.nodal, "year (NOAA's: node factors held over each calendar year, the default for NOAA's stations) or continuous (the default for the others)")
+      ->type_name("year|continuous");
   predict->add_option("--kind", args.kind, "tide or current: the station named is of that kind (--near: the nearest of that kind)")
       ->type_name("tide|current");
 
@@ -562,6 +587,8 @@ int main(int argc, char** argv) {
   atCommand->add_option("--datum", args.datum, "Heights above this datum (default the chart datum)")->type_name("NAME");
   atCommand->add_option("--units", args.units, "ft or m (default the station's own); a current station: kn (default) or m/s")->type_name("ft|m|kn|m/s");
   atCommand->add_option("--time", args.time, "station (standard time, the default), utc, or local")->type_name("station|utc|local");
+  atCommand->add_option("--nodal", args.nodal, "year or continuous: the node factors' convention (default the station's source's)")
+      ->type_name("year|continuous");
   atCommand->add_option("--kind", args.kind, "tide or current: the station named is of that kind (--near: the nearest of that kind)")
       ->type_name("tide|current");
 
@@ -665,7 +692,7 @@ int main(int argc, char** argv) {
     } else if (args.method == "model") {
       content = modelPredict(args, *predict, format);
     } else if (args.method == "table") {
-      for (const char* option : {"--datum", "--level", "--interval", "--near", "--harmonics"}) {
+      for (const char* option : {"--datum", "--level", "--interval", "--near", "--harmonics", "--nodal"}) {
         if (predict->count(option) > 0) throw Failure(std::string(option) + " goes with the model (--method model)");
       }
       const PredictQuery query = predictQuery(args, *predict);

@@ -122,6 +122,20 @@ std::pair<double, double> rangeOf(Parameters& p, const ModelStation& station, Mo
   return {q.from, q.to};
 }
 
+// nodal=year|continuous: the node factors' convention in place of the station's source's.
+std::optional<model::NodalConvention> nodalOf(Parameters& p) {
+  const std::optional<std::string> n = p.text("nodal");
+  if (!n) return std::nullopt;
+  if (*n != "year" && *n != "continuous") throw Refusal(400, "nodal must be year or continuous, not \"" + *n + "\"");
+  return *n == "year" ? model::NodalConvention::year : model::NodalConvention::continuous;
+}
+void useNodal(ModelStation& station, Parameters& p) {
+  if (const std::optional<model::NodalConvention> n = nodalOf(p)) model::useNodal(station.tide, *n);
+}
+void useNodal(CurrentSource& current, Parameters& p) {
+  if (const std::optional<model::NodalConvention> n = nodalOf(p)) current.reference.harmonics.nodal = *n;
+}
+
 // The model's predict parameters, as predict reads its options: time, units (default the
 // station's own), datum, only, below, above, level, interval; the range from `from` (a date or a
 // date and time; default today) for `days` (at most `most`) or to `to`.
@@ -271,8 +285,9 @@ Reply answer(const Request& request, Service& service) {
       p.finish();
       return {200, kJson, service.prediction(q, Format::json, request.nowUtcSeconds), {{"Cache-Control", "no-cache"}}};
     }
-    if (const std::optional<CurrentSource> current = service.currentSource(id)) {
+    if (std::optional<CurrentSource> current = service.currentSource(id)) {
       // A current station: slack water and the greatest flood and ebb, as predict gives them.
+      useNodal(*current, p);
       const CurrentQuery q = currentQueryOf(p, *current, request.today, 7, kMaxRangeDays);
       const std::optional<int> interval = p.text("interval") ? std::optional<int>(p.whole("interval", 1, 1440, 60)) : std::nullopt;
       p.finish();
@@ -293,7 +308,8 @@ Reply answer(const Request& request, Service& service) {
       }
       return {200, kJson, std::move(body), {{"Cache-Control", "no-cache"}}};
     }
-    const ModelStation station = service.modelStation(id);
+    ModelStation station = service.modelStation(id);
+    useNodal(station, p);
     const ModelPredictQuery q = modelQuery(p, station, request.today, 7, kMaxRangeDays);
     p.finish();
     return {200, kJson, service.modelPredict(station, q, Format::json, request.nowUtcSeconds), {{"Cache-Control", "no-cache"}}};
@@ -303,8 +319,9 @@ Reply answer(const Request& request, Service& service) {
     const std::string id = p.required("id");
     const std::string time = p.choice("time", {"station", "utc", "local"});
     const ModelTime clock = time == "utc" ? ModelTime::utc : time == "local" ? ModelTime::local : ModelTime::station;
-    if (const std::optional<CurrentSource> current = service.currentSource(id)) {
+    if (std::optional<CurrentSource> current = service.currentSource(id)) {
       // A current station: flooding or ebbing, how fast, and the next slack, as at answers.
+      useNodal(*current, p);
       if (p.text("datum")) throw Refusal(400, "datum goes with tide stations; " + current->station.name + " is a current station");
       CurrentQuery q;
       q.time = clock;
@@ -321,7 +338,8 @@ Reply answer(const Request& request, Service& service) {
         throw Refusal(400, failure.what());
       }
     }
-    const ModelStation station = service.modelStation(id);
+    ModelStation station = service.modelStation(id);
+    useNodal(station, p);
     model::Units units = model::Units::stationDefault;
     if (const std::optional<std::string> u = p.text("units")) {
       if (*u != "ft" && *u != "m") throw Refusal(400, "units must be ft or m, not \"" + *u + "\"");
@@ -346,9 +364,10 @@ Reply answer(const Request& request, Service& service) {
     for (const char* notHere : {"from", "to", "interval"}) {
       if (p.text(notHere)) throw Refusal(400, std::string("a calendar starts today and takes days, not ") + notHere);
     }
-    if (const std::optional<CurrentSource> current = service.currentSource(id)) {
+    if (std::optional<CurrentSource> current = service.currentSource(id)) {
       // A current station: one event each slack, greatest flood and ebb (only=slack: the
       // divers' calendar), as predict --format ics gives them.
+      useNodal(*current, p);
       const CurrentQuery q = currentQueryOf(p, *current, request.today, 60, kMaxCalendarDays);
       p.finish();
       const long long stamp = request.today * 86400;
@@ -365,7 +384,8 @@ Reply answer(const Request& request, Service& service) {
       r.headers.emplace_back("Cache-Control", "public, max-age=3600");
       return r;
     }
-    const ModelStation station = service.modelStation(id);
+    ModelStation station = service.modelStation(id);
+    useNodal(station, p);
     const ModelPredictQuery q = modelQuery(p, station, request.today, 60, kMaxCalendarDays);
     p.finish();
     const long long stamp = request.today * 86400;
