@@ -72,9 +72,10 @@ class NoaaTables : public ::testing::Test {
 //       formula 206 with Q of 203 that the model uses (the same f);
 //   OQ2, KJ2, 3KM5, MP1, tau1, phi1: other compounds or satellites under the same name or speed;
 //   ALP1, BET1, SO1, H1 (alpha2), H2 (M(KS)2), eta2: the IHO's node rules where XTide takes a
-//   compound's or another satellite's.
-const char* const kOtherDefinitions[] = {"M1", "OQ2", "KJ2", "3KM5", "MP1", "TAU1", "PHI1",
-                                         "ALP1", "BET1", "SO1", "H1", "H2", "ETA2"};
+//   compound's or another satellite's; UPS1: OO1's factor (Foreman's set) where XTide takes
+//   another.
+const char* const kOtherDefinitions[] = {"M1",  "OQ2", "KJ2", "3KM5", "MP1", "TAU1", "PHI1",
+                                         "ALP1", "BET1", "SO1", "H1",  "H2",  "ETA2", "UPS1"};
 
 bool otherDefinition(const std::string& name) {
   return std::any_of(std::begin(kOtherDefinitions), std::end(kOtherDefinitions),
@@ -287,10 +288,10 @@ TEST_F(NoaaTables, SeattleTableOf2017FromXtideDataConstants) {
   // The catalogue's own constants (newer than the table's): reported, not held to it.
   StationRead read = readStationFile(std::string(ZORVAL_SOURCE_DIR) + "/data/stations/noaa/9447130.json");
   ASSERT_TRUE(read.station.has_value()) << read.error;
-  TideStation station{*read.station, std::nullopt};
-  EXPECT_EQ(station.station.harmonics.nodal, NodalConvention::year);
-  Harmonics catalogue = station.station.harmonics;
-  const std::optional<double> msl = meanSeaLevelAbove(station.station, "MLLW");
+  const StationFile& station = *read.station;
+  EXPECT_EQ(station.harmonics.nodal, NodalConvention::year);
+  Harmonics catalogue = station.harmonics;
+  const std::optional<double> msl = meanSeaLevelAbove(station, "MLLW");
   ASSERT_TRUE(msl.has_value());
   catalogue.meanLevel = *msl;
   print("catalogue constants, yearly (not checked):", compare(catalogue, table));
