@@ -76,6 +76,11 @@ double currentVelocity(const CurrentModel& model, double unixSeconds) {
   return velocityOf(levelAt(model.harmonics, unixSeconds).height, model.hydraulic);
 }
 
+void currentVelocitiesAt(const CurrentModel& model, const double* times, std::size_t count, double* velocities) {
+  heightsAt(model.harmonics, times, count, velocities);
+  for (std::size_t j = 0; j < count; ++j) velocities[j] = velocityOf(velocities[j], model.hydraulic);
+}
+
 std::vector<double> currentVelocitiesAtSteps(const CurrentModel& model, double from, double to, double stepSeconds) {
   std::vector<double> v = heightsAtSteps(model.harmonics, from, to, stepSeconds);
   if (model.hydraulic) {

@@ -17,6 +17,7 @@
 //   extremes where they are, so the events are the sum's, their speeds rooted.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -81,6 +82,10 @@ CurrentModelRead currentModel(const StationFile& station);
 
 // The velocity (knots, flood positive) at an instant.
 double currentVelocity(const CurrentModel& model, double unixSeconds);
+
+// Velocities (knots) at many instants (seconds since 1970-01-01 UTC, finite, in any order),
+// currentVelocity's at each, written to `velocities` (count of them).
+void currentVelocitiesAt(const CurrentModel& model, const double* times, std::size_t count, double* velocities);
 
 // Velocities (knots) at from, from + step, ... while below to.
 std::vector<double> currentVelocitiesAtSteps(const CurrentModel& model, double from, double to, double stepSeconds);

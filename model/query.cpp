@@ -268,6 +268,27 @@ std::optional<TideNow> tideAt(const TideStation& t, double time, const std::stri
   return now;
 }
 
+std::optional<TideFrame> tideHeights(const TideStation& t, const double* times, std::size_t count,
+                                     const std::string& datum, Units units, double* heights, TideQueryError& error) {
+  if (t.station.offsets) {
+    error.message = t.station.name + " is a subordinate station: its height is known only at high and low water";
+    return std::nullopt;
+  }
+  std::optional<TideFrame> frame = tideFrame(t, datum, units, error);
+  if (!frame) return std::nullopt;
+  std::optional<SumSource> src;
+  if (datumHeight(t.station, "MSL")) {
+    src = source(t, frame->datum, error);
+    if (!src) return std::nullopt;
+  } else {
+    src = SumSource{&t.station, t.station.harmonics, 0.0};
+  }
+  const double unit = frame->feet ? kMetresPerFoot : 1.0;
+  heightsAt(src->harmonics, times, count, heights);
+  for (std::size_t j = 0; j < count; ++j) heights[j] = (heights[j] + src->toDatumMetres) / unit;
+  return frame;
+}
+
 std::string eventUid(const std::string& stationId, TideEventKind kind, double time, int ordinal) {
   int year = 0, month = 0, day = 0;
   civilFromDays(dayOf(time), year, month, day);

@@ -4,6 +4,7 @@
 // output form (the front ends format).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,6 +98,13 @@ std::optional<TidePrediction> predictTides(const TideStation& station, const Tid
 // The water at an instant, with the highs and lows on either side (searched up to 2 days away).
 std::optional<TideNow> tideAt(const TideStation& station, double time, const std::string& datum, Units units,
                               TideQueryError& error);
+
+// The heights at many instants (seconds since 1970-01-01 UTC, finite, in any order): at each,
+// the height tideAt gives, in the frame's units above its datum. Written to `heights` (count of
+// them); the frame, or an error (a subordinate, whose heights between its highs and lows are not
+// known; a datum the station does not give).
+std::optional<TideFrame> tideHeights(const TideStation& station, const double* times, std::size_t count,
+                                     const std::string& datum, Units units, double* heights, TideQueryError& error);
 
 // The calendar identifier of an event: "<station id with / as ->-<kind>-<UTC yyyymmdd>-<n>",
 // n counting that kind of event within the UTC day from 1. It stays the same when the range

@@ -1,12 +1,27 @@
 // The harmonic sum.
 #include "model/tide_sum.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <numeric>
+#include <vector>
 
 #include "model/astronomy.h"
 #include "model/constituents.h"
+
+// heightsAt's loop (addTerm below) is built for processors with AVX-512, with AVX2 and for any
+// x86-64, and the loader picks the one the processor runs; each copy takes its cosines from the
+// C library's vector functions (libmvec: 8, 4 or 2 at a call, within 4 units in the last place
+// of std::cos), declared here for the compiler.
+// (Not under ThreadSanitizer, whose run-time starts after the loader's choice is made.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#define ZORVAL_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+extern "C" double cos(double) noexcept __attribute__((simd("notinbranch")));
+#else
+#define ZORVAL_VECTOR_CLONES
+#endif
 
 namespace zorval::model {
 namespace {
@@ -173,6 +188,52 @@ Level levelAt(const Harmonics& harmonics, double unixSeconds) {
     d = spanTerms(harmonics, span);
   }
   return evaluate(d, (unixSeconds - static_cast<double>(span) * kSecondsPerSpan) / 3600.0);
+}
+
+namespace {
+
+// The loop of heightsAt: one term's part of the height at each of n instants.
+// height[j] += a e^(g tau[j]) cos(phase + w tau[j]) for j < n; e^x by its series to x^5, exact to
+// a part in 1e-20 for the growth of a node factor over a span (|g tau| under 1e-3).
+ZORVAL_VECTOR_CLONES void addTerm(std::size_t n, const double* tau, double a, double g, double phase, double w,
+                                  double* height) {
+#pragma omp simd
+  for (std::size_t j = 0; j < n; ++j) {
+    const double x = g * tau[j];
+    const double e = 1.0 + x * (1.0 + x * (0.5 + x * (1.0 / 6.0 + x * (1.0 / 24.0 + x / 120.0))));
+    height[j] += a * e * std::cos(phase + w * tau[j]);
+  }
+}
+
+}  // namespace
+
+void heightsAt(const Harmonics& harmonics, const double* unixSeconds, std::size_t count, double* heights) {
+  // The instants in span order (as given when they already are: the common case of a time series).
+  std::vector<std::size_t> order(count);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::vector<std::int64_t> spans(count);
+  for (std::size_t j = 0; j < count; ++j) spans[j] = spanOf(unixSeconds[j]);
+  const bool sorted = std::is_sorted(spans.begin(), spans.end());
+  if (!sorted) std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return spans[a] < spans[b]; });
+  // Run by run of instants in one span: the span's terms once, then the terms one by one over
+  // the run's hours into the span.
+  std::vector<double> tau, height;
+  for (std::size_t first = 0; first < count;) {
+    const std::int64_t span = spans[order[first]];
+    std::size_t last = first;
+    while (last < count && spans[order[last]] == span) ++last;
+    const SpanTerms d = spanTerms(harmonics, span);
+    const double start = static_cast<double>(span) * kSecondsPerSpan;
+    const std::size_t n = last - first;
+    tau.resize(n);
+    height.assign(n, d.meanLevel);
+    for (std::size_t j = 0; j < n; ++j) tau[j] = (unixSeconds[order[first + j]] - start) / 3600.0;
+    for (std::size_t k = 0; k < d.phase.size(); ++k) {
+      addTerm(n, tau.data(), d.amplitude[k], d.growth[k], d.phase[k], d.speed[k], height.data());
+    }
+    for (std::size_t j = 0; j < n; ++j) heights[order[first + j]] = height[j];
+    first = last;
+  }
 }
 
 }  // namespace zorval::model

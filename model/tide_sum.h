@@ -22,6 +22,7 @@
 // L2): the sum stays within 1e-6 m of one with f and u computed at every instant.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -151,5 +152,13 @@ inline constexpr double kLargestNodeFactor = 4.0;
 // |mean level| + the sum of f_max A (1 + speed)^3, speed in radians per hour. Infinite where
 // the amplitudes are too large for the sum, or a rate the events are found from, to be finite.
 double sumBound(const Harmonics& harmonics);
+
+// Heights at many instants: levelAt's height at each, to 1e-12 m (vector cosines).
+// Given:    harmonics    the station's constants
+//           unixSeconds  count instants, seconds since 1970-01-01 UTC, finite, in any order
+// Returned: heights      count heights (metres above the datum of the harmonics)
+// Notes:    each span's terms are computed once for all of its instants; then one cosine a
+//           term and an instant, several at once where the processor has vector units.
+void heightsAt(const Harmonics& harmonics, const double* unixSeconds, std::size_t count, double* heights);
 
 }  // namespace zorval::model

@@ -6,11 +6,15 @@ ZORVAL_BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libsixel-dev zli
   libboost-dev)
 # The harmonic analysis's least squares.
 ZORVAL_BUILD_PACKAGES+=(libeigen3-dev)
+# The Python module (cmake -DZORVAL_PYTHON=ON) and its tests.
+ZORVAL_BUILD_PACKAGES+=(pybind11-dev python3-dev)
 ZORVAL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux
   clang libclang-rt-14-dev nodejs cups cups-client printer-driver-cups-pdf poppler-utils
   xterm xvfb x11-apps fonts-dejavu-core python3 strace util-linux mount)
 # NOAA's yearly node factors and constants (a peer predictor's data, read through its library).
 ZORVAL_TEST_PACKAGES+=(libtcd-dev xtide-data)
+# The Python module's tests.
+ZORVAL_TEST_PACKAGES+=(python3-pytest python3-pandas python3-numpy)
 # The web tests' browser and the server's load test.
 ZORVAL_TEST_PACKAGES+=(chromium wrk)
 # The server's metrics read back by Prometheus' own parser.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <numbers>
+#include <vector>
 
 #include "model/astronomy.h"
 #include "model/constituents.h"
@@ -100,6 +101,21 @@ TEST(TideSum, ContinuousAcrossSpans) {
     EXPECT_NEAR(end.height, start.height, 1e-9) << span;
     EXPECT_NEAR(end.rate, start.rate, 1e-6) << span;
   }
+}
+
+// Heights at many instants, in no order and across spans (a span's instants apart), are levelAt's.
+TEST(TideSum, HeightsAtManyInstantsAreLevelAts) {
+  const Harmonics h = sampleHarmonics();
+  std::vector<double> times;
+  for (int k = 0; k < 3000; ++k) times.push_back(1798761600.0 + std::fmod(k * 7919.0 * 3613.7, 86400.0 * 400.0));
+  times.push_back(-1.5);  // before 1970, in the span that holds its start
+  std::vector<double> heights(times.size(), std::nan(""));
+  heightsAt(h, times.data(), times.size(), heights.data());
+  double worst = 0.0;
+  for (std::size_t k = 0; k < times.size(); ++k) worst = std::max(worst, std::fabs(heights[k] - levelAt(h, times[k]).height));
+  // Vector cosines are within a few units in the last place of std::cos.
+  EXPECT_LT(worst, 1e-12);
+  heightsAt(h, nullptr, 0, nullptr);  // none: nothing to do
 }
 
 }  // namespace
