@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string.h>
@@ -498,24 +499,47 @@ fs::path Catalogue::constantsPath(const Station& station) const {
 
 std::string Catalogue::constantsText(const Station& station) const { return readFile(constantsPath(station)); }
 
-fs::path findCatalogue(const std::string& given) {
-  if (!given.empty()) return given;
+std::vector<fs::path> catalogueSearchPath() {
+  std::vector<fs::path> tried;
+  const auto variable = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value == nullptr ? "" : value);
+  };
+  if (const std::string named = variable("ZORVAL_DATA"); !named.empty()) tried.emplace_back(named);
+  // The XDG base directories; relative entries are not used, as the specification says.
+  std::string home = variable("XDG_DATA_HOME");
+  if (home.empty() && !variable("HOME").empty()) home = variable("HOME") + "/.local/share";
+  if (!home.empty() && home.front() == '/') tried.push_back(fs::path(home) / "zorval" / "data");
+  std::string dirs = variable("XDG_DATA_DIRS");
+  if (dirs.empty()) dirs = "/usr/local/share/:/usr/share/";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string dir = dirs.substr(start, end - start);
+    if (!dir.empty() && dir.front() == '/') tried.push_back(fs::path(dir) / "zorval" / "data");
+    start = end + 1;
+  }
   std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  std::vector<fs::path> tried;
   if (!error) {
     // Installed: prefix/bin/zorval-tides and prefix/share/zorval/data. In a build folder: the
     // link to the source's data/ that the build makes beside the program.
     tried.push_back(self.parent_path().parent_path() / "share" / "zorval" / "data");
     tried.push_back(self.parent_path() / "data");
   }
-  tried.push_back("data");
+  tried.emplace_back("data");
+  return tried;
+}
+
+fs::path findCatalogue(const std::string& given) {
+  if (!given.empty()) return given;
+  const std::vector<fs::path> tried = catalogueSearchPath();
+  std::error_code error;
   for (const fs::path& dir : tried) {
     if (fs::is_regular_file(dir / "STATIONS.CSV", error)) return dir;
   }
   std::string where;
   for (const fs::path& dir : tried) where += (where.empty() ? "" : ", ") + dir.string();
-  throw Failure("no catalogue found (looked in " + where + "); name its folder with --data DIR");
+  throw Failure("no catalogue found (looked in " + where + "); name its folder with --data DIR or $ZORVAL_DATA");
 }
 
 fs::path Catalogue::stationFilePath(const Station& station) const {

@@ -126,9 +126,15 @@ class Catalogue {
   std::map<std::string, std::size_t, std::less<>> ids_;  // row offsets of the ids looked up
 };
 
-// Where the catalogue is: the given folder; else share/zorval/data beside the installed
-// program (../share/zorval/data from its folder); else data/ in the source folder of the build
-// the program was built in. Throws Failure naming --data when there is none.
+// The folders a catalogue is looked for in, in order: $ZORVAL_DATA; $XDG_DATA_HOME/zorval/data
+// (default ~/.local/share); zorval/data in each of $XDG_DATA_DIRS (default /usr/local/share and
+// /usr/share; relative entries are left out); share/zorval/data beside the installed program
+// (../share/zorval/data from its folder); data beside the program (the build folder's link to
+// the source's data/); ./data.
+std::vector<std::filesystem::path> catalogueSearchPath();
+
+// Where the catalogue is: the given folder (--data) as it is; else the first folder of
+// catalogueSearchPath() that holds STATIONS.CSV. Throws Failure listing them all when none does.
 std::filesystem::path findCatalogue(const std::string& given);
 
 // Great-circle distance in kilometres.

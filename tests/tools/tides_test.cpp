@@ -2,6 +2,7 @@
 // on a small fixture catalogue, its outputs read back with real parsers (libical, a JSON
 // library, Python's csv module) and compared with the interactive predictor's windows.
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <libical/ical.h>
 
@@ -1152,7 +1153,77 @@ TEST(TidesOutput, ASignalIgnoredAtTheStartStaysIgnored) {
 // ---------------------------------------------------------------------------------------
 // Where the catalogue is
 
+// The variables of the catalogue's search path, set for one test and put back after it.
+class SearchPathVariables {
+ public:
+  explicit SearchPathVariables(const std::vector<std::pair<const char*, std::string>>& values) {
+    for (const char* name : kNames) {
+      const char* old = std::getenv(name);
+      saved_.emplace_back(name, old == nullptr ? std::nullopt : std::optional<std::string>(old));
+      ::unsetenv(name);
+    }
+    // No system folder of this machine (an installed catalogue) takes part unless a test names it.
+    ::setenv("XDG_DATA_DIRS", "/nonexistent", 1);
+    for (const auto& [name, value] : values) ::setenv(name, value.c_str(), 1);
+  }
+  ~SearchPathVariables() {
+    for (const auto& [name, value] : saved_) {
+      if (value) ::setenv(name, value->c_str(), 1); else ::unsetenv(name);
+    }
+  }
+  SearchPathVariables(const SearchPathVariables&) = delete;
+  SearchPathVariables& operator=(const SearchPathVariables&) = delete;
+
+ private:
+  static constexpr const char* kNames[] = {"ZORVAL_DATA", "XDG_DATA_HOME", "XDG_DATA_DIRS", "HOME"};
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// The catalogue is looked for in $ZORVAL_DATA, $XDG_DATA_HOME/zorval/data, each of
+// $XDG_DATA_DIRS, beside the program, ./data, in that order; --data wins over all of them.
+TEST(TidesProgram, TheCatalogueIsLookedForInItsSearchPathInOrder) {
+  testing::WorkDirectory dir;
+  // Two catalogues told apart by what they hold: the delivered one has Dakar, the fixture not.
+  const fs::path full = std::string(ZORVAL_SOURCE_DIR) + "/data";
+  for (const char* place : {"home/zorval", "first/zorval", "second/zorval"}) fs::create_directories(dir.path() / place);
+  fs::create_directory_symlink(kFixture, dir.path() / "home/zorval/data");
+  fs::create_directory_symlink(full, dir.path() / "second/zorval/data");
+  const std::string home = (dir.path() / "home").string(), second = (dir.path() / "second").string();
+  const std::string first = (dir.path() / "first").string(), none = (dir.path() / "none").string();
+  struct Case {
+    std::vector<std::pair<const char*, std::string>> variables;
+    std::vector<std::string> before;  // options before the command
+    bool full;                        // the delivered catalogue is found (else the fixture)
+  };
+  const std::vector<Case> cases = {
+      {{{"ZORVAL_DATA", full.string()}, {"XDG_DATA_HOME", home}}, {}, true},
+      {{{"ZORVAL_DATA", none}, {"XDG_DATA_HOME", home}, {"XDG_DATA_DIRS", second}}, {}, false},
+      {{{"XDG_DATA_HOME", "relative"}, {"XDG_DATA_DIRS", "relative:" + first + ":" + second + ":" + home}}, {}, true},
+      {{{"HOME", (dir.path() / "nohome").string()}, {"XDG_DATA_DIRS", home + ":" + second}}, {}, false},
+      {{{"ZORVAL_DATA", full.string()}}, {"--data", kFixture}, false},
+  };
+  for (const Case& c : cases) {
+    SearchPathVariables set(c.variables);
+    std::vector<std::string> arguments = c.before;
+    for (const char* a : {"search", "dakar", "--format", "csv"}) arguments.emplace_back(a);
+    const ToolRun r = run(kTides, arguments);
+    std::string shown;
+    for (const auto& [name, value] : c.variables) shown += std::string(name) + "=" + value + " ";
+    EXPECT_EQ(r.status, c.full ? 0 : 2) << shown << r.err;
+    EXPECT_EQ(r.out.find("Dakar") != std::string::npos, c.full) << shown << r.out;
+  }
+  // None holds one: the error names each folder in the order it was looked in.
+  fs::copy_file(kTides, dir.path() / "zorval-tides");
+  SearchPathVariables set({{"ZORVAL_DATA", none}, {"XDG_DATA_HOME", "/xdg/home"}, {"XDG_DATA_DIRS", "/xdg/a:rel:/xdg/b"}});
+  const ToolRun alone = run((dir.path() / "zorval-tides").string(), {"search", "bar", "harbor"});
+  EXPECT_EQ(alone.status, 2);
+  EXPECT_EQ(alone.err, "zorval-tides: no catalogue found (looked in " + none + ", /xdg/home/zorval/data, /xdg/a/zorval/data, "
+                       "/xdg/b/zorval/data, " + (dir.path().parent_path() / "share/zorval/data").string() + ", " +
+                       (dir.path() / "data").string() + ", data); name its folder with --data DIR or $ZORVAL_DATA\n");
+}
+
 TEST(TidesProgram, TheCatalogueIsFoundBesideTheProgramOrNamedByData) {
+  SearchPathVariables set({});
   // From a folder without data/: the build folder's link to the delivered catalogue.
   const ToolRun found = run(kTides, {"search", "bar", "harbor", "--format", "csv"});
   EXPECT_EQ(found.status, 0) << found.err;
@@ -1163,7 +1234,7 @@ TEST(TidesProgram, TheCatalogueIsFoundBesideTheProgramOrNamedByData) {
   const ToolRun alone = run((dir.path() / "zorval-tides").string(), {"search", "bar", "harbor"});
   EXPECT_EQ(alone.status, 2);
   EXPECT_EQ(lines(alone.err).size(), 1u) << alone.err;
-  EXPECT_NE(alone.err.find("zorval-tides: no catalogue found (looked in " +
+  EXPECT_NE(alone.err.find("zorval-tides: no catalogue found (looked in /nonexistent/zorval/data, " +
                            (dir.path().parent_path() / "share/zorval/data").string()),
             std::string::npos)
       << alone.err;

@@ -617,7 +617,7 @@ int main(int argc, char** argv) {
       ->type_name("MIB");
   serveCommand->add_option("--allow-host", args.allowHosts, "A Host name answered besides the listening address's, as a proxy in front sends it (repeatable)")
       ->type_name("NAME");
-  serveCommand->add_option("--data", args.data, "The catalogue folder (default: the installed one, else ./data)")
+  serveCommand->add_option("--data", args.data, "The catalogue folder (default: $ZORVAL_DATA, $XDG_DATA_HOME/zorval/data, zorval/data in $XDG_DATA_DIRS, beside the program, ./data)")
       ->type_name("DIR");
 
   // The options these commands take, also accepted before the command ("--data DIR predict ...").
@@ -628,7 +628,7 @@ int main(int argc, char** argv) {
                                                                                     : command == predict ? " or ics"
                                                                                                          : " or ics (predict only)"))
         ->type_name("FORMAT");
-    command->add_option("--data", args.data, "The catalogue folder (default: the one installed beside the program, or the build's data/, else ./data)")
+    command->add_option("--data", args.data, "The catalogue folder (default: $ZORVAL_DATA, $XDG_DATA_HOME/zorval/data, zorval/data in $XDG_DATA_DIRS, beside the program, ./data)")
         ->type_name("DIR");
     command->add_option("--output", args.output, "Write to FILE (whole or not at all); - is standard output")
         ->type_name("FILE");
