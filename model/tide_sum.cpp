@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <numbers>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "model/astronomy.h"
@@ -208,21 +209,32 @@ ZORVAL_VECTOR_CLONES void addTerm(std::size_t n, const double* tau, double a, do
 }  // namespace
 
 void heightsAt(const Harmonics& harmonics, const double* unixSeconds, std::size_t count, double* heights) {
-  // The instants in span order (as given when they already are: the common case of a time series).
+  // The instants in order of their span (and, in the yearly convention, of their year: a span
+  // across 1 January takes each year's terms on its side), as given when they already are: the
+  // common case of a time series.
+  const bool yearly = harmonics.nodal == NodalConvention::year;
+  std::vector<std::pair<std::int64_t, int>> keys(count);
+  for (std::size_t j = 0; j < count; ++j) keys[j] = {spanOf(unixSeconds[j]), yearly ? yearOf(unixSeconds[j]) : 0};
   std::vector<std::size_t> order(count);
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::vector<std::int64_t> spans(count);
-  for (std::size_t j = 0; j < count; ++j) spans[j] = spanOf(unixSeconds[j]);
-  const bool sorted = std::is_sorted(spans.begin(), spans.end());
-  if (!sorted) std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return spans[a] < spans[b]; });
-  // Run by run of instants in one span: the span's terms once, then the terms one by one over
-  // the run's hours into the span.
+  if (!std::is_sorted(keys.begin(), keys.end())) {
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  }
+  // Run by run of instants of one key: the terms levelAt would take once, then the terms one by
+  // one over the run's hours into the span.
   std::vector<double> tau, height;
+  YearNodes year;
   for (std::size_t first = 0; first < count;) {
-    const std::int64_t span = spans[order[first]];
+    const auto [span, yearNumber] = keys[order[first]];
     std::size_t last = first;
-    while (last < count && spans[order[last]] == span) ++last;
-    const SpanTerms d = spanTerms(harmonics, span);
+    while (last < count && keys[order[last]] == keys[order[first]]) ++last;
+    SpanTerms d;
+    if (yearly) {
+      if (year.f.empty() || year.year != yearNumber) year = yearNodes(harmonics, yearNumber);
+      d = spanTerms(harmonics, boundaryTerms(harmonics, year, span), boundaryTerms(harmonics, year, span + 1));
+    } else {
+      d = spanTerms(harmonics, span);
+    }
     const double start = static_cast<double>(span) * kSecondsPerSpan;
     const std::size_t n = last - first;
     tau.resize(n);

@@ -153,7 +153,8 @@ inline constexpr double kLargestNodeFactor = 4.0;
 // the amplitudes are too large for the sum, or a rate the events are found from, to be finite.
 double sumBound(const Harmonics& harmonics);
 
-// Heights at many instants: levelAt's height at each, to 1e-12 m (vector cosines).
+// Heights at many instants: levelAt's height at each (in the harmonics' convention), to 1e-12 m
+// (vector cosines).
 // Given:    harmonics    the station's constants
 //           unixSeconds  count instants, seconds since 1970-01-01 UTC, finite, in any order
 // Returned: heights      count heights (metres above the datum of the harmonics)

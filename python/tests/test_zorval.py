@@ -250,7 +250,9 @@ def test_times_keep_their_instant_through_zones(seattle):
     # The answer's UTC instants shown in the station's zone and back are the same instants.
     local = reference.tz_convert("America/Los_Angeles")
     assert (local.index.tz_convert("UTC") == reference.index).all()
-    assert local.index[0].hour == 0 and local.index[0].minute == 46  # the program's first high, 00:46
+    first = rows(run("predict", "--station", "Seattle", "--from", "2027-01-01", "--days", "1", "--time", "local",
+                     "--format", "csv"))[0]["time"]
+    assert local.index[0].round("min").strftime("%Y-%m-%dT%H:%M") == first[:16]
 
 
 def error_of(call):

@@ -103,18 +103,25 @@ TEST(TideSum, ContinuousAcrossSpans) {
   }
 }
 
-// Heights at many instants, in no order and across spans (a span's instants apart), are levelAt's.
+// Heights at many instants, in no order and across spans (a span's instants apart), are levelAt's,
+// in both conventions (the yearly one across 1 January, inside a span).
 TEST(TideSum, HeightsAtManyInstantsAreLevelAts) {
-  const Harmonics h = sampleHarmonics();
+  Harmonics h = sampleHarmonics();
   std::vector<double> times;
   for (int k = 0; k < 3000; ++k) times.push_back(1798761600.0 + std::fmod(k * 7919.0 * 3613.7, 86400.0 * 400.0));
+  for (int k = -50; k < 50; ++k) times.push_back(yearStartSeconds(2028) + k * 1800.0);
   times.push_back(-1.5);  // before 1970, in the span that holds its start
-  std::vector<double> heights(times.size(), std::nan(""));
-  heightsAt(h, times.data(), times.size(), heights.data());
-  double worst = 0.0;
-  for (std::size_t k = 0; k < times.size(); ++k) worst = std::max(worst, std::fabs(heights[k] - levelAt(h, times[k]).height));
-  // Vector cosines are within a few units in the last place of std::cos.
-  EXPECT_LT(worst, 1e-12);
+  for (NodalConvention nodal : {NodalConvention::continuous, NodalConvention::year}) {
+    h.nodal = nodal;
+    std::vector<double> heights(times.size(), std::nan(""));
+    heightsAt(h, times.data(), times.size(), heights.data());
+    double worst = 0.0;
+    for (std::size_t k = 0; k < times.size(); ++k) {
+      worst = std::max(worst, std::fabs(heights[k] - levelAt(h, times[k]).height));
+    }
+    // Vector cosines are within a few units in the last place of std::cos.
+    EXPECT_LT(worst, 1e-12) << nodalName(nodal);
+  }
   heightsAt(h, nullptr, 0, nullptr);  // none: nothing to do
 }
 
