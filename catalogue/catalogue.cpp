@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kNone = std::string::npos;
+constexpr std::size_t kNone = kNoColumn;
 constexpr std::size_t kLargestTable = 64 << 20;  // STATIONS.CSV; far above a catalogue of every station
 constexpr int kItemsPerStation = 17;             // of a list file
 
@@ -94,85 +94,19 @@ std::vector<std::string> placesOf(const Station& s) {
   return places;
 }
 
-}  // namespace
-
-const char* typeName(StationType type) { return type == StationType::reference ? "reference" : "subordinate"; }
-
-std::string readFile(const fs::path& path) {
-  try {
-    return readRegularFile(path);
-  } catch (const NumberedError& error) {
-    throw Failure("cannot read " + path.string() + ": " + error.detail());
-  }
+int lineNumber(std::string_view text, std::size_t offset) {
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
 }
 
-Catalogue::Catalogue(fs::path dir) : dir_(std::move(dir)), file_(dir_ / "STATIONS.CSV", kLargestTable) {
-  const std::string name = (dir_ / "STATIONS.CSV").string();
-  text_ = file_.text();
-  if (text_.substr(0, 3) == "\xEF\xBB\xBF") {
-    throw Failure(name + " begins with a UTF-8 byte-order mark; the table is code page 437 text without one");
-  }
-  const std::size_t firstLineEnd = text_.find('\n');
-  if (text_.find('\r') != std::string_view::npos &&
-      (firstLineEnd == std::string_view::npos || text_.find('\r') + 1 != firstLineEnd)) {
-    throw Failure(name + ": its lines end in CR alone; the table's lines end in CR LF or LF");
-  }
-  std::size_t at = 0;
-  std::vector<std::string> fields;
-  if (!nextRecord(text_, at, fields, name)) throw Failure(name + " is empty");
-  firstRow_ = at;
-  std::map<std::string, std::size_t> column;
-  for (std::size_t i = 0; i < fields.size(); ++i) column[fields[i]] = i;
-  auto index = [&](const char* wanted, bool required) -> std::size_t {
-    auto it = column.find(wanted);
-    if (it == column.end()) {
-      if (required) throw Failure(name + " has no column " + wanted);
-      return kNone;
-    }
-    return it->second;
-  };
-  Columns& c = columns_;
-  c.list = index("list", true);
-  c.position = index("position", true);
-  c.name = index("name", true);
-  c.reference = index("reference_file", true);
-  c.id = index("source_id", true);
-  c.type = index("type", true);
-  c.licence = index("licence", false);
-  c.latitude = index("latitude", false);
-  c.longitude = index("longitude", false);
-  c.zone = index("zone", false);
-  c.datum = index("datum", false);
-  c.referenceId = index("reference_source_id", false);
-  c.country = index("country", false);
-  c.countryName = index("country_name", false);
-  c.region = index("region", false);
-  c.aliases = index("aliases", false);
-  c.kind = index("kind", false);
-  c.file = index("file", false);
-  c.count = fields.size();
-}
-
-template <class Visit>
-void Catalogue::forEachRow(Visit visit) const {
-  // Rows are lines: the catalogue's fields hold no line ends.
-  forEachLine(text_, firstRow_, visit);
-}
-
-int Catalogue::lineNumber(std::size_t offset) const {
-  return 1 + static_cast<int>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-}
-
-const Station* Catalogue::row(std::size_t offset) {
-  auto found = parsed_.find(offset);
-  if (found != parsed_.end()) return found->second.get();
+// The row that begins at offset, its position left as the table gives it. Throws Failure
+// naming the line for a field that is wrong.
+std::unique_ptr<Station> parseRow(std::string_view text_, const CatalogueColumns& c, std::size_t offset) {
   std::size_t at = offset;
   std::vector<std::string> fields;
   nextRecord(text_, at, fields, "STATIONS.CSV");
   const auto wrong = [&](const std::string& what) {
-    return Failure("STATIONS.CSV line " + std::to_string(lineNumber(offset)) + ": " + what);
+    return Failure("STATIONS.CSV line " + std::to_string(lineNumber(text_, offset)) + ": " + what);
   };
-  const Columns& c = columns_;
   if (fields.size() != c.count) {
     throw wrong(std::to_string(fields.size()) + " fields, the header has " + std::to_string(c.count));
   }
@@ -218,69 +152,216 @@ const Station* Catalogue::row(std::size_t offset) {
   s.aliases = splitAliases(cp437ToUtf8(field(c.aliases)));
   s.kind = field(c.kind);
   s.file = field(c.file);
-  if (!s.latitude || !s.longitude) fillFromList(s);
+  return station;
+}
+
+
+// A text folded and run together, letters and digits only, as a query's words are looked for,
+// into `compact`.
+void compactText(std::string_view raw, std::string& compact) {
+  compact.clear();
+  if (isAscii(raw)) {
+    for (char ch : raw) {
+      if (ch >= 'A' && ch <= 'Z') compact += static_cast<char>(ch - 'A' + 'a');
+      else if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) compact += ch;
+    }
+  } else {
+    for (char ch : foldForMatching(cp437ToUtf8(raw))) {
+      if (ch != ' ') compact += ch;
+    }
+  }
+}
+
+// The name and aliases of a row as they lie, for a row without quotes that has them.
+struct RawNames {
+  std::string_view name, aliases;
+};
+std::optional<RawNames> rawNames(std::string_view line, const CatalogueColumns& c) {
+  if (std::memchr(line.data(), '"', line.size()) != nullptr) return std::nullopt;
+  const std::optional<std::string_view> name = rawField(line, c.name);
+  const std::optional<std::string_view> aliases =
+      c.aliases == kNone ? std::optional<std::string_view>("") : rawFieldFromEnd(line, c.count - 1 - c.aliases);
+  if (!name || !aliases) return std::nullopt;
+  return RawNames{*name, *aliases};
+}
+
+// A row's names and places as the search compares them, into r. Ranked by the row's texts as
+// they lie, for a row without quotes: a row that is wrong elsewhere is refused only when a
+// request comes to use it. A row with quotes is parsed whole; one that cannot be parsed keeps
+// its failure.
+void makeNames(SearchRow& r, std::string_view line, std::string_view text, const CatalogueColumns& c) {
+  r.names.clear();
+  r.places.clear();
+  r.error.clear();
+  std::vector<std::string_view> fields;
+  Station plain;
+  const Station* s = &plain;
+  std::unique_ptr<Station> parsed;
+  if (splitPlainFields(line, fields) && fields.size() == c.count) {
+    auto field = [&](std::size_t column) { return column == kNone ? std::string() : cp437ToUtf8(fields[column]); };
+    plain.name = field(c.name);
+    plain.country = field(c.country);
+    plain.countryName = field(c.countryName);
+    plain.region = field(c.region);
+    plain.aliases = splitAliases(field(c.aliases));
+  } else {
+    try {
+      parsed = parseRow(text, c, r.offset);
+    } catch (const Failure& failure) {
+      r.error = failure.what();
+      return;
+    }
+    s = parsed.get();
+  }
+  for (const std::string& place : placesOf(*s)) r.places.push_back(nameWords(place));
+  r.names.push_back(nameWords(foldForMatching(s->name)));
+  for (const std::string& alias : s->aliases) r.names.push_back(nameWords(foldForMatching(alias)));
+}
+
+}  // namespace
+
+const char* typeName(StationType type) { return type == StationType::reference ? "reference" : "subordinate"; }
+
+std::string readFile(const fs::path& path) { return readFile(path, kLargestDataFile); }
+
+std::string readFile(const fs::path& path, std::size_t limit) {
+  try {
+    return readRegularFile(path, limit);
+  } catch (const NumberedError& error) {
+    throw Failure("cannot read " + path.string() + ": " + error.detail());
+  }
+}
+
+StationTable::StationTable(fs::path dir) : dir_(std::move(dir)) {
+  const std::string name = (dir_ / "STATIONS.CSV").string();
+  text_ = readFile(dir_ / "STATIONS.CSV", kLargestTable);
+  if (text_.substr(0, 3) == "\xEF\xBB\xBF") {
+    throw Failure(name + " begins with a UTF-8 byte-order mark; the table is code page 437 text without one");
+  }
+  const std::size_t firstLineEnd = text_.find('\n');
+  if (text_.find('\r') != std::string_view::npos &&
+      (firstLineEnd == std::string_view::npos || text_.find('\r') + 1 != firstLineEnd)) {
+    throw Failure(name + ": its lines end in CR alone; the table's lines end in CR LF or LF");
+  }
+  std::size_t at = 0;
+  std::vector<std::string> fields;
+  if (!nextRecord(text_, at, fields, name)) throw Failure(name + " is empty");
+  firstRow_ = at;
+  std::map<std::string, std::size_t> column;
+  for (std::size_t i = 0; i < fields.size(); ++i) column[fields[i]] = i;
+  auto index = [&](const char* wanted, bool required) -> std::size_t {
+    auto it = column.find(wanted);
+    if (it == column.end()) {
+      if (required) throw Failure(name + " has no column " + wanted);
+      return kNone;
+    }
+    return it->second;
+  };
+  CatalogueColumns& c = columns_;
+  c.list = index("list", true);
+  c.position = index("position", true);
+  c.name = index("name", true);
+  c.reference = index("reference_file", true);
+  c.id = index("source_id", true);
+  c.type = index("type", true);
+  c.licence = index("licence", false);
+  c.latitude = index("latitude", false);
+  c.longitude = index("longitude", false);
+  c.zone = index("zone", false);
+  c.datum = index("datum", false);
+  c.referenceId = index("reference_source_id", false);
+  c.country = index("country", false);
+  c.countryName = index("country_name", false);
+  c.region = index("region", false);
+  c.aliases = index("aliases", false);
+  c.kind = index("kind", false);
+  c.file = index("file", false);
+  c.count = fields.size();
+}
+
+
+void StationTable::prepareSearch() const {
+  std::call_once(searchOnce_, [this] {
+    forEachLine(text_, firstRow_, [&](std::size_t begin, std::string_view line) {
+      SearchRow& r = searchRows_.emplace_back();
+      r.offset = begin;
+      if (const std::optional<RawNames> raw = rawNames(line, columns_)) {
+        r.filterable = true;
+        compactText(raw->name, r.compactName);
+        compactText(raw->aliases, r.compactAliases);
+      }
+      makeNames(r, line, text_, columns_);
+    });
+    searchReady_.store(true, std::memory_order_release);
+  });
+}
+
+Catalogue::Catalogue(fs::path dir) : Catalogue(std::make_shared<const StationTable>(std::move(dir))) {}
+
+Catalogue::Catalogue(std::shared_ptr<const StationTable> table)
+    : table_(std::move(table)), dir_(table_->dir()), text_(table_->text()), columns_(table_->columns()),
+      firstRow_(table_->firstRow()) {}
+
+template <class Visit>
+void Catalogue::forEachRow(Visit visit) const {
+  // Rows are lines: the catalogue's fields hold no line ends.
+  forEachLine(text_, firstRow_, visit);
+}
+
+const Station* Catalogue::row(std::size_t offset) {
+  auto found = parsed_.find(offset);
+  if (found != parsed_.end()) return found->second.get();
+  std::unique_ptr<Station> station = parseRow(text_, columns_, offset);
+  if (!station->latitude || !station->longitude) fillFromList(*station);
   return parsed_.emplace(offset, std::move(station)).first->second.get();
 }
 
 std::vector<Match> Catalogue::matches(const std::string& text) {
   const NameQuery query(text);
   if (query.empty()) return {};
-  const Columns& c = columns_;
-  std::vector<std::pair<MatchRank, std::size_t>> found;
-  std::string compact;
-  // A row whose names hold none of the query's words (run together, as typed or as the word an
-  // abbreviation stands for) can only be a near miss: the first pass looks no further at it.
-  const auto mayHoldWords = [&](std::string_view raw) {
-    compact.clear();
-    if (isAscii(raw)) {
-      for (char ch : raw) {
-        if (ch >= 'A' && ch <= 'Z') compact += static_cast<char>(ch - 'A' + 'a');
-        else if ((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')) compact += ch;
-      }
-    } else {
-      for (char ch : foldForMatching(cp437ToUtf8(raw))) {
-        if (ch != ' ') compact += ch;
-      }
-    }
-    return query.occursIn(compact);
-  };
-  // Ranked by the row's texts as they lie, for a row without quotes: a row that is wrong
-  // elsewhere is refused only when a request comes to use it.
-  std::vector<std::string_view> fields;
-  Station plain;
-  const auto rankRow = [&](std::size_t begin, std::string_view line) {
-    const Station* s = &plain;
-    if (splitPlainFields(line, fields) && fields.size() == c.count) {
-      auto text = [&](std::size_t column) { return column == kNone ? std::string() : cp437ToUtf8(fields[column]); };
-      plain.name = text(c.name);
-      plain.country = text(c.country);
-      plain.countryName = text(c.countryName);
-      plain.region = text(c.region);
-      plain.aliases = splitAliases(text(c.aliases));
-    } else {
-      s = row(begin);
-    }
-    const std::vector<std::string> places = placesOf(*s);
-    MatchRank best = query.rank(foldForMatching(s->name), places);
-    for (const std::string& alias : s->aliases) best = std::min(best, query.rank(foldForMatching(alias), places));
+  const auto rank = [&](const SearchRow& r) {
+    if (!r.error.empty()) throw Failure(r.error);
+    MatchRank best = MatchRank::none;
+    for (const NameWords& name : r.names) best = std::min(best, query.rank(name, r.places));
     return best;
   };
-  const std::size_t aliasesFromEnd = c.aliases == kNone ? kNone : c.count - 1 - c.aliases;
-  forEachRow([&](std::size_t begin, std::string_view line) {
-    if (std::memchr(line.data(), '"', line.size()) == nullptr) {
-      const std::optional<std::string_view> name = rawField(line, c.name);
-      const std::optional<std::string_view> aliases =
-          aliasesFromEnd == kNone ? std::optional<std::string_view>("") : rawFieldFromEnd(line, aliasesFromEnd);
-      if (name && aliases && !mayHoldWords(*name) && (aliases->empty() || !mayHoldWords(*aliases))) return;
+  // A row whose names hold none of the query's words (run together, as typed or as the word an
+  // abbreviation stands for) can only be a near miss: the first pass looks no further at it.
+  // The near misses are looked for, every row ranked, only when no row holds the words.
+  std::vector<std::pair<MatchRank, std::size_t>> found;
+  if (const std::vector<SearchRow>* rows = table_->searchRows()) {
+    for (const SearchRow& r : *rows) {
+      if (r.filterable && !query.occursIn(r.compactName) && !query.occursIn(r.compactAliases)) continue;
+      const MatchRank best = rank(r);
+      if (best < MatchRank::nearMiss) found.emplace_back(best, r.offset);
     }
-    const MatchRank rank = rankRow(begin, line);
-    if (rank < MatchRank::nearMiss) found.emplace_back(rank, begin);
-  });
-  if (found.empty()) {
-    // Nothing holds the words: the near misses, every row looked at.
+    for (std::size_t i = 0; found.empty() && i < rows->size(); ++i) {
+      if (rank((*rows)[i]) == MatchRank::nearMiss) found.emplace_back(MatchRank::nearMiss, (*rows)[i].offset);
+    }
+  } else {
+    // Not made ready: each row read as the search comes to it, its names made only when its
+    // compact texts hold a word.
+    SearchRow r;
+    std::string compact;
+    const auto mayHoldWords = [&](std::string_view raw) {
+      compactText(raw, compact);
+      return query.occursIn(compact);
+    };
     forEachRow([&](std::size_t begin, std::string_view line) {
-      if (rankRow(begin, line) == MatchRank::nearMiss) found.emplace_back(MatchRank::nearMiss, begin);
+      const std::optional<RawNames> raw = rawNames(line, columns_);
+      if (raw && !mayHoldWords(raw->name) && !mayHoldWords(raw->aliases)) return;
+      r.offset = begin;
+      makeNames(r, line, text_, columns_);
+      const MatchRank best = rank(r);
+      if (best < MatchRank::nearMiss) found.emplace_back(best, begin);
     });
+    if (found.empty()) {
+      forEachRow([&](std::size_t begin, std::string_view line) {
+        r.offset = begin;
+        makeNames(r, line, text_, columns_);
+        if (rank(r) == MatchRank::nearMiss) found.emplace_back(MatchRank::nearMiss, begin);
+      });
+    }
   }
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Match> out;
@@ -390,7 +471,7 @@ const Station* Catalogue::reference(const Station& station) {
 
 std::vector<std::pair<const Station*, double>> Catalogue::nearest(double latitude, double longitude, int count) {
   std::vector<std::pair<std::size_t, double>> all;
-  const Columns& c = columns_;
+  const CatalogueColumns& c = columns_;
   forEachRow([&](std::size_t begin, std::string_view line) {
     double lat = 0.0, lon = 0.0;
     bool known = false;

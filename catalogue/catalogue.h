@@ -3,10 +3,12 @@
 // notes for source, licence and datum, and the reference station's constants file.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +17,6 @@
 
 #include "engine/corrections.h"
 #include "catalogue/failure.h"
-#include "catalogue/mapped_file.h"
 #include "catalogue/name_search.h"
 
 namespace zorval::tides {
@@ -67,14 +68,71 @@ struct Match {
   MatchRank rank = MatchRank::exact;
 };
 
-// STATIONS.CSV is mapped, its rows looked at as lines, and a row is parsed into a Station only
-// when a request needs it.
-class Catalogue {
+// Where each column of STATIONS.CSV is; kNoColumn for an optional one it lacks.
+inline constexpr std::size_t kNoColumn = std::string::npos;
+struct CatalogueColumns {
+  std::size_t list = 0, position = 0, name = 0, reference = 0, id = 0, type = 0;
+  std::size_t licence = kNoColumn, latitude = kNoColumn, longitude = kNoColumn, zone = kNoColumn, datum = kNoColumn,
+              referenceId = kNoColumn, country = kNoColumn, countryName = kNoColumn, region = kNoColumn, aliases = kNoColumn;
+  std::size_t kind = kNoColumn, file = kNoColumn;
+  std::size_t count = 0;
+};
+
+// One row of STATIONS.CSV as the name search looks at it.
+struct SearchRow {
+  std::size_t offset = 0;  // where the row begins in the table's text
+  // A row without quotes: its name and aliases folded and run together, letters and digits
+  // only. A row none of whose words they hold is left out before it is ranked.
+  bool filterable = false;
+  std::string compactName, compactAliases;
+  std::vector<NameWords> names;   // its name, then its aliases
+  std::vector<NameWords> places;  // its country code, country name, region and their other names
+  std::string error;              // a row that cannot be read: what a search that ranks it throws
+};
+
+// STATIONS.CSV read into memory (a copy the process owns: a file rewritten meanwhile changes
+// nothing here), its header checked, and the names of its rows prepared for search on the
+// first search. Never changed after that: readers on several threads share one.
+class StationTable {
  public:
-  // The catalogue in dir: STATIONS.CSV is mapped and its header checked. Throws Failure.
-  explicit Catalogue(std::filesystem::path dir);
+  // Reads dir/STATIONS.CSV. Throws Failure.
+  explicit StationTable(std::filesystem::path dir);
 
   const std::filesystem::path& dir() const { return dir_; }
+  std::string_view text() const { return text_; }
+  const CatalogueColumns& columns() const { return columns_; }
+  std::size_t firstRow() const { return firstRow_; }
+  // Every row made ready for the search now, once (whichever thread calls first), so that a
+  // search ranks the rows that may hold its words and looks at nothing else: for a process
+  // that searches many times (the server), at its start. Without it a search reads the rows
+  // as it goes, and keeps nothing.
+  void prepareSearch() const;
+  // The rows made ready, in catalogue order; null until prepareSearch has made them.
+  const std::vector<SearchRow>* searchRows() const {
+    return searchReady_.load(std::memory_order_acquire) ? &searchRows_ : nullptr;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  std::string text_;
+  CatalogueColumns columns_;
+  std::size_t firstRow_ = 0;
+  mutable std::once_flag searchOnce_;
+  mutable std::vector<SearchRow> searchRows_;  // looked at only once searchReady_ says it is whole
+  mutable std::atomic<bool> searchReady_{false};
+};
+
+// A reader of the catalogue: the table, shared, and the rows it parsed, its own. A row is
+// parsed into a Station only when a request needs it. One reader serves one thread.
+class Catalogue {
+ public:
+  // The catalogue in dir: STATIONS.CSV is read and its header checked. Throws Failure.
+  explicit Catalogue(std::filesystem::path dir);
+  // A reader of a table already read.
+  explicit Catalogue(std::shared_ptr<const StationTable> table);
+
+  const std::filesystem::path& dir() const { return dir_; }
+  const std::shared_ptr<const StationTable>& table() const { return table_; }
 
   // The stations a text names, best first: exact names, names that begin with it, names that
   // hold all its words, each in catalogue order; near misses only when none of those is found.
@@ -103,23 +161,16 @@ class Catalogue {
   std::filesystem::path stationFilePath(const Station& station) const;
 
  private:
-  struct Columns {
-    std::size_t list = 0, position = 0, name = 0, reference = 0, id = 0, type = 0;
-    std::size_t licence, latitude, longitude, zone, datum, referenceId, country, countryName, region, aliases;
-    std::size_t kind = 0, file = 0;
-    std::size_t count = 0;
-  };
   template <class Visit>
   void forEachRow(Visit visit) const;  // visit(offset of the row, the row's line)
   const Station* row(std::size_t offset);  // the row that begins at offset, parsed once
-  int lineNumber(std::size_t offset) const;
   void fillFromList(Station& station);
   std::vector<Match> matches(const std::string& text);
 
+  std::shared_ptr<const StationTable> table_;
   std::filesystem::path dir_;
-  MappedFile file_;
   std::string_view text_;  // STATIONS.CSV
-  Columns columns_;
+  const CatalogueColumns& columns_;
   std::size_t firstRow_ = 0;
   std::map<std::size_t, std::unique_ptr<Station>> parsed_;
   std::map<std::string, std::vector<std::pair<double, double>>> listPositions_;  // by list, by position
@@ -145,5 +196,7 @@ inline constexpr double kKmPerNauticalMile = 1.852;
 // The whole content of a catalogue file, read without blocking, a regular file of a bounded
 // size only. Throws Failure naming the file.
 std::string readFile(const std::filesystem::path& path);
+// The same of a file of at most limit bytes.
+std::string readFile(const std::filesystem::path& path, std::size_t limit);
 
 }  // namespace zorval::tides

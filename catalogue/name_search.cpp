@@ -46,6 +46,13 @@ std::vector<std::string> searchWords(std::string_view folded) {
   return out;
 }
 
+NameWords nameWords(std::string_view folded) {
+  NameWords name;
+  name.words = searchWords(folded);
+  name.joined = joined(name.words);
+  return name;
+}
+
 NameQuery::NameQuery(std::string_view text) : words_(searchWords(foldForMatching(text))) {
   const std::string folded = foldForMatching(text);
   for (std::string_view w : words(folded)) typed_.emplace_back(w);
@@ -95,10 +102,11 @@ bool nearWord(std::string_view query, std::string_view word) {
   return editDistance(query, word, allowed) <= allowed;
 }
 
-MatchRank NameQuery::rankWords(const std::vector<std::string>& query, std::string_view foldedName) const {
-  const std::vector<std::string> name = searchWords(foldedName);
+MatchRank NameQuery::rankWords(const std::vector<std::string>& query, const NameWords& prepared) const {
+  const std::vector<std::string>& name = prepared.words;
   if (query.empty() || name.empty()) return MatchRank::none;
-  const std::string q = joined(query), n = joined(name);
+  const std::string q = joined(query);
+  const std::string& n = prepared.joined;
   if (query == name || q == n) return MatchRank::exact;
   bool prefix = query.size() <= name.size();
   for (std::size_t i = 0; prefix && i + 1 < query.size(); ++i) prefix = query[i] == name[i];
@@ -118,12 +126,18 @@ MatchRank NameQuery::rankWords(const std::vector<std::string>& query, std::strin
 }
 
 MatchRank NameQuery::rank(std::string_view foldedName, const std::vector<std::string>& foldedPlaces) const {
-  MatchRank best = rankWords(words_, foldedName);
-  if (best == MatchRank::exact || foldedPlaces.empty()) return best;
+  std::vector<NameWords> places;
+  for (const std::string& p : foldedPlaces) places.push_back(nameWords(p));
+  return rank(nameWords(foldedName), places);
+}
+
+MatchRank NameQuery::rank(const NameWords& name, const std::vector<NameWords>& places) const {
+  MatchRank best = rankWords(words_, name);
+  if (best == MatchRank::exact || places.empty()) return best;
   // The words that name a place of the station, left out: "dover uk", "key west fl".
   std::vector<bool> place(words_.size(), false);
-  for (const std::string& p : foldedPlaces) {
-    const std::vector<std::string> placeWords = searchWords(p);
+  for (const NameWords& p : places) {
+    const std::vector<std::string>& placeWords = p.words;
     if (placeWords.empty() || placeWords.size() >= words_.size()) continue;
     for (std::size_t i = 0; i + placeWords.size() <= words_.size(); ++i) {
       if (std::equal(placeWords.begin(), placeWords.end(), words_.begin() + static_cast<std::ptrdiff_t>(i))) {
@@ -137,7 +151,7 @@ MatchRank NameQuery::rank(std::string_view foldedName, const std::vector<std::st
     if (!place[i]) rest.push_back(words_[i]);
   }
   if (rest.empty() || rest.size() == words_.size()) return best;
-  return std::min(best, rankWords(rest, foldedName));
+  return std::min(best, rankWords(rest, name));
 }
 
 }  // namespace zorval::tides

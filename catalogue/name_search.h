@@ -16,6 +16,14 @@ enum class MatchRank { exact, prefix, allWords, nearMiss, none };
 // st, ste, sainte -> saint; mt -> mount; pt -> point.
 std::vector<std::string> searchWords(std::string_view folded);
 
+// A name's words (searchWords of its folded text) and the same run together: what a query is
+// compared with, made once for a station's name and kept for every search.
+struct NameWords {
+  std::vector<std::string> words;
+  std::string joined;
+};
+NameWords nameWords(std::string_view folded);
+
 // A query's words, prepared once for matching against many stations.
 class NameQuery {
  public:
@@ -30,9 +38,11 @@ class NameQuery {
   // it lies in (country code, country name, region; folded). Query words that name one of the
   // places are left out of the name's comparison when at least one other word remains.
   MatchRank rank(std::string_view foldedName, const std::vector<std::string>& foldedPlaces) const;
+  // The same of a name and places whose words were made once (nameWords).
+  MatchRank rank(const NameWords& name, const std::vector<NameWords>& places) const;
 
  private:
-  MatchRank rankWords(const std::vector<std::string>& query, std::string_view foldedName) const;
+  MatchRank rankWords(const std::vector<std::string>& query, const NameWords& name) const;
   std::vector<std::string> words_;
   std::vector<std::string> typed_;  // the words as typed, folded
 };

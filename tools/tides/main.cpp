@@ -258,15 +258,26 @@ PredictQuery predictQuery(const Arguments& args, const CLI::App& predict) {
   return query;
 }
 
-// The catalogue of --data, opened when a command first needs it and then shared by the
-// look-ups of one command (a tide station is looked for as a current station first).
-Catalogue& opened(std::optional<Catalogue>& catalogue, const Arguments& args) {
-  if (!catalogue) catalogue.emplace(findCatalogue(args.data));
-  return *catalogue;
+// The catalogue of --data, opened when a command first needs it, and the station --station or
+// --id names, looked up once: a command asks first whether it is a current station, then loads
+// it as a tide station.
+struct Lookup {
+  std::optional<Catalogue> catalogue;
+  const Station* named = nullptr;
+};
+
+Catalogue& opened(Lookup& lookup, const Arguments& args) {
+  if (!lookup.catalogue) lookup.catalogue.emplace(findCatalogue(args.data));
+  return *lookup.catalogue;
+}
+
+const Station* namedOnce(Lookup& lookup, const Arguments& args, bool byId, const std::string& kind) {
+  if (lookup.named == nullptr) lookup.named = namedStation(opened(lookup, args), args, byId, kind);
+  return lookup.named;
 }
 
 // The station of a model query: --station, --id, --near LAT,LON or --harmonics FILE (one).
-ModelStation modelStation(const Arguments& args, const CLI::App& command, std::optional<Catalogue>& shared) {
+ModelStation modelStation(const Arguments& args, const CLI::App& command, Lookup& shared) {
   const auto given = [&](const char* option) { return command.count(option) > 0; };
   const int ways = given("--station") + given("--id") + given("--near") + given("--harmonics");
   if (ways != 1) {
@@ -288,12 +299,12 @@ ModelStation modelStation(const Arguments& args, const CLI::App& command, std::o
   if (given("--id") && args.id.empty()) throw Failure("--id needs a SOURCE_ID (see search)");
   if (!given("--id") && args.station.empty()) throw Failure("--station needs a name");
   const std::string kind = given("--id") ? std::string() : parseKind(args, command);
-  return loadModelStation(catalogue, *namedStation(catalogue, args, given("--id"), kind));
+  return loadModelStation(catalogue, *namedOnce(shared, args, given("--id"), kind));
 }
 
 // A current station the options name (--station, --id, --near with --kind current, or a
 // --harmonics file of one), ready to predict; nothing for a tide station.
-std::optional<CurrentSource> currentStationOf(const Arguments& args, const CLI::App& command, std::optional<Catalogue>& shared) {
+std::optional<CurrentSource> currentStationOf(const Arguments& args, const CLI::App& command, Lookup& shared) {
   const auto given = [&](const char* option) { return command.count(option) > 0; };
   const std::string kind = parseKind(args, command);
   if (given("--harmonics")) {
@@ -325,7 +336,7 @@ std::optional<CurrentSource> currentStationOf(const Arguments& args, const CLI::
     return std::nullopt;  // modelStation says what is wrong
   }
   Catalogue& catalogue = opened(shared, args);
-  const Station* station = namedStation(catalogue, args, given("--id"), kind);
+  const Station* station = namedOnce(shared, args, given("--id"), given("--id") ? std::string() : kind);
   if (!kind.empty() && kindOf(*station) != kind) throw Failure(station->name + " is a " + kindOf(*station) + " station");
   if (kindOf(*station) != "current") return std::nullopt;
   if (station->file.empty()) throw Failure(station->name + " has no model file in the catalogue");
@@ -421,7 +432,7 @@ std::string currentPredict(const Arguments& args, const CLI::App& predict, const
 std::string modelPredict(const Arguments& args, const CLI::App& predict, Format format) {
   const auto given = [&](const char* option) { return predict.count(option) > 0; };
   if (given("--days") && given("--to")) throw Failure("give --days or --to, not both");
-  std::optional<Catalogue> catalogue;
+  Lookup catalogue;
   const std::optional<zorval::model::NodalConvention> nodal = parseNodal(args, predict);
   if (std::optional<CurrentSource> current = currentStationOf(args, predict, catalogue)) {
     useNodal(*current, nodal);
@@ -466,7 +477,7 @@ std::string modelPredict(const Arguments& args, const CLI::App& predict, Format 
 }
 
 std::string modelAtCommand(const Arguments& args, const CLI::App& at, Format format) {
-  std::optional<Catalogue> catalogue;
+  Lookup catalogue;
   const std::optional<zorval::model::NodalConvention> nodal = parseNodal(args, at);
   if (std::optional<CurrentSource> current = currentStationOf(args, at, catalogue)) {
     refuseTideOptions(at, *current);

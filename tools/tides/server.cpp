@@ -711,6 +711,7 @@ std::pair<std::string, int> parseListen(const std::string& text) {
 int serve(const ServeOptions& options) {
   const auto [host, port] = parseListen(options.listen);
   Service service(options.catalogue);
+  service.prepareSearch();
   // A write to a closed connection is an error of that write, not the end of the process.
   ::signal(SIGPIPE, SIG_IGN);
 

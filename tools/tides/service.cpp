@@ -60,13 +60,16 @@ const char* phaseName(EventType type) {
 
 }  // namespace
 
-Service::Service(std::filesystem::path dir) : dir_(std::move(dir)) { Catalogue check(dir_); }
+Service::Service(std::filesystem::path dir) : dir_(std::move(dir)), table_(std::make_shared<const StationTable>(dir_)) {}
+
+void Service::prepareSearch() { table_->prepareSearch(); }
 
 Catalogue& Service::catalogue() {
-  // One reader a thread and a catalogue folder; a thread of the server serves one request at a time.
+  // One reader a thread and a catalogue folder, of the service's table; a thread of the server
+  // serves one request at a time.
   thread_local std::map<std::filesystem::path, std::unique_ptr<Catalogue>> readers;
   std::unique_ptr<Catalogue>& reader = readers[dir_];
-  if (!reader) reader = std::make_unique<Catalogue>(dir_);
+  if (!reader || reader->table() != table_) reader = std::make_unique<Catalogue>(table_);
   return *reader;
 }
 

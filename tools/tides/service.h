@@ -1,12 +1,13 @@
 // What zorval-tides serve answers, through the command line's own queries (searchStations,
 // predictTides) and output forms: station lists, a station, a prediction, and the graph of a
 // prediction. Each call stands alone (nothing is kept from one request to the next but the
-// catalogue, read once); each thread reads the catalogue through a reader of its own, as a
-// reader keeps the rows it parsed.
+// catalogue, read once, with its names prepared for search once); each thread reads it through a
+// reader of its own, as a reader keeps the rows it parsed.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,9 @@ class Service {
  public:
   // The catalogue in dir, opened once here to check it. Throws Failure.
   explicit Service(std::filesystem::path dir);
+  // The catalogue's names prepared for search now rather than at the first search (a server
+  // does it at start, so that no request waits for it).
+  void prepareSearch();
 
   // JSON as `search --format json` writes it: the stations whose name holds every word of
   // text, the best first, at most count. Throws Refusal (404) when none matches.
@@ -68,6 +72,7 @@ class Service {
   PredictionOutput predict(const PredictQuery& query);  // predictTides, an unknown id a 404
   std::string currentGraph(const CurrentSource& source, const GraphQuery& query, bool asPng);
   std::filesystem::path dir_;
+  std::shared_ptr<const StationTable> table_;  // STATIONS.CSV, read once
 };
 
 }  // namespace zorval::tides
