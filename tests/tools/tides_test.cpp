@@ -1023,6 +1023,36 @@ TEST(TidesCatalogue, WrongRowsAndConstantsAreRefusedNamingWhatIsWrong) {
   EXPECT_GT(files, 1000);
 }
 
+TEST(TidesCatalogue, ASearchAnswersAlikePreparedOrNotAndOutlivesItsFileRewritten) {
+  testing::WorkDirectory dir;
+  dir.copyFrom(kFixture);
+  const auto ids = [](Catalogue& catalogue, const std::string& text) {
+    std::vector<std::string> out;
+    for (const Match& m : catalogue.search(text)) out.push_back(m.station->sourceId + " " + std::to_string(static_cast<int>(m.rank)));
+    return out;
+  };
+  Catalogue streaming(dir.path());
+  auto table = std::make_shared<const StationTable>(dir.path());
+  table->prepareSearch();
+  ASSERT_NE(table->searchRows(), nullptr);
+  Catalogue prepared(table);
+  Catalogue sharing(table);  // a second reader of the same table
+  const std::vector<std::string> before = ids(streaming, "dover");
+  EXPECT_EQ(before.size(), 3u);
+  for (const char* text : {"dover", "Seatle", "st malo", "key west fl", "dover uk", "Gothenburg", "pt judith", "qqqzzz", "harbor"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ids(prepared, text), ids(streaming, text));
+    EXPECT_EQ(ids(sharing, text), ids(streaming, text));
+  }
+  // The table is the process's own copy: STATIONS.CSV emptied, then rewritten shorter, changes
+  // nothing of what the open readers find (a mapping of it would fault reading past its end).
+  dir.write("STATIONS.CSV", "");
+  EXPECT_EQ(ids(streaming, "dover"), before);
+  dir.write("STATIONS.CSV", "list,position,name\n");
+  EXPECT_EQ(ids(prepared, "dover"), before);
+  EXPECT_EQ(streaming.byId("noaa/8413320")->name, "Bar Harbor");
+}
+
 TEST(TidesCatalogue, AFifoInPlaceOfAnyCatalogueFileIsRefusedWithinASecond) {
   for (const char* file : {"STATIONS.CSV", "SUBSTA/SUBREG.23", "REFSTA/BARHARBO.xhc", "NOTES.2"}) {
     SCOPED_TRACE(file);
