@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "analysis/residual.h"
 #include "model/constituents.h"
 #include "model/tide_sum.h"
 
@@ -568,13 +569,9 @@ std::vector<double> predictAnalysis(const Analysis& analysis, const std::vector<
   model::Harmonics harmonics;
   harmonics.meanLevel = analysis.mean;
   for (const FittedConstituent& c : analysis.constituents) harmonics.terms.push_back({c.constituent, c.amplitude, c.phase});
-  std::vector<double> heights(times.size());
-  std::optional<model::SpanTerms> terms;
+  std::vector<double> heights = modelHeights(harmonics, times);
   for (std::size_t i = 0; i < times.size(); ++i) {
-    const std::int64_t span = model::spanOf(times[i]);
-    if (!terms || terms->span != span) terms = model::spanTerms(harmonics, span);
-    const double tau = (times[i] - static_cast<double>(span) * model::kSecondsPerSpan) / 3600.0;
-    heights[i] = model::evaluate(*terms, tau).height + analysis.trendPerYear * (times[i] - analysis.referenceTime) / kSecondsPerYear;
+    heights[i] += analysis.trendPerYear * (times[i] - analysis.referenceTime) / kSecondsPerYear;
   }
   return heights;
 }

@@ -62,6 +62,15 @@ struct Tick {
   bool major = true;  // major ticks get a grid line across the graph
 };
 
+// A further curve over the main one (observed, predicted, residual): thinner, told apart by its
+// grey and dashes, and named in the legend.
+struct Series {
+  std::string label;            // "observed"
+  std::vector<Sample> samples;  // in time order
+  double grey = 0.0;            // 0 black to 1 white
+  bool dashed = false;
+};
+
 struct Graph {
   int widthPx = 800, heightPx = 400;  // 200 to 4000 each; other values are clamped
   double startUtcSeconds = 0.0, endUtcSeconds = 0.0;  // the time axis; end after start
@@ -70,6 +79,8 @@ struct Graph {
   std::string unit;      // "ft", the y axis' label
   std::string footer;    // "Predictions only: not for navigation."
   std::vector<Sample> samples;  // in time order
+  std::string samplesLabel;     // the main curve's name in the legend; empty: none shown
+  std::vector<Series> series;   // further curves, drawn after the main one
   std::vector<Extreme> extremes;
   std::vector<Band> bands;
   std::vector<MoonMark> moon;

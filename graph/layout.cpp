@@ -133,6 +133,11 @@ Drawing layout(const Graph& g) {
   for (const Sample& s : g.samples) {
     if (onAxis(s.utcSeconds)) include(s.height);
   }
+  for (const Series& series : g.series) {
+    for (const Sample& s : series.samples) {
+      if (onAxis(s.utcSeconds)) include(s.height);
+    }
+  }
   for (const Extreme& e : g.extremes) {
     if (onAxis(e.utcSeconds)) include(e.height);
   }
@@ -181,6 +186,13 @@ Drawing layout(const Graph& g) {
     if (onAxis(s.utcSeconds) && std::isfinite(s.height)) curve.points.push_back({xOf(s.utcSeconds), yOf(s.height)});
   }
   if (curve.points.size() >= 2) out.emplace_back(std::move(curve));
+  for (const Series& series : g.series) {
+    Stroke stroke{{}, 1.2, series.grey, series.dashed};
+    for (const Sample& s : series.samples) {
+      if (onAxis(s.utcSeconds) && std::isfinite(s.height)) stroke.points.push_back({xOf(s.utcSeconds), yOf(s.height)});
+    }
+    if (stroke.points.size() >= 2) out.emplace_back(std::move(stroke));
+  }
 
   // The now-mark.
   if (g.nowUtcSeconds && onAxis(*g.nowUtcSeconds)) {
@@ -235,6 +247,16 @@ Drawing layout(const Graph& g) {
     placer.place({name}, out);
     x += 18 + textWidth(name.text, kSmallSize) + 14;
   }
+  // The curves' names: a short line of each one's stroke and its label.
+  const auto curveEntry = [&](const std::string& label, double width, double grey, bool dashed) {
+    const Label name{{x + 26, legendY + 9}, label, kSmallSize, Anchor::start, false};
+    if (label.empty() || !placer.fits({name})) return;
+    out.emplace_back(Stroke{{{x, legendY + 5}, {x + 22, legendY + 5}}, width, grey, dashed});
+    placer.place({name}, out);
+    x += 26 + textWidth(label, kSmallSize) + 14;
+  };
+  curveEntry(g.samplesLabel, 2.0, 0.0, false);
+  for (const Series& series : g.series) curveEntry(series.label, 1.2, series.grey, series.dashed);
   out.emplace_back(Label{{x0, d.height - 9.0}, g.footer, kSmallSize, Anchor::start, false});
   return d;
 }

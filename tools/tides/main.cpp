@@ -32,6 +32,7 @@
 #include "forecast/model_tides.h"
 #include "forecast/formats/output.h"
 #include "forecast/formats/output_file.h"
+#include "tools/tides/analyse_command.h"
 #include "tools/tides/params.h"
 #include "tools/tides/server.h"
 #include "tools/tides/service.h"
@@ -46,7 +47,7 @@ using namespace zorval::tides;
 
 constexpr int kFailure = 2;
 constexpr std::size_t kListedMatches = 20;
-constexpr const char* kCommands[] = {"search", "predict", "at", "now", "graph", "serve"};
+constexpr const char* kCommands[] = {"search", "predict", "at", "now", "graph", "serve", "analyse", "analyze", "residual"};
 
 // A whole number of decimal digits only (no sign, no "0x", no blanks), from low to high.
 int parseWhole(const std::string& text, const char* option, int low, int high) {
@@ -631,6 +632,8 @@ int main(int argc, char** argv) {
   serveCommand->add_option("--data", args.data, "The catalogue folder (default: $ZORVAL_DATA, $XDG_DATA_HOME/zorval/data, zorval/data in $XDG_DATA_DIRS, beside the program, ./data)")
       ->type_name("DIR");
 
+  addAnalyseCommands(app);
+
   // The options these commands take, also accepted before the command ("--data DIR predict ...").
   for (CLI::App* command : {&app, search, predict, atCommand, graph}) {
     command->add_option("--format", args.format, command == graph ? std::string("svg (default) or png")
@@ -667,6 +670,7 @@ int main(int argc, char** argv) {
     }
     return kFailure;
   }
+  if (const std::optional<int> status = runAnalyseCommands(args.data)) return *status;
 
   try {
     const auto given = [&](const char* option) {
