@@ -209,8 +209,10 @@ double median(std::vector<double> values) {
 // For a white residual of variance s2, a sinusoid fitted at any frequency has E[c^2 + s^2] =
 // 4 s2 / n; the ratio of the band's mean c^2 + s^2 to that is the factor the white covariance
 // of a constituent in the band is scaled by. Frequencies spaced 1/length across the band (at
-// most 64), none below 1/length; a band with none is taken as white.
-std::array<double, kBands.size()> bandLevels(const Observations& obs, const std::vector<double>& r, double lengthHours) {
+// most 64), none below 1/length and none within 1/length of a fitted constituent (the fit took
+// the residual's power there); a band with none is taken as white.
+std::array<double, kBands.size()> bandLevels(const Observations& obs, const std::vector<double>& r, double lengthHours,
+                                             const std::vector<double>& fittedCph) {
   std::array<double, kBands.size()> level{};
   level.fill(1.0);
   const double n = static_cast<double>(r.size());
@@ -236,9 +238,16 @@ std::array<double, kBands.size()> bandLevels(const Observations& obs, const std:
       }
     }
     double mean = 0.0;
-    for (const auto& sum : sums) mean += std::norm(sum) * 4.0 / (n * n);
-    mean /= count;
-    level[b] = mean / (4.0 * s2 / n);
+    int used = 0;
+    for (int j = 0; j < count; ++j) {
+      const double f = lo + (j + 0.5) * step;
+      const bool nearFitted = std::any_of(fittedCph.begin(), fittedCph.end(), [&](double c) { return std::fabs(f - c) < 1.0 / lengthHours; });
+      if (nearFitted) continue;
+      mean += std::norm(sums[static_cast<std::size_t>(j)]) * 4.0 / (n * n);
+      ++used;
+    }
+    if (used == 0) continue;
+    level[b] = mean / used / (4.0 * s2 / n);
   }
   return level;
 }
@@ -516,7 +525,12 @@ Analysis analyse(const Observations& obs, const AnalysisOptions& options) {
   const Eigen::MatrixXd covariance = ldlt.solve(Eigen::MatrixXd::Identity(m, m)) * sigma2;
   std::array<double, kBands.size()> level{};
   level.fill(1.0);
-  if (!options.whiteNoise) level = bandLevels(obs, r, std::max(lengthHours, 1.0));
+  if (!options.whiteNoise) {
+    std::vector<double> fittedCph;
+    for (int index : choice.fitted) fittedCph.push_back(cyclesPerHour(index));
+    for (int index : inferred) fittedCph.push_back(cyclesPerHour(index));
+    level = bandLevels(obs, r, std::max(lengthHours, 1.0), fittedCph);
+  }
   result.intervals = options.whiteNoise
                          ? "95 %, linearised, white noise (least-squares covariance)"
                          : "95 %, linearised, coloured noise (least-squares covariance scaled by the residual's spectral level "
