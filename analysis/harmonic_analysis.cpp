@@ -107,8 +107,9 @@ struct Tied {
 class Design {
  public:
   Design(const std::vector<int>& fitted, const std::vector<std::vector<Tied>>& tied, const std::vector<int>& inferred,
-         bool trend, double referenceTime)
+         bool trend, double referenceTime, model::NodalConvention nodal)
       : fitted_(fitted), tied_(tied), trend_(trend), referenceTime_(referenceTime) {
+    unit_.nodal = nodal;
     for (int index : fitted) unit_.terms.push_back({index, 1.0, 0.0});
     for (int index : inferred) unit_.terms.push_back({index, 1.0, 0.0});
     c_.resize(unit_.terms.size());
@@ -119,10 +120,8 @@ class Design {
 
   // Row of the design at an instant (the span's terms kept from one call to the next).
   void row(double time, double* out) {
-    const std::int64_t span = model::spanOf(time);
-    if (!terms_ || terms_->span != span) terms_ = model::spanTerms(unit_, span);
-    const double tau = (time - static_cast<double>(span) * model::kSecondsPerSpan) / 3600.0;
-    const model::SpanTerms& d = *terms_;
+    const model::SpanTerms& d = spans_.at(unit_, time);
+    const double tau = (time - static_cast<double>(d.span) * model::kSecondsPerSpan) / 3600.0;
     for (std::size_t k = 0; k < c_.size(); ++k) {
       const double f = d.amplitude[k] * std::exp(d.growth[k] * tau);
       const double angle = d.phase[k] + d.speed[k] * tau;
@@ -150,7 +149,7 @@ class Design {
   bool trend_;
   double referenceTime_;
   model::Harmonics unit_;
-  std::optional<model::SpanTerms> terms_;
+  SpanCache spans_;
   std::vector<double> c_, s_;
 };
 
@@ -452,7 +451,8 @@ Analysis analyse(const Observations& obs, const AnalysisOptions& options) {
     inferred.push_back(tableIndex(inference.name));
   }
 
-  Design design(choice.fitted, tied, inferred, options.trend, result.referenceTime);
+  result.nodal = options.nodal;
+  Design design(choice.fitted, tied, inferred, options.trend, result.referenceTime, options.nodal);
   const Eigen::Index m = design.columns();
   if (static_cast<Eigen::Index>(n) <= m) {
     throw AnalysisError(std::to_string(n) + " observations for " + std::to_string(m) + " unknowns (" +
@@ -582,6 +582,7 @@ Analysis analyse(const Observations& obs, const AnalysisOptions& options) {
 std::vector<double> predictAnalysis(const Analysis& analysis, const std::vector<double>& times) {
   model::Harmonics harmonics;
   harmonics.meanLevel = analysis.mean;
+  harmonics.nodal = analysis.nodal;
   for (const FittedConstituent& c : analysis.constituents) harmonics.terms.push_back({c.constituent, c.amplitude, c.phase});
   std::vector<double> heights = modelHeights(harmonics, times);
   for (std::size_t i = 0; i < times.size(); ++i) {

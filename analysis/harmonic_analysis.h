@@ -3,6 +3,9 @@
 // result what was fitted (the same f and V + u at every instant: the model's four-day spans,
 // "continuous" node factors, as UTide's exact corrections are).
 //
+// With --nodal year, NOAA's yearly convention instead (f and u of each calendar year's middle,
+// V0 at its 1 January); the station file says which, and the model predicts from it in the same.
+//
 // The fit: h(t) = mean + trend (t - t0) + sum_k f_k(t) [a_k cos(V+u)_k(t) + b_k sin(V+u)_k(t)],
 // t0 the middle of the record, amplitude A = hypot(a, b) and Greenwich phase g = atan2(b, a).
 //
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "analysis/observations.h"
+#include "model/tide_sum.h"
 
 namespace zorval::analysis {
 
@@ -51,6 +55,7 @@ struct AnalysisOptions {
   FitMethod method = FitMethod::ols;
   bool trend = true;                      // fit a linear trend
   bool whiteNoise = false;                // intervals for white noise (no spectral scaling)
+  model::NodalConvention nodal = model::NodalConvention::continuous;  // the node factors fitted with
 };
 
 // One constituent's constants.
@@ -78,6 +83,7 @@ struct Analysis {
   std::string selection;        // how the constituents were chosen
   std::string method;           // "OLS" or "IRLS (Cauchy) after N iterations"
   std::string intervals;        // how the intervals were made
+  model::NodalConvention nodal = model::NodalConvention::continuous;  // the node factors fitted with
   double residualRms = 0.0;     // metres
   double observedStd = 0.0;     // metres (about the mean)
   double varianceExplained = 0.0;  // per cent of the observations' variance

@@ -26,13 +26,27 @@ double stdOf(const std::vector<double>& v) {
 
 }  // namespace
 
+const model::SpanTerms& SpanCache::at(const model::Harmonics& harmonics, double unixSeconds) {
+  const std::int64_t span = model::spanOf(unixSeconds);
+  if (harmonics.nodal == model::NodalConvention::year) {
+    const int year = model::yearOf(unixSeconds);
+    if (!terms_ || terms_->span != span || year_ != year) {
+      const model::YearNodes nodes = model::yearNodes(harmonics, year);
+      terms_ = model::spanTerms(harmonics, model::boundaryTerms(harmonics, nodes, span), model::boundaryTerms(harmonics, nodes, span + 1));
+      year_ = year;
+    }
+  } else if (!terms_ || terms_->span != span) {
+    terms_ = model::spanTerms(harmonics, span);
+  }
+  return *terms_;
+}
+
 std::vector<double> modelHeights(const model::Harmonics& harmonics, const std::vector<double>& times) {
   std::vector<double> heights(times.size());
-  std::optional<model::SpanTerms> terms;
+  SpanCache cache;
   for (std::size_t i = 0; i < times.size(); ++i) {
-    const std::int64_t span = model::spanOf(times[i]);
-    if (!terms || terms->span != span) terms = model::spanTerms(harmonics, span);
-    heights[i] = model::evaluate(*terms, (times[i] - static_cast<double>(span) * model::kSecondsPerSpan) / 3600.0).height;
+    const model::SpanTerms& terms = cache.at(harmonics, times[i]);
+    heights[i] = model::evaluate(terms, (times[i] - static_cast<double>(terms.span) * model::kSecondsPerSpan) / 3600.0).height;
   }
   return heights;
 }

@@ -2,6 +2,7 @@
 // observation, its statistics, and the time lag that best aligns the two.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "analysis/observations.h"
@@ -30,6 +31,18 @@ struct Residual {
 
 // The most the lag search looks either way.
 inline constexpr double kLargestLagMinutes = 180.0;
+
+// The model's terms of the span holding an instant, in the harmonics' node-factor convention
+// (continuous, or NOAA's yearly: the year's nodes of the instant), kept while instants stay in
+// the same span and year.
+class SpanCache {
+ public:
+  const model::SpanTerms& at(const model::Harmonics& harmonics, double unixSeconds);
+
+ private:
+  std::optional<model::SpanTerms> terms_;
+  int year_ = 0;
+};
 
 // The model's heights of a station's harmonics (metres above their datum) at instants.
 std::vector<double> modelHeights(const model::Harmonics& harmonics, const std::vector<double>& times);

@@ -29,6 +29,7 @@ std::string isoUtc(double seconds) {
 model::Harmonics harmonicsOf(const Analysis& analysis) {
   model::Harmonics h;
   h.meanLevel = analysis.mean;
+  h.nodal = analysis.nodal;
   for (const FittedConstituent& c : analysis.constituents) {
     if (c.amplitude > 0.0) h.terms.push_back({c.constituent, c.amplitude, c.phase});
   }
@@ -101,8 +102,8 @@ std::string stationJson(const Analysis& analysis, const Datums& datums, const St
   // Heights above the observations' own zero unless another datum is asked for.
   root["chart_datum"] = "STND";
   root["source"] = {{"name", "harmonic analysis (zorval-tides analyse)"}, {"id", identity.id}};
-  // The node factors the fit used: the model's continuous ones (f and V + u every four days).
-  root["nodal"] = "continuous";
+  // The node factors the fit used, which the model's reader follows.
+  root["nodal"] = model::nodalName(analysis.nodal);
   ordered_json constituents = ordered_json::array();
   for (const FittedConstituent& c : analysis.constituents) {
     ordered_json row;

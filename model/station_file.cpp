@@ -194,7 +194,18 @@ StationFile fromJson(const json& root) {
     }
   }
   requireFiniteSum(s);
-  s.harmonics.nodal = analysisConvention(s);
+  // A file that says which node factors its constants were analysed with ("nodal", as a
+  // harmonic analysis writes it) is predicted in that convention; else its source's.
+  const std::string nodal = text(root, "nodal", false);
+  if (nodal == "year") {
+    s.harmonics.nodal = NodalConvention::year;
+  } else if (nodal == "continuous") {
+    s.harmonics.nodal = NodalConvention::continuous;
+  } else if (nodal.empty()) {
+    s.harmonics.nodal = analysisConvention(s);
+  } else {
+    throw Failure{"\"nodal\" \"" + nodal + "\" is neither \"year\" nor \"continuous\""};
+  }
   return s;
 }
 

@@ -84,7 +84,8 @@ struct StationRead {
 // analyses and predicts with f and u held at mid-year values over each calendar year); the
 // continuous one for every other source (TICON's least-squares analyses and the UTide analyses
 // of Kartverket's sets model the nodal modulation at each instant of the record). A station
-// read by parseStation has its harmonics.nodal set to it.
+// read by parseStation has its harmonics.nodal set to it, unless the file names its own
+// ("nodal": "year" | "continuous", as zorval-tides analyse writes it).
 NodalConvention analysisConvention(const StationFile& station);
 
 // Parses a station object. `fileName` names the file in error texts.

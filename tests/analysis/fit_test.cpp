@@ -243,6 +243,19 @@ TEST(Fit, StationFileReadsBackAndPredictsTheFit) {
   EXPECT_NEAR(datums.mllw - datums.msl, 1.161 - 1.412, 0.015);
   EXPECT_LT(datums.lat, datums.mllw);
   EXPECT_GT(datums.hat, datums.mhhw);
+
+  // Fitted in NOAA's yearly convention, the file says so and predicts in it, across a year's end.
+  options.nodal = model::NodalConvention::year;
+  const Analysis y = analyse(file.observations, options);
+  const model::StationRead yearly = model::parseStation(stationJson(y, datumsOf(y), identity, file, "HNL2010.asc"), "y.json");
+  ASSERT_TRUE(yearly.station) << yearly.error;
+  EXPECT_EQ(yearly.station->harmonics.nodal, model::NodalConvention::year);
+  model::Harmonics hy = yearly.station->harmonics;
+  hy.meanLevel = *model::datumHeight(*yearly.station, "MSL");
+  const std::vector<double> around = {k2010 - 3600.0, k2010 + 3600.0, k2010 + 200 * 86400.0};
+  const std::vector<double> a1 = modelHeights(hy, around), a2 = predictAnalysis(y, around);
+  for (std::size_t i = 0; i < around.size(); ++i) EXPECT_NEAR(a1[i], a2[i], 1e-9);
+  EXPECT_GT(std::fabs(modelHeights(h, around)[0] - a1[0]), 1e-4);  // the two conventions differ
 }
 
 TEST(Fit, RefusalsSayWhy) {

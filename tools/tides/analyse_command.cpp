@@ -33,7 +33,7 @@ struct AnalyseArguments {
   std::string fileFormat = "auto", timeColumn, heightColumn, units, zone, fileZone;
   // analyse
   double rayleigh = 1.0;
-  std::string constituents, method = "ols", stationFile, name, id;
+  std::string constituents, method = "ols", stationFile, name, id, nodal = "continuous";
   std::vector<std::string> infer;
   double latitude = 0.0, longitude = 0.0;
   bool noTrend = false, white = false;
@@ -127,7 +127,9 @@ std::string analysisTable(const analysis::Analysis& a, const analysis::Observati
   out += "  Residual RMS " + fixed(a.residualRms, 4) + " m of the observations' " + fixed(a.observedStd, 4) +
          " m; variance explained " + fixed(a.varianceExplained, 2) + " %\n";
   out += "  Intervals: " + a.intervals + "\n";
-  out += "  Node factors: the model's, continuous; phases Greenwich (UTC)\n\n";
+  out += std::string("  Node factors: the model's, ") +
+         (a.nodal == model::NodalConvention::year ? "NOAA's yearly (f, u of mid-year; V0 at 1 January)" : "continuous") +
+         "; phases Greenwich (UTC)\n\n";
   out += "  Name      Speed (deg/h)  Amplitude (m)   +-95%  Phase (deg)   +-95%       SNR\n";
   for (const analysis::FittedConstituent& c : a.constituents) {
     char row[200];
@@ -150,6 +152,11 @@ int runAnalyse(const AnalyseArguments& args, const CLI::App& command) {
     options.method = analysis::FitMethod::irls;
   } else if (args.method != "ols") {
     throw Failure("--method must be ols or irls, not \"" + args.method + "\"");
+  }
+  if (args.nodal == "year") {
+    options.nodal = model::NodalConvention::year;
+  } else if (args.nodal != "continuous") {
+    throw Failure("--nodal must be continuous or year, not \"" + args.nodal + "\"");
   }
   options.trend = !args.noTrend;
   options.whiteNoise = args.white;
@@ -336,6 +343,9 @@ void addAnalyseCommands(CLI::App& app) {
                                             "(repeatable)")
       ->type_name("NAME:REF:RATIO:PHASE");
   c.analyse->add_option("--method", a.method, "ols (default) or irls (robust, Cauchy weights)")->type_name("ols|irls");
+  c.analyse->add_option("--nodal", a.nodal, "Node factors to fit with: continuous (default, as UTide) or year (NOAA's yearly); "
+                                            "the station file says which, and predictions from it follow")
+      ->type_name("continuous|year");
   c.analyse->add_flag("--no-trend", a.noTrend, "Fit no linear trend");
   c.analyse->add_flag("--white", a.white, "Intervals for white noise (default: coloured, from the residual's spectrum)");
   c.analyse->add_option("--station-file", a.stationFile, "Write the station (JSON, the tide database's shape; --harmonics reads it)")
