@@ -987,5 +987,44 @@ for family in text_string_to_metric_families(open(sys.argv[1]).read()):
   EXPECT_EQ(server.stop(SIGTERM), 0);
 }
 
+
+// A stop ends within its 10 s whatever a client does: one reading a large answer slowly but
+// steadily (which no write time cuts) is reset at the drain's end, and the status is 0.
+TEST(ServeProgram, AStopEndsWithinItsTimeWhateverAClientDoes) {
+  Server server;
+  ASSERT_GT(server.port(), 0);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int size = 16384;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  Server::send(fd, requestOf("GET", "/api/extremes?id=noaa/8724580&from=2027-01-01&days=90&interval=1"));
+  char buffer[4096];
+  ASSERT_GT(::read(fd, buffer, sizeof buffer), 0);  // the answer has begun
+  ::kill(server.pid(), SIGTERM);
+  const auto signalled = std::chrono::steady_clock::now();
+  std::size_t got = 0;
+  bool reset = false;
+  for (;;) {
+    pollfd pace{-1, 0, 0};
+    ::poll(&pace, 0, 20);  // 4 KB each 20 ms: 200 KB/s, faster than the least rate
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      reset = n < 0 && errno == ECONNRESET;
+      break;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  const auto ended = std::chrono::steady_clock::now() - signalled;
+  ::close(fd);
+  EXPECT_EQ(server.wait(), 0);
+  EXPECT_TRUE(reset) << "an orderly end after " << got << " bytes";
+  EXPECT_GE(ended, std::chrono::seconds(9));
+  EXPECT_LT(ended, std::chrono::seconds(20));
+}
+
 }  // namespace
 }  // namespace zorval::tides

@@ -19,7 +19,9 @@
 //   short body under a full Content-Length.
 #include "tools/tides/server.h"
 
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -36,6 +38,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -194,6 +197,7 @@ class Server {
     });
   }
   bool stopping() const { return stopping_; }
+  long open() const { return metrics_.open.load(); }
   bool failed() const { return failed_; }
   // Connections wait in the listening queue for a place.
   bool crowded() const { return crowded_; }
@@ -249,7 +253,8 @@ class Server {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(tcp::socket socket, Server& server)
-      : stream_(std::move(socket)), idleTimer_(stream_.get_executor()), server_(server), buffer_(kMaxBuffered) {
+      : stream_(std::move(socket)), idleTimer_(stream_.get_executor()), server_(server), buffer_(kMaxBuffered),
+        writeTimer_(stream_.get_executor()) {
     server_.enter(this);
   }
   ~Connection() {
@@ -444,16 +449,44 @@ class Connection : public std::enable_shared_from_this<Connection> {
     writeBy_ = Clock::now() + kWriteTime +
                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(held_) / kLeastRate));
     serializer_.emplace(response_);
+    sent_ = taken_ = 0;
+    lastTaken_ = Clock::now();
+    stream_.expires_never();  // the watch below ends the write instead
+    watchWrite();
     writeSome();
   }
 
-  // A piece of the answer, each with the write time to be taken, all by writeBy_.
   void writeSome() {
-    stream_.expires_after(std::min<Clock::duration>(kWriteTime, std::max<Clock::duration>(writeBy_ - Clock::now(), 1ms)));
-    http::async_write_some(stream_, *serializer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return;  // the client went, or took too long: the stream is closed (reset)
+    http::async_write_some(stream_, *serializer_, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+      if (ec) return;  // the client went, or the watch ended the write: the connection is reset
+      self->sent_ += n;
       if (!self->serializer_->is_done()) return self->writeSome();
+      self->writeTimer_.cancel();
       self->written();
+    });
+  }
+
+  // Once a second while writing: what the client has taken (what was handed to the kernel less
+  // what the kernel still holds unsent); a write that the client takes nothing of for the write
+  // time, or that runs past writeBy_, ends with a reset.
+  void watchWrite() {
+    writeTimer_.expires_after(1s);
+    writeTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec || !self->serializer_) return;
+      int unsent = 0;
+      if (::ioctl(self->stream_.socket().native_handle(), SIOCOUTQ, &unsent) != 0) unsent = 0;
+      const std::size_t taken = self->sent_ - std::min<std::size_t>(self->sent_, static_cast<std::size_t>(std::max(unsent, 0)));
+      const auto now = Clock::now();
+      if (taken > self->taken_) {
+        self->taken_ = taken;
+        self->lastTaken_ = now;
+      }
+      if (now - self->lastTaken_ >= kWriteTime || now >= self->writeBy_) {
+        beast::error_code ignored;
+        self->stream_.socket().close(ignored);  // the linger set above: a reset
+        return;
+      }
+      self->watchWrite();
     });
   }
 
@@ -496,7 +529,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<http::request_parser<http::string_body>> parser_;
   http::response<http::string_body> response_;
   std::optional<http::response_serializer<http::string_body>> serializer_;
-  Clock::time_point writeBy_, started_;
+  asio::steady_timer writeTimer_;
+  Clock::time_point writeBy_, started_, lastTaken_;
+  std::size_t sent_ = 0, taken_ = 0;  // bytes of the answer handed to the kernel, and taken by the client
   std::string route_;
   int status_ = 0;
   std::size_t held_ = 0;   // bytes of the answer being written, counted in the metrics' held
@@ -745,7 +780,14 @@ int serve(const ServeOptions& options) {
   for (std::size_t i = 1; i < count; ++i) threads.emplace_back(run);
   run();
   for (std::thread& t : threads) t.join();
-  return server.failed() ? 2 : 0;
+  const int status = server.failed() ? 2 : 0;
+  if (server.open() > 0) {
+    // The drain's time ran out: the connections left are dropped with the process, not torn
+    // down one by one (their handlers would outlive the server they name).
+    std::fflush(stdout);
+    std::_Exit(status);
+  }
+  return status;
 }
 
 }  // namespace zorval::tides
