@@ -22,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -380,6 +381,53 @@ TEST(ServeRoutes, ConditionalRequestsAndTheCalendarsCache) {
   EXPECT_NE(header(tomorrow, "ETag"), header(first, "ETag"));
   EXPECT_NE(tomorrow.body.find("DTSTART:20261226"), std::string::npos);
   EXPECT_EQ(tomorrow.body.find("DTSTART:20261225"), std::string::npos);
+}
+
+// A copy of the small fixture catalogue in a folder of its own, removed at the end.
+class CatalogueCopy {
+ public:
+  CatalogueCopy() {
+    dir_ = std::filesystem::temp_directory_path() / ("serve-catalogue-" + std::to_string(::getpid()) + "-" + std::to_string(++count_));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::copy(ZORVAL_SOURCE_DIR "/tests/tools/fixtures/tides", dir_, std::filesystem::copy_options::recursive);
+  }
+  ~CatalogueCopy() { std::filesystem::remove_all(dir_); }
+  const std::filesystem::path& dir() const { return dir_; }
+  std::string read(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  void write(const std::string& name, const std::string& text) const {
+    std::filesystem::create_directories((dir_ / name).parent_path());
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  static inline int count_ = 0;
+};
+
+// A station file of the catalogue that cannot be read is the server's fault: a 500, naming the
+// file relative to the catalogue (not where the catalogue is on the server's disk).
+TEST(ServeRoutes, ACatalogueFaultIsA500NamedInTheCatalogue) {
+  CatalogueCopy copy;
+  std::string table = copy.read("STATIONS.CSV");
+  const std::string row = "tide,US,United States,ME,,";
+  const std::size_t at = table.find(row);
+  ASSERT_NE(at, std::string::npos);
+  table.insert(at + row.size(), "stations/broken.json");  // Bar Harbor's model file
+  copy.write("STATIONS.CSV", table);
+  copy.write("stations/broken.json", "{\"not\": a station");
+  Service broken(copy.dir());
+  Request r;
+  r.method = "GET";
+  r.target = "/api/extremes?id=noaa/8413320&from=2027-01-01&days=2";
+  r.today = daysFromCivil(2026, 12, 25);
+  const Reply reply = route(r, broken);
+  EXPECT_EQ(reply.status, 500) << reply.body;
+  const std::string message = json::parse(reply.body)["error"];
+  EXPECT_EQ(message.rfind("stations/broken.json", 0), 0u) << message;
+  EXPECT_EQ(message.find(copy.dir().string()), std::string::npos) << message;
 }
 
 TEST(ServeListen, AddressesAndTheirRefusals) {

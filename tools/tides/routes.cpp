@@ -461,7 +461,7 @@ Reply route(const Request& request, Service& service) {
     reply = error(refusal.status, refusal.what());
   } catch (const Failure& failure) {
     // The catalogue's own trouble (a file it names cannot be read): the server's fault.
-    reply = error(500, failure.what());
+    reply = error(500, service.inCatalogue(failure.what()));
   } catch (const std::exception& e) {
     reply = error(500, std::string("internal error: ") + e.what());
   }

@@ -116,11 +116,22 @@ std::string Service::prediction(const PredictQuery& q, Format format, long long 
 ModelStation Service::modelStation(const std::string& id) {
   Catalogue& c = catalogue();
   const Station* s = stationOf(c, id);
+  // What the request asks of a station that cannot answer it: a 400.
+  if (kindOf(*s) != "tide") throw Refusal(400, s->name + " is a " + s->kind + " station; predict and at give tides");
+  if (s->file.empty()) throw Refusal(400, "the catalogue gives no model file for " + s->name + " (" + s->sourceId + ")");
   try {
     return loadModelStation(c, *s);
   } catch (const Failure& failure) {
-    throw Refusal(400, failure.what());
+    // A file of the catalogue that cannot be read: the server's fault.
+    throw Refusal(500, inCatalogue(failure.what()));
   }
+}
+
+std::string Service::inCatalogue(const std::string& message) const {
+  std::string out = message;
+  const std::string prefix = (dir_ / "").string();
+  for (std::size_t at = 0; (at = out.find(prefix, at)) != std::string::npos;) out.erase(at, prefix.size());
+  return out;
 }
 
 std::optional<CurrentSource> Service::currentSource(const std::string& id) {
@@ -131,7 +142,7 @@ std::optional<CurrentSource> Service::currentSource(const std::string& id) {
   try {
     return currentSourceOfFile(c.stationFilePath(*s), c.dir());
   } catch (const Failure& failure) {
-    throw Refusal(400, failure.what());
+    throw Refusal(500, inCatalogue(failure.what()));
   }
 }
 

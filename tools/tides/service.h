@@ -55,14 +55,19 @@ class Service {
   std::string graph(const GraphQuery& query, bool asPng);
 
   // The continuous model's station of a source id, as predict and at load it. Throws Refusal
-  // (404 for an unknown id; 400 for a station the model cannot predict, a current say).
+  // (404 for an unknown id; 400 for a station the model cannot predict, a current say; 500 for
+  // a station file that cannot be read, named relative to the catalogue).
   ModelStation modelStation(const std::string& id);
   // The current station of a source id, as predict reads it; nothing for a tide station.
-  // Throws Refusal (404; 400 for a current station the model cannot predict).
+  // Throws Refusal (404; 400 for a current station without a model file; 500 for a station
+  // file that cannot be read).
   std::optional<CurrentSource> currentSource(const std::string& id);
   // predict on the model in a format, as the command line answers it. Throws Refusal (400).
   std::string modelPredict(const ModelStation& station, const ModelPredictQuery& query, Format format,
                            long long stampUtcSeconds);
+  // A message with the catalogue folder's path left out of the paths it names (a path
+  // relative to the catalogue), for a client of the server.
+  std::string inCatalogue(const std::string& message) const;
   // at on the model. Throws Refusal (400).
   std::string modelAtInstant(const ModelStation& station, double time, const std::string& datum, model::Units units,
                              ModelTime clock, Format format);
