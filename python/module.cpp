@@ -110,6 +110,22 @@ void refuseDatum(const Station& s, const std::optional<std::string>& datum) {
   if (s.current && datum) throw Failure("datum goes with tide stations; " + s.name() + " is a current station");
 }
 
+// The station with the node factors' convention asked for (year or continuous) in place of its
+// source's own, as zorval-tides' --nodal.
+Station withNodal(const Station& given, const std::optional<std::string>& nodal) {
+  Station s = given;
+  if (!nodal) return s;
+  model::NodalConvention convention = model::NodalConvention::continuous;
+  if (*nodal == "year") {
+    convention = model::NodalConvention::year;
+  } else if (*nodal != "continuous") {
+    throw Failure("nodal must be year or continuous, not \"" + *nodal + "\"");
+  }
+  if (s.tide) model::useNodal(s.tide->tide, convention);
+  if (s.current) s.current->reference.harmonics.nodal = convention;
+  return s;
+}
+
 // The range [from, to) as zorval-tides checks it: to after from, at most kMaxRangeDays.
 void checkRange(double from, double to) {
   if (!std::isfinite(from) || !std::isfinite(to)) throw Failure("start and end must be times");
@@ -257,6 +273,7 @@ py::dict frameOf(const model::TideFrame& frame) {
   d["datum"] = frame.datum;
   d["units"] = frame.feet ? "ft" : "m";
   d["datum_below_msl"] = frame.datumBelowMsl;
+  d["nodal"] = model::nodalName(frame.nodal);
   return d;
 }
 
@@ -303,8 +320,9 @@ py::dict tideColumns(const std::vector<model::TideEvent>& events) {
 }
 
 // The highs and lows (a current: slacks, maxima and minima) of [from, to).
-py::dict extremes(const Station& s, double from, double to, const std::optional<std::string>& datum,
-                  const std::optional<std::string>& units) {
+py::dict extremes(const Station& given, double from, double to, const std::optional<std::string>& datum,
+                  const std::optional<std::string>& units, const std::optional<std::string>& nodal) {
+  const Station s = withNodal(given, nodal);
   checkRange(from, to);
   refuseDatum(s, datum);
   if (s.tide) {
@@ -341,6 +359,7 @@ py::dict extremes(const Station& s, double from, double to, const std::optional<
   d["direction"] = array(directions);
   py::dict frame;
   frame["units"] = tides::speedUnitText(query.unit);
+  frame["nodal"] = model::nodalName(s.current->reference.harmonics.nodal);
   d["frame"] = frame;
   return d;
 }
@@ -359,19 +378,21 @@ std::optional<double> evenStep(const std::int64_t* ns, std::size_t n) {
 // Heights (a current: velocities) at instants given in nanoseconds since 1970 UTC: evenly
 // spaced ones by zorval-tides' --interval (the sum carried from step to step), others each
 // as `at` computes it.
-py::tuple heights(const Station& s, const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& ns,
-                  const std::optional<std::string>& datum, const std::optional<std::string>& units) {
+py::tuple heights(const Station& given, const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& ns,
+                  const std::optional<std::string>& datum, const std::optional<std::string>& units,
+                  const std::optional<std::string>& nodal) {
+  const Station s = withNodal(given, nodal);
   refuseDatum(s, datum);
   const std::size_t n = static_cast<std::size_t>(ns.size());
   std::vector<double> times(n);
-  const std::int64_t* given = ns.data();
+  const std::int64_t* instants = ns.data();
   for (std::size_t j = 0; j < n; ++j) {
-    if (given[j] == std::numeric_limits<std::int64_t>::min()) {
+    if (instants[j] == std::numeric_limits<std::int64_t>::min()) {
       throw Failure("the instant at position " + std::to_string(j) + " is not a time (NaT)");
     }
-    times[j] = static_cast<double>(given[j] / 1000000000) + static_cast<double>(given[j] % 1000000000) * 1e-9;
+    times[j] = static_cast<double>(instants[j] / 1000000000) + static_cast<double>(instants[j] % 1000000000) * 1e-9;
   }
-  const std::optional<double> step = evenStep(given, n);
+  const std::optional<double> step = evenStep(instants, n);
   py::array_t<double> out(static_cast<py::ssize_t>(n));
   double* values = out.mutable_data();
   py::dict frame;
@@ -424,6 +445,7 @@ py::tuple heights(const Station& s, const py::array_t<std::int64_t, py::array::c
       }
     }
     frame["units"] = tides::speedUnitText(unit);
+    frame["nodal"] = model::nodalName(s.current->reference.harmonics.nodal);
   }
   return py::make_tuple(out, frame);
 }
@@ -439,8 +461,9 @@ py::object eventOrNone(const std::optional<model::TideEvent>& e) {
 
 // The water at an instant: its height and rate, and the highs and lows either side (a current:
 // its velocity and the next slack).
-py::dict at(const Station& s, double instant, const std::optional<std::string>& datum,
-            const std::optional<std::string>& units) {
+py::dict at(const Station& given, double instant, const std::optional<std::string>& datum,
+            const std::optional<std::string>& units, const std::optional<std::string>& nodal) {
+  const Station s = withNodal(given, nodal);
   if (!std::isfinite(instant)) throw Failure("the instant is not a time");
   refuseDatum(s, datum);
   py::dict d;
@@ -488,14 +511,16 @@ py::dict at(const Station& s, double instant, const std::optional<std::string>& 
   }
   py::dict frame;
   frame["units"] = tides::speedUnitText(query.unit);
+  frame["nodal"] = model::nodalName(s.current->reference.harmonics.nodal);
   d["frame"] = frame;
   return d;
 }
 
 // The stretches below and above a level: from each crossing to the next, as predict --level
 // shows them.
-py::dict levelWindows(const Station& s, double level, double from, double to, const std::optional<std::string>& datum,
-                      const std::optional<std::string>& units) {
+py::dict levelWindows(const Station& given, double level, double from, double to, const std::optional<std::string>& datum,
+                      const std::optional<std::string>& units, const std::optional<std::string>& nodal) {
+  const Station s = withNodal(given, nodal);
   if (s.current) throw Failure("level goes with tide stations; " + s.name() + " is a current station");
   if (!std::isfinite(level)) throw Failure("level must be a number");
   checkRange(from, to);
@@ -627,13 +652,13 @@ PYBIND11_MODULE(_zorval, m) {
            "0 h of a date YYYY-MM-DD in the station's standard time, in seconds since 1970 UTC.")
       .def("standard_offset", &standardOffset, py::arg("instant"),
            "Minutes east of UTC of the station's standard time at an instant.")
-      .def("extremes", &extremes, py::arg("start"), py::arg("end"), py::arg("datum"), py::arg("units"),
+      .def("extremes", &extremes, py::arg("start"), py::arg("end"), py::arg("datum"), py::arg("units"), py::arg("nodal"),
            "Highs and lows (a current: slacks, maxima, minima) of [start, end), seconds since 1970 UTC.")
-      .def("heights", &heights, py::arg("nanoseconds"), py::arg("datum"), py::arg("units"),
+      .def("heights", &heights, py::arg("nanoseconds"), py::arg("datum"), py::arg("units"), py::arg("nodal"),
            "Heights (a current: velocities) at instants in nanoseconds since 1970 UTC, and their frame.")
-      .def("at", &at, py::arg("instant"), py::arg("datum"), py::arg("units"), "The water at an instant.")
+      .def("at", &at, py::arg("instant"), py::arg("datum"), py::arg("units"), py::arg("nodal"), "The water at an instant.")
       .def("level_windows", &levelWindows, py::arg("level"), py::arg("start"), py::arg("end"), py::arg("datum"),
-           py::arg("units"), "The stretches below and above a level over [start, end).")
+           py::arg("units"), py::arg("nodal"), "The stretches below and above a level over [start, end).")
       .def("_terms", &termsAt, py::arg("instant"), "The sum's terms over the span of an instant (metres above the chart datum).");
 
   m.def(

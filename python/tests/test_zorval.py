@@ -89,6 +89,8 @@ TIDE_CASES = [
     ("reference, chart datum, its own feet", "noaa/9447130", ["--id", "noaa/9447130"], {}, []),
     ("reference by name, metres above MSL", "Seattle", ["--station", "Seattle"], {"units": "m", "datum": "MSL"},
      ["--units", "m", "--datum", "MSL"]),
+    ("reference, node factors moving continuously", "Seattle", ["--station", "Seattle"], {"nodal": "continuous"},
+     ["--nodal", "continuous"]),
     ("subordinate", "noaa/9447110", ["--id", "noaa/9447110"], {}, []),
     ("a European reference in metres", "Brest", ["--station", "Brest"], {}, []),
     ("user constants", "file", ["--harmonics", "FILE"], {"units": "m"}, ["--units", "m"]),
@@ -117,6 +119,9 @@ def test_extremes_are_the_programs(what, spec, where, keywords, flags, harmonics
         assert (shown(time, row["time"]), event["type"], hundredths(event["height"])) == (
             row["time"], row["type"], row["height"])
     assert (got.attrs["units"], got.attrs["datum"]) == (expected[0]["unit"], expected[0]["datum"])
+    stated = json.loads(run("predict", *options(where, harmonics_file), "--from", "2027-01-01", "--days", "1",
+                            "--format", "json", *flags))["station"]
+    assert got.attrs["nodal"] == stated["nodal"]
     assert got.index.tz is not None and str(got.index.tz) == "UTC"
 
 
@@ -124,6 +129,8 @@ def test_extremes_are_the_programs(what, spec, where, keywords, flags, harmonics
 CURRENT_CASES = [
     ("current reference, knots", "noaa/PUG1515", [], {}),
     ("current reference, metres a second", "noaa/PUG1515", ["--units", "m/s"], {"units": "m/s"}),
+    ("current reference, node factors moving continuously", "noaa/PUG1515", ["--nodal", "continuous"],
+     {"nodal": "continuous"}),
     ("current subordinate", "noaa/PCT1701", [], {}),
 ]
 
@@ -141,6 +148,8 @@ def test_current_events_are_the_programs(what, station_id, flags, keywords):
         assert (shown(time, row["time"]), event["type"], hundredths(event["speed"]), direction) == (
             row["time"], row["type"], row["speed"], row["direction"])
     assert got.attrs["units"] == expected[0]["unit"]
+    stated = json.loads(run("predict", "--id", station_id, "--days", "1", "--format", "json", *flags))["station"]
+    assert got.attrs["nodal"] == stated["nodal"]
 
 
 @pytest.mark.parametrize("spec,where", [("Seattle", ["--station", "Seattle"]), ("file", ["--harmonics", "FILE"])])
@@ -208,10 +217,11 @@ def test_heights_are_at_at_any_instants(seattle):
     scattered = pd.DatetimeIndex(rng.integers(start, start + 365 * 86400 * 10**9, 200).view("datetime64[ns]"), tz="UTC")
     even = pd.date_range("2027-05-01", periods=200, freq="17min", tz="UTC")
     for times in (scattered, even):
-        got = seattle.heights(times)
-        assert list(got.index) == list(times)
-        for t in times[::10]:
-            assert got[t] == pytest.approx(seattle.at(t)["height"], abs=1e-9)
+        for nodal in (None, "continuous"):
+            got = seattle.heights(times, nodal=nodal)
+            assert list(got.index) == list(times)
+            for t in times[::10]:
+                assert got[t] == pytest.approx(seattle.at(t, nodal=nodal)["height"], abs=1e-9)
     current = zorval.station("noaa/PUG1515")
     velocities = current.heights(scattered[:20])
     for t, v in velocities.items():
@@ -308,7 +318,8 @@ def test_bad_times_are_refused_with_what_to_give(seattle):
         (lambda: seattle.extremes("2027-01-05", "2027-01-01"), ValueError, "end is not after start"),
         (lambda: seattle.extremes("soon", "2027-01-01"), ValueError, 'start must be a date YYYY-MM-DD'),
         (lambda: seattle.extremes("2027-01-01", "2027-01-02", units="furlongs"), ValueError, "units must be ft or m"),
-        (lambda: seattle.extremes("2027-01-01", "2027-01-02", nodal="year"), ValueError, "nodal"),
+        (lambda: seattle.extremes("2027-01-01", "2027-01-02", nodal="monthly"), ValueError,
+         'nodal must be year or continuous, not "monthly"'),
         (lambda: zorval.station("Seattle", kind="current"), LookupError, ""),
         (lambda: zorval.search("Seattle", kind="bird"), ValueError, "kind must be tide or current"),
     ]

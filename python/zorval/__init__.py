@@ -158,12 +158,6 @@ def _times_index(times, core) -> _pd.DatetimeIndex:
     return index.tz_convert("UTC")
 
 
-def _check_nodal(nodal) -> None:
-    if nodal is not None:
-        raise ValueError('nodal must be None: this build predicts with node factors from every fourth day\'s '
-                         'arguments (the model\'s one convention), not "%s"' % nodal)
-
-
 def _event(d):
     if d is None:
         return None
@@ -215,12 +209,13 @@ class Station:
         ``height`` (in ``units``, "ft" or "m", default the station's own, above ``datum``,
         default its chart datum) and ``uid`` (the calendar identifier); a current station's
         columns are ``type``, ``speed``, ``direction`` (degrees true) and ``velocity`` (flood
-        positive), in "kn" or "m/s". ``df.attrs`` holds the station, datum and units.
+        positive), in "kn" or "m/s". ``nodal`` "year" (NOAA's node factors held over each
+        calendar year) or "continuous" overrides the convention of the station's source.
+        ``df.attrs`` holds the station, datum, units and nodal convention.
         An event belongs to the range by its minute, as on the command line.
         """
-        _check_nodal(nodal)
         answer = self._core.extremes(_instant(start, self._core, "start"),
-                                     _instant(end, self._core, "end", end=True), datum, units)
+                                     _instant(end, self._core, "end", end=True), datum, units, nodal)
         frame = answer.pop("frame")
         index = _utc_index(answer.pop("time"))
         if self.kind == "current":
@@ -231,24 +226,24 @@ class Station:
         df.attrs.update(self._attrs(frame))
         return df
 
-    def heights(self, times, *, datum=None, units=None) -> _pd.Series:
+    def heights(self, times, *, datum=None, units=None, nodal=None) -> _pd.Series:
         """The heights at any instants (a current station: velocities, knots or m/s, flood
         positive), computed in one call: ``times`` is a DatetimeIndex, a numpy datetime64 array
         (UTC), a Series of datetimes, or a list of datetimes, Timestamps or strings with zones.
         Returns a Series indexed by the instants in UTC."""
         index = _times_index(times, self._core)
-        values, frame = self._core.heights(index.asi8, datum, units)
+        values, frame = self._core.heights(index.asi8, datum, units, nodal)
         series = _pd.Series(values, index=index.rename("time"),
                             name="velocity" if self.kind == "current" else "height")
         series.attrs.update(self._attrs(frame))
         return series
 
-    def at(self, time, *, datum=None, units=None) -> dict:
+    def at(self, time, *, datum=None, units=None, nodal=None) -> dict:
         """The water at one instant: ``height``, ``rate_per_hour``, ``state`` ("rising" or
         "falling") and the ``previous_high``, ``previous_low``, ``next_high``, ``next_low`` (dicts
         of time, type, height; None beyond two days); a current station: ``velocity``,
         ``speed``, ``direction``, ``state`` and ``next_slack``. Times are UTC Timestamps."""
-        answer = self._core.at(_instant(time, self._core, "time"), datum, units)
+        answer = self._core.at(_instant(time, self._core, "time"), datum, units, nodal)
         frame = answer.pop("frame")
         answer["time"] = _utc(answer["time"])
         for key in ("previous_high", "previous_low", "next_high", "next_low", "next_slack"):
@@ -257,12 +252,12 @@ class Station:
         answer.update(self._attrs(frame))
         return answer
 
-    def level_windows(self, level, start, end, *, datum=None, units=None) -> _pd.DataFrame:
+    def level_windows(self, level, start, end, *, datum=None, units=None, nodal=None) -> _pd.DataFrame:
         """The stretches of [start, end) the water stays below or above ``level`` (in ``units``
         above ``datum``): one row a stretch from one crossing to the next, with ``start``,
         ``end`` (UTC), ``state`` ("below" or "above") and ``duration``."""
         answer = self._core.level_windows(float(level), _instant(start, self._core, "start"),
-                                          _instant(end, self._core, "end", end=True), datum, units)
+                                          _instant(end, self._core, "end", end=True), datum, units, nodal)
         df = _pd.DataFrame({"start": _utc_index(answer["start"]), "end": _utc_index(answer["end"]),
                             "state": answer["state"]})
         df["duration"] = df["end"] - df["start"]
