@@ -8,6 +8,8 @@ ZORVAL_BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libsixel-dev zli
 ZORVAL_BUILD_PACKAGES+=(libeigen3-dev)
 # The Python module (cmake -DZORVAL_PYTHON=ON) and its tests.
 ZORVAL_BUILD_PACKAGES+=(pybind11-dev python3-dev)
+# zorval-tides mqtt: the MQTT client library.
+ZORVAL_BUILD_PACKAGES+=(libmosquitto-dev)
 ZORVAL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tmux
   clang libclang-rt-14-dev nodejs cups cups-client printer-driver-cups-pdf poppler-utils
   xterm xvfb x11-apps fonts-dejavu-core python3 strace util-linux mount)
@@ -15,6 +17,8 @@ ZORVAL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tm
 ZORVAL_TEST_PACKAGES+=(libtcd-dev xtide-data)
 # The Python module's tests.
 ZORVAL_TEST_PACKAGES+=(python3-pytest python3-pandas python3-numpy)
+# The MQTT tests' broker (and its password tool).
+ZORVAL_TEST_PACKAGES+=(mosquitto)
 # The web tests' browser and the server's load test.
 ZORVAL_TEST_PACKAGES+=(chromium wrk)
 # The server's metrics read back by Prometheus' own parser.

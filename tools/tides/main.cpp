@@ -34,6 +34,7 @@
 #include "forecast/formats/output_file.h"
 #include "tools/tides/analyse_command.h"
 #include "tools/tides/params.h"
+#include "tools/tides/mqtt_command.h"
 #include "tools/tides/server.h"
 #include "tools/tides/service.h"
 
@@ -47,7 +48,7 @@ using namespace zorval::tides;
 
 constexpr int kFailure = 2;
 constexpr std::size_t kListedMatches = 20;
-constexpr const char* kCommands[] = {"search", "predict", "at", "now", "graph", "serve", "analyse", "analyze", "residual"};
+constexpr const char* kCommands[] = {"search", "predict", "at", "now", "graph", "serve", "analyse", "analyze", "residual", "mqtt"};
 
 // A whole number of decimal digits only (no sign, no "0x", no blanks), from low to high.
 int parseWhole(const std::string& text, const char* option, int low, int high) {
@@ -633,6 +634,7 @@ int main(int argc, char** argv) {
       ->type_name("DIR");
 
   addAnalyseCommands(app);
+  const MqttCommand mqtt = addMqttCommand(app);
 
   // The options these commands take, also accepted before the command ("--data DIR predict ...").
   for (CLI::App* command : {&app, search, predict, atCommand, graph}) {
@@ -660,11 +662,11 @@ int main(int argc, char** argv) {
     const std::string word = unknownCommand(argc, argv);
     if (!word.empty()) {
       std::fprintf(stderr,
-                   "zorval-tides: \"%s\" is not a command; the commands are search, predict, at, now, graph and serve (see "
+                   "zorval-tides: \"%s\" is not a command; the commands are search, predict, at, now, graph, serve and mqtt (see "
                    "zorval-tides --help)\n",
                    forTerminal(STDERR_FILENO, word).c_str());
-    } else if (!search->parsed() && !predict->parsed() && !atCommand->parsed() && !graph->parsed() && !serveCommand->parsed()) {
-      std::fprintf(stderr, "zorval-tides: a command is needed: search, predict, at, graph or serve (see zorval-tides --help)\n");
+    } else if (!search->parsed() && !predict->parsed() && !atCommand->parsed() && !graph->parsed() && !serveCommand->parsed() && !mqtt.command->parsed()) {
+      std::fprintf(stderr, "zorval-tides: a command is needed: search, predict, at, graph, serve or mqtt (see zorval-tides --help)\n");
     } else {
       std::fprintf(stderr, "zorval-tides: %s (see zorval-tides --help)\n", forTerminal(STDERR_FILENO, e.what()).c_str());
     }
@@ -679,6 +681,7 @@ int main(int argc, char** argv) {
     };
     if (given("--output") && args.output.empty()) throw Failure("--output needs a FILE, or - for standard output");
     if (given("--data") && args.data.empty()) throw Failure("--data needs a DIR, the catalogue's folder");
+    if (mqtt.command->parsed()) return runMqttCommand(mqtt);
     if (serveCommand->parsed()) {
       ServeOptions options;
       options.listen = args.listen;
