@@ -632,8 +632,8 @@ TEST(TidesProgram, ErrorsAreOneLineAndStatusTwo) {
       {{"search", "boston", "--near", "44,-68"}, "not both"},
       {{"search", "--near", "44.39", "-68.2"}, "--near must be LAT,LON, one word with a comma, not \"44.39 -68.2\""},
       {{"search", "--near", "44.39,-68.2", "--count", "0x3"}, "--count must be"},
-      {{"frobnicate"}, "\"frobnicate\" is not a command; the commands are search, predict, at, now, graph and serve"},
-      {{"tides", "--station", "Seattle"}, "\"tides\" is not a command; the commands are search, predict, at, now, graph and serve"},
+      {{"frobnicate"}, "\"frobnicate\" is not a command; the commands are search, predict, at, now, graph, serve and mqtt"},
+      {{"tides", "--station", "Seattle"}, "\"tides\" is not a command; the commands are search, predict, at, now, graph, serve and mqtt"},
       {{"predict", "--station", "Bar Harbor", "--below", "1", "--above", "5"},
        "--below 1 and --above 5 keep nothing: no height is below the one and above the other"},
       {{"predict", "--station", "Bar Harbor", "--from", ""}, "--from must be a date YYYY-MM-DD, not \"\""},
@@ -649,7 +649,7 @@ TEST(TidesProgram, ErrorsAreOneLineAndStatusTwo) {
   }
   // Without the fixture's --data.
   for (const auto& [arguments, says] : std::vector<std::pair<std::vector<std::string>, std::string>>{
-           {{"--format", "csv"}, "zorval-tides: a command is needed: search, predict, at, graph or serve (see zorval-tides --help)\n"},
+           {{"--format", "csv"}, "zorval-tides: a command is needed: search, predict, at, graph, serve or mqtt (see zorval-tides --help)\n"},
            {{"predict", "--data", "", "--station", "Bar Harbor"}, "zorval-tides: --data needs a DIR, the catalogue's folder\n"},
        }) {
     const ToolRun r = run(kTides, arguments);
