@@ -383,6 +383,24 @@ TEST(ServeRoutes, ConditionalRequestsAndTheCalendarsCache) {
   EXPECT_EQ(tomorrow.body.find("DTSTART:20261225"), std::string::npos);
 }
 
+// An answer at an interval beyond what one answer holds (400,000 heights, 250,000 steps of a
+// current) is refused as too large (413) before it is made; the largest within is answered.
+TEST(ServeRoutes, AnAnswerTooLargeIsRefusedBeforeItIsMade) {
+  const auto began = std::chrono::steady_clock::now();
+  const Reply tide = get("/api/extremes?id=noaa/8724580&days=3660&interval=3");
+  EXPECT_EQ(tide.status, 413) << tide.body;
+  EXPECT_EQ(json::parse(tide.body)["error"],
+            "the range at this interval gives 1756800 heights; an answer holds at most 400000: ask for fewer days or a longer interval");
+  const Reply current = get("/api/extremes?id=noaa/ACT0091&days=400&interval=1");
+  EXPECT_EQ(current.status, 413) << current.body;
+  EXPECT_NE(json::parse(current.body)["error"].get<std::string>().find("at most 250000"), std::string::npos) << current.body;
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2)) << "made before it was refused";
+  const Reply largest = get("/api/extremes?id=noaa/8724580&from=2027-01-01&days=833&interval=3");
+  EXPECT_EQ(largest.status, 200);
+  EXPECT_EQ(json::parse(largest.body)["heights"].size(), 833u * 480u);
+  EXPECT_LT(largest.body.size(), std::size_t{32} << 20);
+}
+
 // A copy of the small fixture catalogue in a folder of its own, removed at the end.
 class CatalogueCopy {
  public:

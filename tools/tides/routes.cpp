@@ -22,6 +22,18 @@ constexpr int kMaxListed = 100;
 
 const char* kJson = "application/json; charset=utf-8";
 
+// The steps of an answer at an interval, at most: about 30 MB of JSON (a tide's height takes
+// about 74 bytes, a current's step 121), refused before any is computed, so that no request
+// makes the server hold more.
+constexpr long kMaxAnswerHeights = 400'000;
+constexpr long kMaxAnswerSteps = 250'000;
+
+void refuseLargeAnswer(double steps, long most, const char* what) {
+  if (steps <= static_cast<double>(most)) return;
+  throw Refusal(413, "the range at this interval gives " + std::to_string(static_cast<long long>(steps)) + " " + what +
+                         "; an answer holds at most " + std::to_string(most) + ": ask for fewer days or a longer interval");
+}
+
 Reply error(int status, const std::string& message) {
   nlohmann::ordered_json doc;
   doc["error"] = message;
@@ -175,10 +187,7 @@ ModelPredictQuery modelQuery(Parameters& p, const ModelStation& station, std::in
     if (q.level) throw Refusal(400, "give interval or level, not both");
   }
   std::tie(q.from, q.to) = rangeOf(p, station, q.time, today, defaultDays, most);
-  if (q.intervalMinutes && (q.to - q.from) / 60.0 / *q.intervalMinutes > 2e6) {
-    throw Refusal(400, "interval " + std::to_string(static_cast<int>(*q.intervalMinutes)) +
-                           " over this range gives more than 2,000,000 heights");
-  }
+  if (q.intervalMinutes) refuseLargeAnswer((q.to - q.from) / 60.0 / *q.intervalMinutes, kMaxAnswerHeights, "heights");
   return q;
 }
 
@@ -291,9 +300,7 @@ Reply answer(const Request& request, Service& service) {
       const CurrentQuery q = currentQueryOf(p, *current, request.today, 7, kMaxRangeDays);
       const std::optional<int> interval = p.text("interval") ? std::optional<int>(p.whole("interval", 1, 1440, 60)) : std::nullopt;
       p.finish();
-      if (interval && (q.to - q.from) / 60.0 / *interval > 2e6) {
-        throw Refusal(400, "interval " + std::to_string(*interval) + " over this range gives more than 2,000,000 steps");
-      }
+      if (interval) refuseLargeAnswer((q.to - q.from) / 60.0 / *interval, kMaxAnswerSteps, "steps");
       std::string body;
       try {
         if (interval) {

@@ -365,6 +365,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     reply.status = 0;
     try {
       if (message.method() == http::verb::get || head) reply = transportReply(path, target.size() > path.size());
+      if (reply.status == 0 && server_.metrics().held.load() >= server_.answerMemory()) {
+        reply = fullRefusal();  // no answer is made that could not be held
+      }
       if (reply.status == 0) {
         Request request;
         request.method = std::string(message.method_string());
@@ -379,6 +382,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
       reply = refusal(500, "the request cannot be answered");
     }
     answer(std::move(reply), head, keep, http10);
+  }
+
+  Reply fullRefusal() {
+    Reply reply = refusal(503, "the server holds " + megabytes(server_.answerMemory()) +
+                                   " of answers its clients have not read yet; try again in a few seconds");
+    reply.headers.emplace_back("Retry-After", "5");
+    return reply;
   }
 
   // The server's own routes: alive, ready (a catalogue open and not stopping), and the metrics;
@@ -414,9 +424,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const std::size_t size = head ? 0 : reply.body.size();
     if (metrics.held.fetch_add(size) + size > server_.answerMemory()) {
       metrics.held.fetch_sub(size);
-      reply = refusal(503, "the server holds " + megabytes(server_.answerMemory()) +
-                               " of answers its clients have not read yet; try again in a few seconds");
-      reply.headers.emplace_back("Retry-After", "5");
+      reply = fullRefusal();
       held_ = head ? 0 : reply.body.size();
       metrics.held.fetch_add(held_);
     } else {
