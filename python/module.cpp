@@ -23,6 +23,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include "analysis/harmonic_analysis.h"
+#include "analysis/station_output.h"
 #include "catalogue/catalogue.h"
 #include "forecast/current_query.h"
 #include "forecast/dates.h"
@@ -629,6 +631,99 @@ py::dict termsAt(const Station& s, double instant) {
   return d;
 }
 
+// A harmonic analysis of heights (metres) at instants (seconds since 1970 UTC), as zorval-tides
+// analyse makes it: the constants, the fit's figures and the station file (JSON text) of it.
+// Instants need not be in order; heights that are not finite are left out and counted; two
+// heights at one instant are refused.
+py::dict analyseWith(const std::vector<double>& times, const std::vector<double>& heights, const py::dict& options);
+
+py::dict analyseOf(const std::vector<double>& times, const std::vector<double>& heights, const py::dict& options) {
+  try {
+    return analyseWith(times, heights, options);
+  } catch (const zorval::analysis::AnalysisError& e) {
+    throw Failure(e.what());  // ValueError, as the program's refusals
+  }
+}
+
+py::dict analyseWith(const std::vector<double>& times, const std::vector<double>& heights, const py::dict& options) {
+  if (times.size() != heights.size()) throw Failure("times and heights differ in length");
+  std::vector<std::size_t> order;
+  std::size_t missing = 0;
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    if (!std::isfinite(times[i])) throw Failure("a time is not a finite instant");
+    if (std::isfinite(heights[i])) {
+      order.push_back(i);
+    } else {
+      ++missing;
+    }
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return times[a] < times[b]; });
+  zorval::analysis::ObservationFile file;
+  file.format = "Python";
+  file.units = "m";
+  file.rows = times.size();
+  file.missing = missing;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k > 0 && times[order[k]] == times[order[k - 1]]) throw Failure("two heights at one instant (rows " + std::to_string(order[k - 1]) + " and " + std::to_string(order[k]) + ")");
+    file.observations.times.push_back(times[order[k]]);
+    file.observations.heights.push_back(heights[order[k]]);
+  }
+  if (file.observations.times.empty()) throw Failure("no observations: every height is missing");
+  zorval::analysis::AnalysisOptions o;
+  o.rayleigh = options["rayleigh"].cast<double>();
+  o.constituents = options["constituents"].cast<std::vector<std::string>>();
+  for (const std::string& text : options["infer"].cast<std::vector<std::string>>()) o.infer.push_back(zorval::analysis::parseInference(text));
+  const std::string method = options["method"].cast<std::string>();
+  if (method != "ols" && method != "irls") throw Failure("method must be ols or irls, not \"" + method + "\"");
+  o.method = method == "irls" ? zorval::analysis::FitMethod::irls : zorval::analysis::FitMethod::ols;
+  o.trend = options["trend"].cast<bool>();
+  o.whiteNoise = options["white"].cast<bool>();
+  const std::string nodal = options["nodal"].cast<std::string>();
+  if (nodal != "continuous" && nodal != "year") throw Failure("nodal must be continuous or year, not \"" + nodal + "\"");
+  o.nodal = nodal == "year" ? model::NodalConvention::year : model::NodalConvention::continuous;
+  zorval::analysis::Analysis a;
+  {
+    py::gil_scoped_release release;
+    a = zorval::analysis::analyse(file.observations, o);
+  }
+  zorval::analysis::StationIdentity identity;
+  identity.name = options["name"].cast<std::string>();
+  identity.id = options["id"].cast<std::string>();
+  identity.latitude = options["lat"].cast<double>();
+  identity.longitude = options["lon"].cast<double>();
+  identity.timezone = options["zone"].cast<std::string>();
+  const zorval::analysis::Datums datums = zorval::analysis::datumsOf(a);
+  py::list rows;
+  for (const zorval::analysis::FittedConstituent& c : a.constituents) {
+    py::dict row;
+    row["name"] = c.name;
+    row["speed"] = c.speedDegreesPerHour;
+    row["amplitude"] = c.amplitude;
+    row["amplitude_ci"] = c.amplitudeCi;
+    row["phase"] = c.phase;
+    row["phase_ci"] = c.phaseCi;
+    row["snr"] = c.snr;
+    row["inferred_from"] = c.inferredFrom;
+    rows.append(row);
+  }
+  py::dict d;
+  d["constituents"] = rows;
+  d["mean"] = a.mean;
+  d["trend_per_year"] = a.trendPerYear;
+  d["reference_time"] = a.referenceTime;
+  d["observations"] = a.count;
+  d["missing"] = missing;
+  d["residual_rms"] = a.residualRms;
+  d["variance_explained"] = a.varianceExplained;
+  d["selection"] = a.selection;
+  d["method"] = a.method;
+  d["intervals"] = a.intervals;
+  d["nodal"] = nodal;
+  d["warnings"] = a.warnings;
+  d["station_json"] = zorval::analysis::stationJson(a, datums, identity, file, "(Python)");
+  return d;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_zorval, m) {
@@ -692,6 +787,8 @@ PYBIND11_MODULE(_zorval, m) {
       },
       py::arg("latitude"), py::arg("longitude"), py::arg("kind"), py::arg("count"), py::arg("data"),
       "The stations nearest a position, nearest first.");
+  m.def("analyse", &analyseOf, py::arg("times"), py::arg("heights"), py::arg("options"),
+        "A harmonic analysis of heights (metres) at instants (seconds since 1970 UTC), as zorval-tides analyse.");
   m.def("sky", &skyOf, py::arg("latitude"), py::arg("longitude"), py::arg("start"), py::arg("end"),
         "The sun's and the moon's events at a place over [start, end).");
 }

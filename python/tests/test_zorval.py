@@ -356,3 +356,28 @@ def test_eight_threads_give_the_same_heights(seattle):
             together = list(pool.map(lambda b: seattle.heights(b).to_numpy(), batches))
             for a, b in zip(alone, together):
                 np.testing.assert_array_equal(a, b)
+
+
+def test_analyse_gives_the_programs_constants_and_a_station_that_predicts():
+    """zorval.analyse on Honolulu's 2010 year gives the constants zorval-tides analyse prints, and its
+    station file predicts as a station of one's own."""
+    asc = os.path.join(ROOT, "tests", "analysis", "utide", "HNL2010.asc")
+    days, mm = np.loadtxt(asc, unpack=True)
+    index = pd.to_datetime(np.round((days - 113225.0) * 86400.0) + 1262304000.0, unit="s", utc=True)  # days since 1700
+    heights = pd.Series(mm / 1000.0, index=index)
+    heights.iloc[100] = np.nan
+    fit = zorval.analyse(heights, name="Honolulu gauge", zone="Pacific/Honolulu")
+    assert fit.attrs["missing"] == 1 and fit.attrs["observations"] == 8759
+    assert len(fit) == 59 and fit.index[0] == "M2"
+    table = run("analyse", asc)
+    m2 = next(line for line in table.splitlines() if line.startswith("  M2 "))
+    assert abs(float(m2.split()[2]) - fit.loc["M2", "amplitude"]) < 1e-4
+    assert abs(float(m2.split()[4]) - fit.loc["M2", "phase"]) < 0.05
+    own = zorval.Station.from_json(json.loads(fit.attrs["station_json"]))
+    assert own.name == "Honolulu gauge"
+    at = own.heights(pd.DatetimeIndex(["2010-06-01T00:00Z"]), datum="MSL")
+    assert abs(at.iloc[0]) < 0.6
+    with pytest.raises(ValueError, match="no zone"):
+        zorval.analyse(pd.Series([1.0, 2.0], index=pd.DatetimeIndex(["2010-01-01", "2010-01-02"])))
+    with pytest.raises(ValueError, match="1 observation"):
+        zorval.analyse(heights.iloc[:1])

@@ -37,7 +37,7 @@ import pandas as _pd
 from . import _zorval
 from ._location import DATA as _DATA
 
-__all__ = ["Station", "station", "search", "nearest", "sky", "set_data"]
+__all__ = ["Station", "station", "search", "nearest", "sky", "set_data", "analyse"]
 
 _data_override: str | None = None
 _DATE = _re.compile(r"\d{4}-\d{2}-\d{2}")
@@ -323,3 +323,41 @@ def sky(lat: float, lon: float, start, end) -> _pd.DataFrame:
     df = df.sort_index(kind="stable")
     df.attrs.update({"latitude": float(lat), "longitude": float(lon)})
     return df
+
+
+def analyse(heights: _pd.Series, *, rayleigh: float = 1.0, constituents=None, infer=None, method: str = "ols",
+            trend: bool = True, white: bool = False, nodal: str = "continuous", name: str = "my gauge",
+            id: str = "local/my-gauge", lat: float = 0.0, lon: float = 0.0, zone: str = "UTC") -> _pd.DataFrame:
+    """A harmonic analysis of observed heights, as ``zorval-tides analyse`` makes it.
+
+    ``heights``: a Series of metres indexed by tz-aware times (or numpy datetime64, UTC); NaN
+    values are left out and counted. Constituents by the Rayleigh criterion (``rayleigh``) or
+    as named (``constituents``, most important first); ``infer`` a list of
+    "NAME:REF:RATIO:PHASE"; ``method`` "ols" or "irls"; ``nodal`` "continuous" or "year".
+
+    Returns a DataFrame indexed by constituent (amplitude and amplitude_ci in metres, phase and
+    phase_ci in degrees, snr, speed in degrees an hour, inferred_from); its ``attrs`` hold the
+    mean, trend_per_year, residual_rms, variance_explained, warnings, the method and intervals,
+    and ``station_json``: the station file, which ``Station.from_json(json.loads(...))`` reads.
+    """
+    if not isinstance(heights, _pd.Series):
+        raise TypeError("analyse takes a pandas Series of heights indexed by time, not %s" % type(heights).__name__)
+    index = heights.index
+    if not isinstance(index, _pd.DatetimeIndex):
+        raise TypeError("analyse takes heights indexed by time (a DatetimeIndex), not by %s" % type(index).__name__)
+    if index.tz is None:
+        raise ValueError("the heights' times have no zone: give a tz-aware index (index.tz_localize(\"UTC\") where "
+                         "they are UTC)")
+    seconds = _np.asarray((index - _pd.Timestamp(0, tz="UTC")).total_seconds(), dtype=_np.float64)
+    options = {
+        "rayleigh": float(rayleigh), "constituents": list(constituents or []), "infer": list(infer or []),
+        "method": method, "trend": bool(trend), "white": bool(white), "nodal": nodal, "name": name, "id": id,
+        "lat": float(lat), "lon": float(lon), "zone": zone,
+    }
+    d = _zorval.analyse(seconds.tolist(), _np.asarray(heights, dtype=_np.float64).tolist(), options)
+    frame = _pd.DataFrame(d["constituents"]).set_index("name")
+    for key in ("mean", "trend_per_year", "observations", "missing", "residual_rms", "variance_explained", "selection",
+                "method", "intervals", "nodal", "warnings", "station_json"):
+        frame.attrs[key] = d[key]
+    frame.attrs["reference_time"] = _utc(d["reference_time"])
+    return frame
