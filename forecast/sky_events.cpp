@@ -77,12 +77,21 @@ namespace {
 EventType typeOf(sky::EventKind kind);
 }  // namespace
 
-std::vector<SkyMark> skyMarks(const sky::Place& place, long long fromUtc, long long toUtc, const SkyOptions& options) {
+std::vector<SkyMark> skyMarks(const sky::Place& place, long long fromUtc, long long toUtc, const SkyOptions& options,
+                              std::vector<sky::PhaseEvent>* phases) {
   std::vector<SkyMark> marks;
   const std::optional<LightLine> twilight =
       options.sun && options.daylight && *options.daylight != Daylight::sun ? std::optional(lineOf(*options.daylight))
                                                                            : std::nullopt;
-  for (const sky::Event& e : skyEvents(place, fromUtc * 60, toUtc * 60, options.sun, options.moon)) {
+  std::vector<sky::Event> events;
+  if (phases != nullptr) {
+    // The moon's phases from the same track as its rising and setting.
+    check(sky::findEventsAndPhases(place, static_cast<double>(fromUtc * 60), static_cast<double>(toUtc * 60),
+                                   options.sun ? sky::Bodies::both : sky::Bodies::moon, events, *phases));
+  } else {
+    events = skyEvents(place, fromUtc * 60, toUtc * 60, options.sun, options.moon);
+  }
+  for (const sky::Event& e : events) {
     const bool shown = e.kind == sky::EventKind::sunrise || e.kind == sky::EventKind::sunset ||
                        e.kind == sky::EventKind::moonrise || e.kind == sky::EventKind::moonset ||
                        (twilight && (e.kind == twilight->dawn || e.kind == twilight->dusk));
@@ -188,11 +197,11 @@ SkyOfRange skyOfRange(const SkyOptions& options, double latitude, double longitu
     out.filter = true;
     out.light = daylightSpans(place, from, to, *options.daylight);
   }
-  out.marks = skyMarks(place, from, to, options);
+  std::vector<sky::PhaseEvent> phases;
+  out.marks = skyMarks(place, from, to, options, options.moon ? &phases : nullptr);
   if (options.moon) {
     // The principal phases at their shown minutes, after the sky's events of the same minute.
-    std::vector<sky::PhaseEvent> phases;
-    check(sky::findMoonPhases(fromUtc, toUtc, phases));
+    std::erase_if(phases, [&](const sky::PhaseEvent& p) { return p.utcSeconds < fromUtc || p.utcSeconds >= toUtc; });
     std::vector<SkyMark> merged;
     merged.reserve(out.marks.size() + phases.size());
     std::size_t k = 0;

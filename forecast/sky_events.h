@@ -55,9 +55,10 @@ struct SkyMark {
 };
 
 // The events predict adds over the minutes [fromUtc, toUtc), in time order: sunrise and sunset
-// for --sun (with the dawn and dusk of the --daylight twilight), moonrise and moonset for --moon.
+// for --sun (with the dawn and dusk of the --daylight twilight), moonrise and moonset for --moon;
+// with `phases`, also the moon's principal phases over those minutes, from the same track.
 std::vector<SkyMark> skyMarks(const sky::Place& place, long long fromUtcMinutes, long long toUtcMinutes,
-                              const SkyOptions& options);
+                              const SkyOptions& options, std::vector<sky::PhaseEvent>* phases = nullptr);
 
 // predict's hook: keeps the tide events of the minutes in --daylight's light, adds the marks
 // of --sun and --moon, all in time order (a mark after the tide events of its minute). The

@@ -50,17 +50,25 @@ void moonPhase(const double sun[3], const double moon[3], const double pole[3], 
 
 }  // namespace
 
-void moonPhaseAt(const Track& track, double utc, double& fraction, double& phaseDegrees) {
+void eclipticPoleAt(double utc, double pole[3]) {
   // The ecliptic pole of date (Vondrak et al. 2011, good for millennia), into the frame of
   // the track's places.
   const Instant2 when = julianDates(utc);
   double poleGcrs[3];
   eraLtpecl(2000.0 + (when.tt1 - ERFA_DJ00 + when.tt2) / ERFA_DJY, poleGcrs);
+  intermediateFromCelestial(when, poleGcrs, pole);
+}
+
+void moonPhaseAt(const Track& track, double utc, const double pole[3], double& fraction, double& phaseDegrees) {
   const Motion sunPlace = track.at(Body::sun, utc);
   const Motion moonPlace = track.at(Body::moon, utc);
-  double pole[3];
-  intermediateFromCelestial(when, poleGcrs, pole);
   moonPhase(sunPlace.position, moonPlace.position, pole, fraction, phaseDegrees);
+}
+
+void moonPhaseAt(const Track& track, double utc, double& fraction, double& phaseDegrees) {
+  double pole[3];
+  eclipticPoleAt(utc, pole);
+  moonPhaseAt(track, utc, pole, fraction, phaseDegrees);
 }
 
 int skyAt(const Place& place, double utc, Instant& out) {

@@ -21,16 +21,49 @@ namespace {
 // track's margin past the end.
 constexpr double kStepSeconds = ERFA_DAYSEC;
 static_assert(kStepSeconds <= Track::kMarginDays * ERFA_DAYSEC);
-// The track is laid from a multiple of 64 days since 1970 (its frames are 16 nodes of 4 days
-// apart), and sampled from there: its nodes, its frames and the brackets are then the same
-// whatever the range, and so is every phase found (to the bit).
-constexpr double kGridSeconds = 64.0 * ERFA_DAYSEC;
-// The bisection stops when the crossing is bracketed to this.
+// The search stops when the crossing is bracketed to this, or the elongation is this near the
+// phase (0.0005" of arc, a thousandth of a second of time).
 constexpr double kResolutionSeconds = 0.5;
+constexpr double kResolutionDegrees = 1.5e-7;
 
-double elongation(const Track& track, double utc) {
-  double fraction = 0.0, degrees = 0.0;
-  moonPhaseAt(track, utc, fraction, degrees);
+// The ecliptic pole of date at nodes 64 days apart on the same fixed grid (where the track takes
+// its frames), and linearly between them. The pole moves by precession about 0.14" a day and by
+// nutation, whose terms that bend between two nodes (half a year, a fortnight) leave a straight
+// line by under 1"; a tilt of the pole moves the two longitudes alike but for the moon's latitude
+// (under a tenth of it): the elongation stays within 0.1" of the exact pole's, a fifth of a
+// second of time.
+class PoleTrack {
+ public:
+  static constexpr double kStepSeconds = 64.0 * ERFA_DAYSEC;
+  PoleTrack(double from, double to) : base_(std::floor(from / kStepSeconds) * kStepSeconds - kStepSeconds) {
+    for (double t = base_; t <= to + 2.0 * kStepSeconds; t += kStepSeconds) {
+      std::array<double, 3> p{};
+      eclipticPoleAt(t, p.data());
+      nodes_.push_back(p);
+    }
+  }
+  void at(double utc, double pole[3]) const {
+    const double x = (utc - base_) / kStepSeconds;
+    const auto k = std::min(static_cast<std::size_t>(std::max(0.0, std::floor(x))), nodes_.size() - 2);
+    const double u = x - static_cast<double>(k);
+    double norm = 0.0;
+    for (int i = 0; i < 3; ++i) {
+      pole[i] = nodes_[k][static_cast<std::size_t>(i)] * (1.0 - u) + nodes_[k + 1][static_cast<std::size_t>(i)] * u;
+      norm += pole[i] * pole[i];
+    }
+    norm = std::sqrt(norm);
+    for (int i = 0; i < 3; ++i) pole[i] /= norm;
+  }
+
+ private:
+  double base_;
+  std::vector<std::array<double, 3>> nodes_;
+};
+
+double elongation(const Track& track, const PoleTrack& poles, double utc) {
+  double fraction = 0.0, degrees = 0.0, pole[3];
+  poles.at(utc, pole);
+  moonPhaseAt(track, utc, pole, fraction, degrees);
   return degrees;
 }
 
@@ -44,14 +77,64 @@ double pastPhase(double degrees, int phase) {
 
 }  // namespace
 
+double phasesTrackStart(double fromUtc) { return std::floor(fromUtc / kStepSeconds) * kStepSeconds; }
+
+void phasesOnTrack(const Track& track, double fromUtc, double toUtc, std::vector<PhaseEvent>& out) {
+  out.clear();
+  const double first = phasesTrackStart(fromUtc);
+  const PoleTrack poles(first, toUtc);
+  double a = first;
+  int quarterA = quarterOf(elongation(track, poles, a));
+  while (a < toUtc) {
+    const double b = a + kStepSeconds;
+    const int quarterB = quarterOf(elongation(track, poles, b));
+    if (quarterB != quarterA) {
+      // The phase entered is the quarter's lower bound: below it at lo, at or past it at hi.
+      // Regula falsi with the Illinois rule (the elongation is smooth and nearly linear over a
+      // day: a few steps), bisecting where a step would leave the bracket.
+      double lo = a, hi = b;
+      double fLo = pastPhase(elongation(track, poles, lo), quarterB);
+      double fHi = pastPhase(elongation(track, poles, hi), quarterB);
+      double at = 0.5 * (lo + hi);
+      int side = 0;
+      for (int k = 0; k < 60 && hi - lo > kResolutionSeconds; ++k) {
+        double mid = fHi != fLo ? hi - fHi * (hi - lo) / (fHi - fLo) : 0.5 * (lo + hi);
+        if (!(mid > lo && mid < hi)) mid = 0.5 * (lo + hi);
+        const double f = pastPhase(elongation(track, poles, mid), quarterB);
+        at = mid;
+        if (std::fabs(f) < kResolutionDegrees) break;
+        if (f < 0.0) {
+          lo = mid;
+          fLo = f;
+          if (side == -1) fHi *= 0.5;
+          side = -1;
+        } else {
+          hi = mid;
+          fHi = f;
+          if (side == 1) fLo *= 0.5;
+          side = 1;
+        }
+        at = 0.5 * (lo + hi);
+      }
+      if (at >= fromUtc && at < toUtc) out.push_back({at, static_cast<PrincipalPhase>(quarterB)});
+    }
+    a = b;
+    quarterA = quarterB;
+  }
+}
+
 //  findMoonPhases: the principal phases in [from, to).
 //  Given:    fromUtc, toUtc   double   seconds from 1970 UT, years 1000 to 3999, at most
 //                                      kMaxSpanDays apart
 //  Returned: out              the phases in time order (empty on an error)
 //            status           kOk, kBadTime, kSpanTooLong
-//  Notes:    The elongation is sampled once a day on a fixed grid; each change of quarter is
-//            bracketed and bisected to half a second. Accuracy is that of the track's places (ERFA's Moon98
-//            and Plan94): the moon's longitude to a few arcseconds, a few seconds of time.
+//  Notes:    The elongation is sampled at each 0 h UT, on the track's places (the same from any
+//            track: its nodes and frames lie on fixed lattices) and an ecliptic pole
+//            interpolated from nodes 64 days apart on another; each change of quarter is
+//            bracketed and found by regula falsi to a thousandth of a second (or bisected to
+//            half a second where that is slower). A phase is then the same, to the bit,
+//            whatever the range. Accuracy is that of the track's places (ERFA's Moon98 and
+//            Plan94): the moon's longitude to a few arcseconds, a few seconds of time.
 //  Reference: J. Meeus, Astronomical Algorithms, 2nd ed. (1998), chapter 49 (the definition).
 int findMoonPhases(double fromUtc, double toUtc, std::vector<PhaseEvent>& out) {
   out.clear();
@@ -61,26 +144,8 @@ int findMoonPhases(double fromUtc, double toUtc, std::vector<PhaseEvent>& out) {
   if (!(toUtc >= fromUtc) || toUtc - fromUtc > kMaxSpanDays * ERFA_DAYSEC) {
     return kSpanTooLong;
   }
-  const double gridFrom = std::floor(fromUtc / kGridSeconds) * kGridSeconds;
-  const Track track(gridFrom, toUtc, Bodies::both);
-  double a = gridFrom;
-  int quarterA = quarterOf(elongation(track, a));
-  while (a < toUtc) {
-    const double b = a + kStepSeconds;
-    const int quarterB = quarterOf(elongation(track, b));
-    if (quarterB != quarterA) {
-      // The phase entered is the quarter's lower bound: below it at lo, at or past it at hi.
-      double lo = a, hi = b;
-      while (hi - lo > kResolutionSeconds) {
-        const double mid = 0.5 * (lo + hi);
-        (pastPhase(elongation(track, mid), quarterB) < 0.0 ? lo : hi) = mid;
-      }
-      const double at = 0.5 * (lo + hi);
-      if (at >= fromUtc && at < toUtc) out.push_back({at, static_cast<PrincipalPhase>(quarterB)});
-    }
-    a = b;
-    quarterA = quarterB;
-  }
+  const Track track(phasesTrackStart(fromUtc), toUtc, Bodies::both);
+  phasesOnTrack(track, fromUtc, toUtc, out);
   return kOk;
 }
 

@@ -321,6 +321,23 @@ int findEvents(const Place& place, double from, double to, Bodies bodies, std::v
   return kOk;
 }
 
+int findEventsAndPhases(const Place& place, double from, double to, Bodies bodies, std::vector<Event>& events,
+                        std::vector<PhaseEvent>& phases) {
+  events.clear();
+  phases.clear();
+  const int status = checkAll(place, from, to);
+  if (status != kOk) {
+    return status;
+  }
+  // The track's places do not depend on the interval it covers: one from the phases' start
+  // serves both searches.
+  const Track track(phasesTrackStart(from), to, Bodies::both);
+  const Observer observer = makeObserver(place);
+  search(track, observer, from, to, bodies, events, nullptr);
+  phasesOnTrack(track, from, to, phases);
+  return kOk;
+}
+
 int findDay(const Place& place, double dayStart, double dayEnd, DaySky& out) {
   out = DaySky{};
   const int status = checkAll(place, dayStart, dayEnd);

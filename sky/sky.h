@@ -130,6 +130,11 @@ int findDay(const Place& place, double dayStartUtcSeconds, double dayEndUtcSecon
 // place: they are geocentric).
 int findMoonPhases(double fromUtcSeconds, double toUtcSeconds, std::vector<PhaseEvent>& out);
 
+// Both of the above from one track of the sun's and the moon's places (the costly part): the
+// same events and phases as the two calls give, for the price of one.
+int findEventsAndPhases(const Place& place, double fromUtcSeconds, double toUtcSeconds, Bodies bodies,
+                        std::vector<Event>& events, std::vector<PhaseEvent>& phases);
+
 // The sky at an instant.
 int skyAt(const Place& place, double utcSeconds, Instant& out);
 

@@ -19,6 +19,9 @@ namespace {
 constexpr double kNodeDays = 4.0;
 constexpr double kNodeSeconds = kNodeDays * ERFA_DAYSEC;
 
+// Nodes and frames lie on fixed lattices (multiples of 4 and of 64 days from 1970-01-01 0 h UT),
+// whatever the interval asked for: a place at an instant is the same, to the bit, from every
+// track that covers it.
 // The precession-nutation matrix is taken every 16 nodes (64 days) and interpolated linearly:
 // precession moves the pole 20" a year, smoothly; the nutation terms that bend between two
 // such nodes (the half-year and fortnight terms) stay under 1".
@@ -116,18 +119,22 @@ void intermediateFromCelestial(const Instant2& when, const double in[3], double 
 
 Track::Track(double fromUtc, double toUtc, Bodies bodies) {
   const double margin = kMarginDays * ERFA_DAYSEC;
-  base_ = fromUtc - margin - kNodeSeconds;
+  base_ = std::floor((fromUtc - margin) / kNodeSeconds) * kNodeSeconds - kNodeSeconds;
   // Nodes 0 .. nodeCount - 1; the pieces 1 .. nodeCount - 3 reach from node 1 to node
   // nodeCount - 2, past toUtc + margin.
   const int nodeCount =
       static_cast<int>(std::ceil((toUtc + margin - base_) / kNodeSeconds)) + 2;
   pieceCount_ = nodeCount - 3;
 
-  // The frame at every kFrameEvery-th node, far enough to interpolate the last node.
-  const int frameCount = (nodeCount - 1) / kFrameEvery + 2;
+  // The frame at every kFrameEvery-th node of the lattice, from the one at or before node 0 to
+  // the one after the last node.
+  const double frameSeconds = kFrameEvery * kNodeSeconds;
+  const double firstFrame = std::floor(base_ / frameSeconds) * frameSeconds;
+  const int frameCount =
+      static_cast<int>(std::floor((base_ + (nodeCount - 1) * kNodeSeconds - firstFrame) / frameSeconds)) + 2;
   std::vector<std::array<std::array<double, 3>, 3>> frames(static_cast<size_t>(frameCount));
   for (int j = 0; j < frameCount; ++j) {
-    const Instant2 when = julianDates(base_ + j * kFrameEvery * kNodeSeconds);
+    const Instant2 when = julianDates(firstFrame + j * frameSeconds);
     Matrix m;
     celestialToIntermediate(when.tt1, when.tt2, m);
     for (int r = 0; r < 3; ++r) {
@@ -145,8 +152,9 @@ Track::Track(double fromUtc, double toUtc, Bodies bodies) {
     const Instant2 when = julianDates(base_ + k * kNodeSeconds);
     // The frame of this node, between its two frame nodes.
     Matrix rc2i;
-    const int j = k / kFrameEvery;
-    const double w = static_cast<double>(k % kFrameEvery) / kFrameEvery;
+    const int sinceFirst = static_cast<int>(std::lround((base_ + k * kNodeSeconds - firstFrame) / kNodeSeconds));
+    const int j = sinceFirst / kFrameEvery;
+    const double w = static_cast<double>(sinceFirst % kFrameEvery) / kFrameEvery;
     for (int r = 0; r < 3; ++r) {
       for (int c = 0; c < 3; ++c) {
         const double a = frames[static_cast<size_t>(j)][static_cast<size_t>(r)][static_cast<size_t>(c)];

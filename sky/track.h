@@ -60,4 +60,19 @@ class Track {
 //  date less the sun's (degrees, 0 to 360), both geocentric, at an instant inside the track.
 void moonPhaseAt(const Track& track, double utcSeconds, double& fraction, double& phaseDegrees);
 
+//  phasesTrackStart: where a track for the phases in a range must begin (the 0 h UT at or
+//  before its start); phasesOnTrack: the principal phases in [from, to) on such a track (both
+//  bodies), as findMoonPhases gives them.
+double phasesTrackStart(double fromUtc);
+void phasesOnTrack(const Track& track, double fromUtc, double toUtc, std::vector<PhaseEvent>& out);
+
+//  eclipticPoleAt: the ecliptic's north pole of date (Vondrak et al. 2011) in the CIRS of the
+//  instant, the frame of the track's places; a unit vector.
+void eclipticPoleAt(double utcSeconds, double pole[3]);
+
+//  moonPhaseAt with the ecliptic pole given (eclipticPoleAt's, or one interpolated from it): the
+//  same without the pole's precession and nutation at the instant, most of the cost.
+void moonPhaseAt(const Track& track, double utcSeconds, const double pole[3], double& fraction,
+                 double& phaseDegrees);
+
 }  // namespace zorval::sky

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "sky/delta_t.h"
 #include "sky/sky.h"
+#include "sky/track.h"
 
 namespace zorval::sky {
 namespace {
@@ -303,6 +305,77 @@ TEST(Years, TheFirstAndLastDaysOfTheRangeHaveTheirSunrises) {
     ASSERT_NE(set, nullptr);
     EXPECT_NEAR(std::fabs(set->utcSeconds - rise->utcSeconds), 12.1 * 3600.0, 0.3 * 3600.0);
   }
+}
+
+}  // namespace
+}  // namespace zorval::sky
+
+namespace zorval::sky {
+namespace {
+
+// The principal phases as the library first searched them: the ecliptic pole of date computed
+// exactly (precession and nutation) at every instant, and bisection to half a second.
+std::vector<PhaseEvent> exactPolePhases(double from, double to) {
+  const Track track(from, to, Bodies::both);
+  const auto elongation = [&](double t) {
+    double fraction = 0.0, degrees = 0.0;
+    moonPhaseAt(track, t, fraction, degrees);
+    return degrees;
+  };
+  std::vector<PhaseEvent> out;
+  double a = std::floor(from / 86400.0) * 86400.0;
+  int qa = static_cast<int>(std::floor(elongation(a) / 90.0)) & 3;
+  for (; a < to; a += 86400.0) {
+    const int qb = static_cast<int>(std::floor(elongation(a + 86400.0) / 90.0)) & 3;
+    if (qb != qa) {
+      double lo = a, hi = a + 86400.0;
+      while (hi - lo > 0.5) {
+        const double mid = 0.5 * (lo + hi);
+        (std::remainder(elongation(mid) - 90.0 * qb, 360.0) < 0.0 ? lo : hi) = mid;
+      }
+      const double at = 0.5 * (lo + hi);
+      if (at >= from && at < to) out.push_back({at, static_cast<PrincipalPhase>(qb)});
+    }
+    qa = qb;
+  }
+  return out;
+}
+
+// The phases on the track with the pole interpolated and regula falsi: the same instants to a
+// second over ten years as the exact pole's bisection; and the one-track call gives what the two
+// calls give.
+TEST(MoonPhases, InterpolatedPoleGivesTheExactPolesInstants2026To2035) {
+  double largest = 0.0;
+  std::size_t count = 0;
+  for (int year = 2026; year <= 2035; ++year) {
+    const double from = utc(year, 1, 1), to = utc(year + 1, 1, 1);
+    std::vector<PhaseEvent> found;
+    ASSERT_EQ(findMoonPhases(from, to, found), kOk);
+    const std::vector<PhaseEvent> exact = exactPolePhases(from, to);
+    ASSERT_EQ(found.size(), exact.size()) << year;
+    for (std::size_t k = 0; k < found.size(); ++k) {
+      EXPECT_EQ(found[k].phase, exact[k].phase);
+      EXPECT_NEAR(found[k].utcSeconds, exact[k].utcSeconds, 1.0) << year << " " << k;
+      largest = std::max(largest, std::fabs(found[k].utcSeconds - exact[k].utcSeconds));
+    }
+    count += found.size();
+  }
+  std::printf("%zu phases 2026-2035, largest difference from the exact pole's bisection %.3f s\n", count, largest);
+
+  const Place seattle{47.61, -122.33, 0.0};
+  const double from = utc(2027, 3, 5, 7, 13), to = utc(2027, 9, 1);
+  std::vector<Event> events, alone;
+  std::vector<PhaseEvent> phases, phasesAlone;
+  ASSERT_EQ(findEventsAndPhases(seattle, from, to, Bodies::moon, events, phases), kOk);
+  ASSERT_EQ(findEvents(seattle, from, to, Bodies::moon, alone), kOk);
+  ASSERT_EQ(findMoonPhases(from, to, phasesAlone), kOk);
+  ASSERT_EQ(events.size(), alone.size());
+  for (std::size_t k = 0; k < events.size(); ++k) {
+    EXPECT_EQ(events[k].utcSeconds, alone[k].utcSeconds);
+    EXPECT_EQ(events[k].kind, alone[k].kind);
+  }
+  ASSERT_EQ(phases.size(), phasesAlone.size());
+  for (std::size_t k = 0; k < phases.size(); ++k) EXPECT_EQ(phases[k].utcSeconds, phasesAlone[k].utcSeconds);
 }
 
 }  // namespace
