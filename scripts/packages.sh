@@ -19,6 +19,8 @@ ZORVAL_TEST_PACKAGES+=(libtcd-dev xtide-data)
 ZORVAL_TEST_PACKAGES+=(python3-pytest python3-pandas python3-numpy)
 # The MQTT tests' broker (and its password tool).
 ZORVAL_TEST_PACKAGES+=(mosquitto)
+# The completions' test drives an interactive zsh.
+ZORVAL_TEST_PACKAGES+=(zsh)
 # The web tests' browser and the server's load test.
 ZORVAL_TEST_PACKAGES+=(chromium wrk)
 # The server's metrics read back by Prometheus' own parser.
