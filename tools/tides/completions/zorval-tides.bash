@@ -22,6 +22,8 @@ declare -gA _zorval_tides_options=(
   [residual]="--help --file-format --time-column --height-column --units --zone --id --harmonics --data --datum --csv
     --graph"
 )
+_zorval_tides_options[mqtt]="--help --broker --username --password-file --tls --cafile --client-id --topic-prefix
+  --discovery-prefix --id --station --near --harmonics --datum --units --level --interval --data"
 # The commands whose words other than options are files (the observations).
 _zorval_tides_file_commands=" analyse analyze residual "
 
@@ -37,6 +39,8 @@ declare -gA _zorval_tides_values=(
   [--file-format]="auto csv noaa uhslc asc" [--time-column]="" [--height-column]="" [--zone]="" [--file-zone]=""
   [--rayleigh]="" [--constituents]="" [--infer]="" [--station-file]="<file>" [--name]="" [--lat]="" [--lon]=""
   [--csv]="<file>" [--graph]="<file>"
+  [--broker]="" [--username]="" [--password-file]="<file>" [--cafile]="<file>" [--client-id]="" [--topic-prefix]=""
+  [--discovery-prefix]=""
   # A command's own values, where they differ: "command:option".
   [search:--format]="text csv json" [graph:--format]="svg png" [analyse:--units]="m cm mm ft"
   [analyze:--units]="m cm mm ft" [residual:--units]="m cm mm ft" [analyse:--method]="ols irls"
