@@ -288,6 +288,7 @@ model::TidePrediction tideEvents(const Station& s, double from, double to, const
   request.datum = datum.value_or("");
   request.units = unitsOf(units);
   request.level = level;
+  request.uids = false;
   model::TideQueryError error;
   std::optional<model::TidePrediction> p;
   {
@@ -306,18 +307,16 @@ model::TidePrediction tideEvents(const Station& s, double from, double to, const
 
 py::dict tideColumns(const std::vector<model::TideEvent>& events) {
   std::vector<double> times, heights;
-  py::list kinds, uids;
+  py::list kinds;
   for (const model::TideEvent& e : events) {
     times.push_back(e.time);
     heights.push_back(e.height);
     kinds.append(tideKindName(e.kind));
-    uids.append(e.uid);
   }
   py::dict d;
   d["time"] = array(times);
   d["type"] = kinds;
   d["height"] = array(heights);
-  d["uid"] = uids;
   return d;
 }
 
@@ -538,7 +537,6 @@ py::dict levelWindows(const Station& given, double level, double from, double to
   d["start"] = array(starts);
   d["end"] = array(ends);
   d["state"] = states;
-  d["crossings"] = tideColumns(p.crossings);
   d["frame"] = frameOf(p.frame);
   return d;
 }

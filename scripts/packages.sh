@@ -16,7 +16,7 @@ ZORVAL_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev tm
 # NOAA's yearly node factors and constants (a peer predictor's data, read through its library).
 ZORVAL_TEST_PACKAGES+=(libtcd-dev xtide-data)
 # The Python module's tests.
-ZORVAL_TEST_PACKAGES+=(python3-pytest python3-pandas python3-numpy)
+ZORVAL_TEST_PACKAGES+=(python3-pytest python3-pandas python3-numpy python3-matplotlib)
 # The MQTT tests' broker (and its password tool).
 ZORVAL_TEST_PACKAGES+=(mosquitto)
 # The completions' test drives an interactive zsh.

@@ -381,3 +381,17 @@ def test_analyse_gives_the_programs_constants_and_a_station_that_predicts():
         zorval.analyse(pd.Series([1.0, 2.0], index=pd.DatetimeIndex(["2010-01-01", "2010-01-02"])))
     with pytest.raises(ValueError, match="1 observation"):
         zorval.analyse(heights.iloc[:1])
+
+
+def test_the_readme_example_runs():
+    matplotlib = pytest.importorskip("matplotlib", reason="python3-matplotlib is not installed")
+    matplotlib.use("Agg")
+    readme = open(os.path.join(ROOT, "README.md"), encoding="utf-8").read()
+    section = readme[readme.index("## Python: `import zorval`"):]
+    section = section[:section.index("\n## ")]
+    example = section[section.index("```python\n") + len("```python\n"):]
+    example = example[:example.index("```")]
+    scope = {}
+    exec(compile(example, "README.md", "exec"), scope)
+    assert len(scope["heights"]) == 7 * 240 + 1 and len(scope["extremes"]) >= 24
+    assert scope["ax"].get_ylabel() == "ft above MLLW"

@@ -207,7 +207,7 @@ class Station:
 
         Returns a DataFrame indexed by UTC time with columns ``type`` ("high"/"low") and
         ``height`` (in ``units``, "ft" or "m", default the station's own, above ``datum``,
-        default its chart datum) and ``uid`` (the calendar identifier); a current station's
+        default its chart datum); a current station's
         columns are ``type``, ``speed``, ``direction`` (degrees true) and ``velocity`` (flood
         positive), in "kn" or "m/s". ``nodal`` "year" (NOAA's node factors held over each
         calendar year) or "continuous" overrides the convention of the station's source.
@@ -221,7 +221,7 @@ class Station:
         if self.kind == "current":
             columns = ["type", "speed", "direction", "velocity"]
         else:
-            columns = ["type", "height", "uid"]
+            columns = ["type", "height"]
         df = _pd.DataFrame({c: answer[c] for c in columns}, index=index)
         df.attrs.update(self._attrs(frame))
         return df
