@@ -153,6 +153,20 @@ class Broker {
   int port() const { return port_; }
   void start() {
     process_ = Process({mosquittoProgram(), "-c", (dir_.path / "mosquitto.conf").string()}, dir_.path / "broker.log");
+    // Ready once its port takes a connection (refused until it listens).
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < until) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<std::uint16_t>(port_));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+      ::close(fd);
+      if (up) return;
+      std::this_thread::sleep_for(10ms);
+    }
+    ADD_FAILURE() << "the broker did not start: " << readFile(dir_.path / "broker.log");
   }
   void stop() {
     ::kill(process_.pid, SIGTERM);
@@ -416,6 +430,32 @@ TEST(Mqtt, ValuesAreThoseOfAtAndPredict) {
   EXPECT_EQ(events["next_level"]["direction"], level["crossings"][0]["direction"]);
 }
 
+TEST(Mqtt, ACurrentStationIsWhatAtSays) {
+  SKIP_WITHOUT_MOSQUITTO();
+  TempDir dir;
+  Broker broker(dir);
+  const std::string node = "noaa_ACT1616";
+  Client live(broker.port(), {"zorval/" + node + "/#", "homeassistant/sensor/" + node + "/#"});
+  Process p(std::vector<std::string>{kTides, "mqtt", "--data", kData, "--broker", "127.0.0.1:" + std::to_string(broker.port()),
+                                     "--id", "noaa/ACT1616", "--now", kNow},
+            dir.path / "publisher.err");
+  ASSERT_TRUE(live.waitFor([&](const std::vector<Received>& r) {
+    return countTopic(r, "zorval/" + node + "/week") == 1 && countTopic(r, "homeassistant/sensor/" + node + "/next_max_speed/config") == 1;
+  })) << readFile(dir.path / "publisher.err");
+  const std::vector<Received> r = live.received();
+  const json now = json::parse(lastOf(r, "zorval/" + node + "/now")->payload);
+  const json events = json::parse(lastOf(r, "zorval/" + node + "/events")->payload);
+  const json at = tidesJson({"at", "--id", "noaa/ACT1616", "--time", "utc", "--format", "json", now["time"].get<std::string>().substr(0, 16)});
+  EXPECT_EQ(now["speed"], at["speed"]);
+  EXPECT_EQ(now["direction"], at["direction"]);
+  EXPECT_EQ(now["state"], at["state"]);
+  EXPECT_EQ(events["next_slack"]["time"], at["next_slack"]["time"]);
+  EXPECT_EQ(events["next_slack"]["type"], at["next_slack"]["type"]);
+  const json speed = json::parse(lastOf(r, "homeassistant/sensor/" + node + "/speed/config")->payload);
+  EXPECT_EQ(speed["device_class"], "speed");
+  EXPECT_EQ(speed["unit_of_measurement"], "kn");
+}
+
 TEST(Mqtt, TheBrokerRestartedIsRejoinedWithin10Seconds) {
   SKIP_WITHOUT_MOSQUITTO();
   TempDir dir;
@@ -440,14 +480,16 @@ TEST(Mqtt, TheBrokerRestartedIsRejoinedWithin10Seconds) {
   EXPECT_EQ(::waitpid(p.pid, nullptr, WNOHANG), 0);
 }
 
-TEST(Mqtt, SigtermPublishesOfflineAndEndsWithStatus0) {
+TEST(Mqtt, SigtermOrSigintPublishesOfflineAndEndsWithStatus0) {
   SKIP_WITHOUT_MOSQUITTO();
+  for (const int signal : {SIGTERM, SIGINT}) {
+  SCOPED_TRACE(signal);
   TempDir dir;
   Broker broker(dir);
   Client watch(broker.port(), {kStatus});
   Process p = publisher(dir, broker.port());
   ASSERT_TRUE(watch.waitFor(online)) << readFile(dir.path / "publisher.err");
-  ::kill(p.pid, SIGTERM);
+  ::kill(p.pid, signal);
   ASSERT_TRUE(watch.waitFor([](const std::vector<Received>& r) {
     const Received* s = lastOf(r, kStatus);
     return s && s->payload == "offline";
@@ -458,6 +500,7 @@ TEST(Mqtt, SigtermPublishesOfflineAndEndsWithStatus0) {
   ASSERT_TRUE(after.count(kStatus));
   EXPECT_EQ(after.at(kStatus).payload, "offline");
   EXPECT_EQ(readFile(dir.path / "publisher.err"), "");
+  }
 }
 
 TEST(Mqtt, ARefusedLoginAnUnknownHostOrTlsFailingAtStartIsOneLineAndStatus2) {
