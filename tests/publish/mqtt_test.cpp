@@ -522,6 +522,10 @@ TEST(Mqtt, ARefusedLoginAnUnknownHostOrTlsFailingAtStartIsOneLineAndStatus2) {
       {{"--broker", "no-such-host.invalid:1883"}, "no such host"},
       {{"--broker", where, "--tls"}, "TLS"},  // TLS to a plain port
       {{"--broker", where, "--username", "tides", "--password-file", (dir.path / "missing").string()}, "cannot be read"},
+      // Options refused before anything goes on the wire.
+      {{"--broker", where, "--topic-prefix", "home/#"}, "without + or #"},
+      {{"--broker", where, "--units", "kn"}, "must be ft or m"},
+      {{"--broker", where + "0000"}, "from 1 to 65535"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--data", kData, "mqtt", "--id", kBrest};

@@ -186,7 +186,10 @@ int runMqttCommand(const MqttCommand& m) {
   std::vector<std::unique_ptr<publish::StationFeed>> stations;
   const std::filesystem::path dir = findCatalogue(a.data);
   Catalogue catalogue(dir);
+  const bool speedUnits = a.units == "kn" || a.units == "m/s", heightUnits = a.units == "ft" || a.units == "m";
   const auto addStation = [&](const Station& station) {
+    if (kindOf(station) == "current" && heightUnits) throw Failure("--units for a current station must be kn or m/s, not \"" + a.units + "\"");
+    if (kindOf(station) != "current" && speedUnits) throw Failure("--units for a tide station must be ft or m, not \"" + a.units + "\"");
     if (kindOf(station) == "current") {
       std::optional<CurrentSource> source = currentSourceOfFile(catalogue.stationFilePath(station), dir);
       if (!source) throw Failure(station.name + " has no current in its model file");
@@ -205,6 +208,7 @@ int runMqttCommand(const MqttCommand& m) {
     if (comma == std::string::npos) throw Failure("--near must be LAT,LON, not \"" + near + "\"");
     const double lat = number(near.substr(0, comma), "the latitude of --near");
     const double lon = number(near.substr(comma + 1), "the longitude of --near");
+    if (speedUnits) throw Failure("--units for a tide station must be ft or m, not \"" + a.units + "\"");
     stations.push_back(publish::tideFeed(nearestModelStation(catalogue, lat, lon), tideQuery, feed));
   }
   for (const std::string& file : a.harmonics) {
