@@ -467,14 +467,14 @@ TEST(ServeListen, AddressesAndTheirRefusals) {
 // The program over a socket.
 class Server {
  public:
-  explicit Server(std::vector<std::string> extra = {}) {
+  explicit Server(std::vector<std::string> extra = {}, const std::string& data = kData) {
     int out[2];
     EXPECT_EQ(::pipe(out), 0);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(out[1], 1);
       ::close(out[0]);
-      std::vector<std::string> args = {kTides, "serve", "--listen", "127.0.0.1:0", "--data", kData};
+      std::vector<std::string> args = {kTides, "serve", "--listen", "127.0.0.1:0", "--data", data};
       args.insert(args.end(), extra.begin(), extra.end());
       std::vector<char*> argv;
       for (std::string& a : args) argv.push_back(a.data());
@@ -1090,6 +1090,50 @@ TEST(ServeProgram, AStopEndsWithinItsTimeWhateverAClientDoes) {
   EXPECT_TRUE(reset) << "an orderly end after " << got << " bytes";
   EXPECT_GE(ended, std::chrono::seconds(9));
   EXPECT_LT(ended, std::chrono::seconds(20));
+}
+
+
+// The catalogue is the server's own: rewritten in place (shorter) or replaced underneath, it
+// answers as before on every thread; SIGHUP reads it again for the requests after, all alike;
+// a catalogue that cannot be read on SIGHUP leaves the one before answering.
+TEST(ServeProgram, TheCatalogueChangesOnlyOnAReload) {
+  CatalogueCopy copy;
+  const std::string table = copy.read("STATIONS.CSV");
+  Server server({}, copy.dir().string());
+  ASSERT_GT(server.port(), 0);
+  // The status of the station on 40 connections of their own, spread over the server's threads.
+  const auto statuses = [&](const std::string& id) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 40; ++i) seen.insert(server.exchange(requestOf("GET", "/api/station?id=" + id)).substr(9, 3));
+    return seen;
+  };
+  const std::set<std::string> ok = {"200"}, missing = {"404"};
+  EXPECT_EQ(statuses("noaa/8413320"), ok);  // Bar Harbor, the second row
+
+  // Rewritten in place, cut after its first row (a mapping of it would end early), then
+  // replaced by a file without Bar Harbor: nothing changes before a reload.
+  const std::size_t secondRow = table.find('\n', table.find('\n') + 1) + 1;
+  copy.write("STATIONS.CSV", table.substr(0, secondRow));
+  EXPECT_EQ(statuses("noaa/8413320"), ok);
+  std::string without = table;
+  without.erase(secondRow, table.find('\n', secondRow) + 1 - secondRow);
+  copy.write("STATIONS.CSV.new", without);
+  std::filesystem::rename(copy.dir() / "STATIONS.CSV.new", copy.dir() / "STATIONS.CSV");
+  EXPECT_EQ(statuses("noaa/8413320"), ok);
+  const double rows = metric(server, "zorval_catalogue_rows");
+
+  ::kill(server.pid(), SIGHUP);
+  ASSERT_TRUE(metricBecomes(server, "zorval_catalogue_reloads_total{result=\"read\"}", [](double n) { return n == 1; }));
+  EXPECT_EQ(statuses("noaa/8413320"), missing);
+  EXPECT_EQ(statuses("ticon/st_johns-276-can-uhslc_fd"), ok);
+  EXPECT_EQ(metric(server, "zorval_catalogue_rows"), rows - 1);
+
+  copy.write("STATIONS.CSV", "\xEF\xBB\xBF" + table);  // a byte-order mark: refused
+  ::kill(server.pid(), SIGHUP);
+  ASSERT_TRUE(metricBecomes(server, "zorval_catalogue_reloads_total{result=\"failed\"}", [](double n) { return n == 1; }));
+  EXPECT_EQ(statuses("noaa/8413320"), missing);
+  EXPECT_EQ(statuses("ticon/st_johns-276-can-uhslc_fd"), ok);
+  EXPECT_EQ(server.stop(SIGTERM), 0);
 }
 
 }  // namespace

@@ -129,9 +129,10 @@ class Metrics {
   }
 
   std::atomic<long> open{0};        // connections taken and not ended
+  std::atomic<unsigned long> reloads{0}, reloadFailures{0};  // of the catalogue, on SIGHUP
   std::atomic<std::size_t> held{0}; // bytes of answers held for writing
 
-  std::string text() const {
+  std::string text(std::size_t rows) const {
     std::string out;
     const auto line = [&out](const std::string& text) { out += text + "\n"; };
     line("# HELP zorval_http_requests_total Requests answered, by route and status.");
@@ -164,6 +165,13 @@ class Metrics {
     line("# HELP zorval_http_held_answer_bytes Bytes of answers held until their clients read them.");
     line("# TYPE zorval_http_held_answer_bytes gauge");
     line("zorval_http_held_answer_bytes " + std::to_string(held.load()));
+    line("# HELP zorval_catalogue_rows Rows of the catalogue held in memory, read at start or at the last reload.");
+    line("# TYPE zorval_catalogue_rows gauge");
+    line("zorval_catalogue_rows " + std::to_string(rows));
+    line("# HELP zorval_catalogue_reloads_total Reloads of the catalogue on SIGHUP, by result.");
+    line("# TYPE zorval_catalogue_reloads_total counter");
+    line("zorval_catalogue_reloads_total{result=\"read\"} " + std::to_string(reloads.load()));
+    line("zorval_catalogue_reloads_total{result=\"failed\"} " + std::to_string(reloadFailures.load()));
     return out;
   }
 
@@ -184,15 +192,21 @@ class Server {
   Server(asio::io_context& io, tcp::acceptor acceptor, Service& service, const ServeOptions& options,
          std::string listenHost, std::size_t limit)
       : io_(io), acceptor_(std::move(acceptor)), retry_(acceptor_.get_executor()), drainEnd_(acceptor_.get_executor()),
-        signals_(acceptor_.get_executor(), SIGTERM, SIGINT), service_(service), allowHosts_(options.allowHosts),
+        signals_(acceptor_.get_executor(), SIGTERM, SIGINT), reloadSignal_(acceptor_.get_executor()), service_(service), allowHosts_(options.allowHosts),
         listenHost_(std::move(listenHost)), answerMemory_(options.answerMemory), limit_(limit) {}
 
   // Takes connections and waits for the stop signals.
   void start() {
-    asio::post(acceptor_.get_executor(), [this] {
+    // SIGHUP reads the catalogue again, unless it was ignored at start (nohup): then it stays
+    // so. Its handler is set here, before the line that says the server listens.
+    struct sigaction hangup {};
+    const bool reloads = ::sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN;
+    if (reloads) reloadSignal_.add(SIGHUP);
+    asio::post(acceptor_.get_executor(), [this, reloads] {
       signals_.async_wait([this](beast::error_code ec, int) {
         if (!ec) stop();
       });
+      if (reloads) awaitReload();
       accept();
     });
   }
@@ -229,10 +243,29 @@ class Server {
   // others after the answer they are reading or writing (which says "Connection: close").
   void stop();
   void closeListening();
+  // Each SIGHUP: the catalogue read again on a thread of the pool (not the acceptor's strand),
+  // the one before kept when it cannot be read.
+  void awaitReload() {
+    reloadSignal_.async_wait([this](beast::error_code ec, int) {
+      if (ec || stopping_) return;
+      asio::post(io_, [this] {
+        try {
+          const std::size_t rows = service_.reload();
+          ++metrics_.reloads;
+          std::fprintf(stderr, "zorval-tides serve: the catalogue read again: %zu stations\n", rows);
+        } catch (const std::exception& e) {
+          ++metrics_.reloadFailures;
+          std::fprintf(stderr, "zorval-tides serve: the catalogue cannot be read again (the one read before still answers): %s\n",
+                       e.what());
+        }
+      });
+      awaitReload();
+    });
+  }
   asio::io_context& io_;
   tcp::acceptor acceptor_;
   asio::steady_timer retry_, drainEnd_;
-  asio::signal_set signals_;
+  asio::signal_set signals_, reloadSignal_;
   Service& service_;
   Metrics metrics_;
   const std::vector<std::string> allowHosts_;
@@ -376,6 +409,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         request.ifModifiedSince = std::string(message[http::field::if_modified_since]);
         request.nowUtcSeconds = static_cast<long long>(std::time(nullptr));
         request.today = localToday(request.nowUtcSeconds);
+        server_.service().beginRequest();
         reply = route(request, server_.service());
       }
     } catch (const std::exception&) {  // route never throws but for want of memory
@@ -407,7 +441,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         reply = {200, kJson, "{\"status\":\"ready\"}\n", {{"Cache-Control", "no-store"}}};
       }
     } else if (path == "/metrics") {
-      reply = {200, "text/plain; version=0.0.4; charset=utf-8", server_.metrics().text(),
+      reply = {200, "text/plain; version=0.0.4; charset=utf-8", server_.metrics().text(server_.service().rows()),
                {{"Cache-Control", "no-store"}}};
     }
     return reply;
@@ -631,6 +665,7 @@ void Server::stop() {
   beast::error_code ignored;
   retry_.cancel();
   signals_.cancel(ignored);
+  reloadSignal_.cancel(ignored);
   // At most drainSeconds in all: then what is left is dropped.
   drainEnd_.expires_after(std::chrono::seconds(kDrainSeconds));
   drainEnd_.async_wait([this](beast::error_code ec) {

@@ -62,15 +62,57 @@ const char* phaseName(EventType type) {
 
 Service::Service(std::filesystem::path dir) : dir_(std::move(dir)), table_(std::make_shared<const StationTable>(dir_)) {}
 
-void Service::prepareSearch() { table_->prepareSearch(); }
+void Service::prepareSearch() { current()->prepareSearch(); }
+
+std::shared_ptr<const StationTable> Service::current() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return table_;
+}
+
+std::size_t Service::reload() {
+  auto table = std::make_shared<const StationTable>(dir_);
+  table->prepareSearch();
+  const std::size_t count = table->searchRows()->size();
+  std::lock_guard<std::mutex> lock(mutex_);
+  table_ = std::move(table);
+  return count;
+}
+
+std::size_t Service::rows() const {
+  const std::shared_ptr<const StationTable> table = current();
+  const std::vector<SearchRow>* rows = table->searchRows();
+  return rows == nullptr ? 0 : rows->size();
+}
+
+namespace {
+
+// The reader of each service on this thread; a thread of the server serves one request at a
+// time.
+struct ThreadReader {
+  std::filesystem::path dir;
+  std::unique_ptr<Catalogue> reader;
+};
+ThreadReader& threadReader(const Service* service) {
+  thread_local std::map<const Service*, ThreadReader> readers;
+  return readers[service];
+}
+
+}  // namespace
+
+void Service::beginRequest() {
+  ThreadReader& r = threadReader(this);
+  if (r.reader && (r.dir != dir_ || r.reader->table() != current())) r.reader.reset();
+}
 
 Catalogue& Service::catalogue() {
-  // One reader a thread and a catalogue folder, of the service's table; a thread of the server
-  // serves one request at a time.
-  thread_local std::map<std::filesystem::path, std::unique_ptr<Catalogue>> readers;
-  std::unique_ptr<Catalogue>& reader = readers[dir_];
-  if (!reader || reader->table() != table_) reader = std::make_unique<Catalogue>(table_);
-  return *reader;
+  // The reader stays for the request (its stations are pointers into it): a reload reaches this
+  // thread at its next beginRequest.
+  ThreadReader& r = threadReader(this);
+  if (!r.reader || r.dir != dir_) {
+    r.dir = dir_;
+    r.reader = std::make_unique<Catalogue>(current());
+  }
+  return *r.reader;
 }
 
 std::string Service::search(const std::string& text, std::size_t count) {

@@ -1,13 +1,14 @@
 // What zorval-tides serve answers, through the command line's own queries (searchStations,
 // predictTides) and output forms: station lists, a station, a prediction, and the graph of a
 // prediction. Each call stands alone (nothing is kept from one request to the next but the
-// catalogue, read once, with its names prepared for search once); each thread reads it through a
-// reader of its own, as a reader keeps the rows it parsed.
+// catalogue, read once, with its names prepared for search once, and again on a reload); each
+// thread reads it through a reader of its own, as a reader keeps the rows it parsed.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,14 @@ class Service {
   // The catalogue's names prepared for search now rather than at the first search (a server
   // does it at start, so that no request waits for it).
   void prepareSearch();
+  // The catalogue read again (STATIONS.CSV, its names prepared for search): the requests that
+  // begin after it read the new one, those in flight keep the one they began with. Throws
+  // Failure, and the catalogue read before stays, when the folder cannot be read. The rows.
+  std::size_t reload();
+  // A request begins on this thread: the catalogue it reads, to its end, is the one read last.
+  void beginRequest();
+  // The rows of the catalogue read last.
+  std::size_t rows() const;
 
   // JSON as `search --format json` writes it: the stations whose name holds every word of
   // text, the best first, at most count. Throws Refusal (404) when none matches.
@@ -76,8 +85,10 @@ class Service {
   Catalogue& catalogue();
   PredictionOutput predict(const PredictQuery& query);  // predictTides, an unknown id a 404
   std::string currentGraph(const CurrentSource& source, const GraphQuery& query, bool asPng);
+  std::shared_ptr<const StationTable> current() const;
   std::filesystem::path dir_;
-  std::shared_ptr<const StationTable> table_;  // STATIONS.CSV, read once
+  mutable std::mutex mutex_;  // guards table_, which a reload replaces
+  std::shared_ptr<const StationTable> table_;  // STATIONS.CSV, read at start and at each reload
 };
 
 }  // namespace zorval::tides
