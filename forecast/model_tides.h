@@ -9,12 +9,11 @@
 
 #include "model/query.h"
 #include "catalogue/catalogue.h"
+#include "forecast/clock.h"
 #include "forecast/formats/output.h"
 #include "forecast/sky_events.h"
 
 namespace zorval::tides {
-
-enum class ModelTime { station, utc, local };
 
 // A station ready for the model, with what the answers show of it.
 struct ModelStation {

@@ -30,8 +30,8 @@ bool isNumber(std::string_view item) {
 
 // The shown UTC offset of each event, for the time mode.
 std::vector<int> shownOffsets(const PredictionOutput& prediction) {
-  if (prediction.time == TimeMode::utc) return std::vector<int>(prediction.events.size(), 0);
-  if (prediction.time == TimeMode::station) {
+  if (prediction.time == ModelTime::utc) return std::vector<int>(prediction.events.size(), 0);
+  if (prediction.time == ModelTime::station) {
     return std::vector<int>(prediction.events.size(), prediction.standardMinutesEast);
   }
   if (prediction.station->zone.empty()) {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "forecast/clock.h"
 #include "forecast/range.h"
 #include "forecast/sky_events.h"
 
 namespace zorval::tides {
 
-enum class TimeMode { station, utc, local };
 enum class Only { both, high, low };
 
 struct PredictQuery {
@@ -23,7 +23,7 @@ struct PredictQuery {
   int dayCount = 7;           // 1 to kMaxRangeDays
   bool metres = false;
   bool moon = false;
-  TimeMode time = TimeMode::station;
+  ModelTime time = ModelTime::station;
   Only only = Only::both;
   std::optional<double> below, above;  // heights in the unit asked for
   SkyOptions sky;                      // --sun, --moon's rising and setting, --daylight
@@ -47,7 +47,7 @@ struct PredictionOutput {
   std::int64_t firstDay = 0;
   int dayCount = 0;
   bool metres = false;
-  TimeMode time = TimeMode::station;
+  ModelTime time = ModelTime::station;
   std::vector<Event> events;
   std::vector<int> offsets;       // minutes east of UTC of each event's shown time
   long long stampUtcSeconds = 0;  // when the prediction is made (the calendar's stamp)

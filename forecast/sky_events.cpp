@@ -282,13 +282,6 @@ SkyNow skyNow(const sky::Place& place, long long utcSeconds) {
   return out;
 }
 
-Daylight parseDaylight(const std::string& word) {
-  if (word.empty() || word == "sun") return Daylight::sun;
-  if (word == "civil") return Daylight::civil;
-  if (word == "nautical") return Daylight::nautical;
-  throw Failure("--daylight must be civil or nautical (or nothing, for sunrise to sunset), not \"" + word + "\"");
-}
-
 std::string skyEventType(sky::EventKind kind) { return std::string(sky::eventName(kind)); }
 
 std::string skyEventSummary(sky::EventKind kind) {

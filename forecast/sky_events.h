@@ -106,8 +106,6 @@ struct SkyNow {
 inline constexpr int kNextSearchDays = 190;
 SkyNow skyNow(const sky::Place& place, long long utcSeconds);
 
-// The --daylight word ("sun" for the bare option, "civil", "nautical"), or a Failure naming it.
-Daylight parseDaylight(const std::string& word);
 
 // The line of an event kind in a CSV type column or a JSON type ("sunrise", "civil-dawn", ...).
 std::string skyEventType(sky::EventKind kind);

@@ -117,9 +117,9 @@ std::string sourceText(const PredictionOutput& prediction) {
 
 std::string timesHeading(const PredictionOutput& prediction) {
   switch (prediction.time) {
-    case TimeMode::station: return "station standard time, " + zoneText(*prediction.station, prediction.standardMinutesEast);
-    case TimeMode::utc: return "UTC";
-    case TimeMode::local: return "local time of " + prediction.station->zone + ", daylight saving time included";
+    case ModelTime::station: return "station standard time, " + zoneText(*prediction.station, prediction.standardMinutesEast);
+    case ModelTime::utc: return "UTC";
+    case ModelTime::local: return "local time of " + prediction.station->zone + ", daylight saving time included";
   }
   return "";
 }
@@ -283,7 +283,7 @@ std::string json(const PredictionOutput& prediction) {
   doc["from"] = rangeFrom(prediction);
   doc["to"] = rangeTo(prediction);
   doc["days"] = prediction.dayCount;
-  doc["time"] = prediction.time == TimeMode::station ? "station" : prediction.time == TimeMode::utc ? "utc" : "local";
+  doc["time"] = prediction.time == ModelTime::station ? "station" : prediction.time == ModelTime::utc ? "utc" : "local";
   doc["unit"] = unitText(prediction.metres);
   doc["notice"] = kNotice;
   ordered_json events = ordered_json::array();

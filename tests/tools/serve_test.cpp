@@ -271,6 +271,52 @@ TEST(ServeRoutes, ACurrentStationsGraphAndCalendars) {
   }
 }
 
+// One checker reads both: a number or a time the command line takes, the server takes, and one
+// refused by either is refused by the other in the same words ("--level" there, "level" here).
+TEST(ServeRoutes, TheCommandLineAndTheServerTakeTheSameNumbersAndTimes) {
+  struct Case {
+    const char* name;
+    const char* value;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"level", "2", true},      {"level", "-1.5", true},  {"level", "+.5", true},   {"level", "1e1", true},
+      {"level", "2.", true},     {"level", "1E-1", true},  {"level", "abc", false},  {"level", "inf", false},
+      {"level", "0x10", false},  {"level", " 1", false},   {"level", "1,5", false},  {"level", "1e", false},
+      {"level", "1e999", false}, {"level", "", false},     {"below", "-0.25", true}, {"below", "nan", false},
+      {"from", "2027-01-05", true}, {"from", "2027-01-05T06:30", true}, {"from", "2027-01-05 06:30", true},
+      {"from", "2027-02-30", false}, {"from", "2027-1-5", false}, {"from", "yesterday", false},
+      {"days", "3", true},       {"days", "+3", false},    {"days", "3.0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+    std::vector<std::string> arguments = {kTides, "predict", "--data", kData, "--id", kKeyWest, "--format", "json"};
+    if (std::string(c.name) != "from") arguments.insert(arguments.end(), {"--from", "2027-01-05"});
+    if (std::string(c.name) != "days") arguments.insert(arguments.end(), {"--days", "2"});
+    arguments.insert(arguments.end(), {std::string("--") + c.name, c.value});
+    arguments.erase(arguments.begin());
+    const testing::ToolRun run = testing::runTool(kTides, arguments);
+    std::string target = "/api/extremes?id=" + kKeyWest + (std::string(c.name) != "from" ? "&from=2027-01-05" : "") +
+                         (std::string(c.name) != "days" ? "&days=2" : "") + "&" + c.name + "=";
+    for (const char ch : std::string(c.value)) {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(ch));
+      target += escaped;
+    }
+    const Reply reply = get(target);
+    EXPECT_EQ(run.status == 0, c.taken) << run.err;
+    EXPECT_EQ(reply.status == 200, c.taken) << reply.body;
+    if (!c.taken && run.status != 0 && reply.status == 400) {
+      std::string words = json::parse(reply.body)["error"];
+      // The command line's words name the option, the server's the parameter.
+      for (std::size_t at = 0; (at = words.find(c.name, at)) != std::string::npos; at += std::strlen(c.name) + 2) {
+        words.insert(at, "--");
+      }
+      EXPECT_EQ(run.err, "zorval-tides: " + words + "\n");
+    }
+  }
+}
+
 TEST(ServeRoutes, BadRequestsAreRefusedInTheCommandLinesWords) {
   struct Case {
     std::string target;
@@ -291,7 +337,7 @@ TEST(ServeRoutes, BadRequestsAreRefusedInTheCommandLinesWords) {
       {"/api/extremes?id=noaa/8724580&datum=XYZ", 400, "@datum"},
       {"/api/extremes?id=noaa/8724580&daylight=noon", 400,
        "daylight must be civil or nautical (or sun, or nothing, for sunrise to sunset), not \"noon\""},
-      {"/api/extremes?id=noaa/8724580&method=table&daylight", 400, "daylight goes with the model (method=model)"},
+      {"/api/extremes?id=noaa/8724580&method=table&level=1", 400, "level goes with the model (method=model)"},
       {"/api/extremes?id=noaa/ACT0091&datum=MSL", 400, "@is a current station"},
       {"/api/extremes?id=noaa/ACT0091&units=ft", 400, "units for a current station must be kn or m/s, not \"ft\""},
       {"/api/at?id=noaa/ACT0091&datum=MSL", 400, "@is a current station"},

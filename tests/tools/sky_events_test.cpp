@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "forecast/request.h"
 #include "forecast/sky_events.h"
 
 namespace zorval::tides {
@@ -137,10 +138,10 @@ TEST(TidesSky, MarksAreTheEventsAskedFor) {
 }
 
 TEST(TidesSky, WordsAndRefusals) {
-  EXPECT_EQ(parseDaylight(""), Daylight::sun);
-  EXPECT_EQ(parseDaylight("civil"), Daylight::civil);
-  EXPECT_EQ(parseDaylight("nautical"), Daylight::nautical);
-  EXPECT_THROW(parseDaylight("astronomical"), Failure);
+  EXPECT_EQ(daylightOf("", "--daylight"), Daylight::sun);
+  EXPECT_EQ(daylightOf("civil", "--daylight"), Daylight::civil);
+  EXPECT_EQ(daylightOf("nautical", "--daylight"), Daylight::nautical);
+  EXPECT_THROW(daylightOf("astronomical", "--daylight"), Failure);
   EXPECT_EQ(skyEventType(sky::EventKind::civilDawn), "civil-dawn");
   EXPECT_EQ(skyEventSummary(sky::EventKind::moonrise), "Moonrise");
   EXPECT_THROW(skyEvents({91.0, 0.0, 0.0}, kMarch10, kMarch10 + kDay, true, true), Failure);

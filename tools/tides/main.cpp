@@ -30,6 +30,7 @@
 #include "forecast/current_query.h"
 #include "forecast/dates.h"
 #include "forecast/model_tides.h"
+#include "forecast/request.h"
 #include "forecast/formats/output.h"
 #include "forecast/formats/output_file.h"
 #include "tools/tides/analyse_command.h"
@@ -49,34 +50,6 @@ using namespace zorval::tides;
 constexpr int kFailure = 2;
 constexpr std::size_t kListedMatches = 20;
 constexpr const char* kCommands[] = {"search", "predict", "at", "now", "graph", "serve", "analyse", "analyze", "residual", "mqtt"};
-
-// A whole number of decimal digits only (no sign, no "0x", no blanks), from low to high.
-int parseWhole(const std::string& text, const char* option, int low, int high) {
-  const std::string bad = std::string(option) + " must be from " + std::to_string(low) + " to " + std::to_string(high) +
-                          ", not \"" + text + "\"";
-  if (text.empty() || text.size() > 9) throw Failure(bad);
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') throw Failure(bad);
-    value = value * 10 + (c - '0');
-  }
-  if (value < low || value > high) throw Failure(bad);
-  return value;
-}
-
-double parseNumber(const std::string& text, const std::string& what) {
-  std::size_t used = 0;
-  double value = 0.0;
-  try {
-    value = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != text.size() || !std::isfinite(value)) {
-    throw Failure(what + " must be a number, not \"" + text + "\"");
-  }
-  return value;
-}
 
 Format parseFormat(const std::string& text) {
   if (text == "text") return Format::text;
@@ -107,20 +80,25 @@ struct Arguments {
   std::vector<std::string> allowHosts;
 };
 
-// --kind tide|current; empty when not given.
-std::string parseKind(const Arguments& args, const CLI::App& command) {
-  if (command.count("--kind") == 0) return {};
-  if (args.kind != "tide" && args.kind != "current") throw Failure("--kind must be tide or current, not \"" + args.kind + "\"");
-  return args.kind;
+// The options given to a command, as the request checker reads them ("--level 2" as level 2; a
+// flag given bare as "").
+GivenValues given(const CLI::App& command) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const CLI::Option* option : command.get_options()) {
+    if (option->count() == 0 || option->get_lnames().empty()) continue;
+    const std::vector<std::string>& results = option->results();
+    const bool bare = option->get_expected_max() == 0 || results.empty();
+    pairs.emplace_back(option->get_lnames().front(), bare ? std::string() : results.back());
+  }
+  return GivenValues(std::move(pairs), "--");
 }
 
-// --nodal year|continuous on the stations of a model query, in place of their sources' own.
-std::optional<zorval::model::NodalConvention> parseNodal(const Arguments& args, const CLI::App& command) {
-  if (command.count("--nodal") == 0) return std::nullopt;
-  if (args.nodal == "year") return zorval::model::NodalConvention::year;
-  if (args.nodal == "continuous") return zorval::model::NodalConvention::continuous;
-  throw Failure("--nodal must be year or continuous, not \"" + args.nodal + "\"");
+// --kind tide|current; empty when not given.
+std::string parseKind(const CLI::App& command) {
+  GivenValues in = given(command);
+  return stationKindOf(in);
 }
+
 void useNodal(ModelStation& station, std::optional<zorval::model::NodalConvention> nodal) {
   if (nodal) zorval::model::useNodal(station.tide, *nodal);
 }
@@ -148,34 +126,28 @@ std::string drawGraph(const Arguments& args, const CLI::App& graph) {
   if (args.format != "svg" && args.format != "png") {
     throw Failure("graph writes svg or png (--format svg|png), not \"" + args.format + "\"");
   }
-  if (args.time != "station" && args.time != "utc" && args.time != "local") {
-    throw Failure("--time must be station, utc or local, not \"" + args.time + "\"");
-  }
+  GivenValues in = ::given(graph);
+  const ModelTime clock = clockOf(in);
   const std::filesystem::path dir = findCatalogue(args.data);
   GraphQuery query;
   PredictQuery& days = query.prediction;
   Catalogue catalogue(dir);
-  const std::string kind = parseKind(args, graph);
+  const std::string kind = parseKind(graph);
   const Station* station = namedStation(catalogue, args, given("--id"), kind);
   if (!kind.empty() && kindOf(*station) != kind) throw Failure(station->name + " is a " + kindOf(*station) + " station");
   days.sourceId = station->sourceId;
   // Heights in the station's own units unless --units says; a current's speeds in kn or m/s.
   query.stationUnits = !given("--units");
   if (kindOf(*station) == "current") {
-    if (given("--units") && args.units != "kn" && args.units != "m/s") {
-      throw Failure("--units for a current station must be kn or m/s, not \"" + args.units + "\"");
-    }
-    query.speed = given("--units") && args.units == "m/s" ? SpeedUnit::metresPerSecond : SpeedUnit::knots;
-  } else if (given("--units") && args.units != "ft" && args.units != "m") {
-    throw Failure("--units must be ft or m, not \"" + args.units + "\"");
+    query.speed = speedUnitOf(in);
+  } else {
+    days.metres = choiceOf(in, "units", {"ft", "m"}) == "m";
   }
-  days.firstDay = given("--from") ? parseDate(args.from, "--from") : today();
-  days.dayCount = given("--days") ? parseWhole(args.days, "--days", 1, 31) : 2;
-  days.metres = args.units == "m";
-  days.time = args.time == "utc" ? TimeMode::utc : args.time == "local" ? TimeMode::local : TimeMode::station;
+  std::tie(days.firstDay, days.dayCount) = dayRangeOf(in, today(), {2, 31});
+  days.time = clock;
   days.moon = true;
-  query.widthPx = parseWhole(args.width, "--width", 200, 4000);
-  query.heightPx = parseWhole(args.height, "--height", 200, 4000);
+  query.widthPx = wholeOf(in, "width", 200, 4000, 800);
+  query.heightPx = wholeOf(in, "height", 200, 4000, 400);
   query.nowUtcSeconds = static_cast<long long>(std::time(nullptr));
   Service service(dir);
   try {
@@ -204,59 +176,23 @@ SearchQuery searchQuery(const Arguments& args, const CLI::App& search) {
     query.longitude = parseNumber(args.near.substr(comma + 1), "the longitude of --near");
     query.count = parseWhole(args.count, "--count", 1, 100000);
   }
-  query.kind = parseKind(args, search);
+  query.kind = parseKind(search);
   return query;
 }
 
+// predict --method table: the station by --station or --id, the rest by the request checker.
 PredictQuery predictQuery(const Arguments& args, const CLI::App& predict) {
   const auto given = [&](const char* option) { return predict.count(option) > 0; };
+  for (const char* option : {"--near", "--harmonics"}) {
+    if (given(option)) throw Failure(std::string(option) + " goes with the model (--method model)");
+  }
   if (given("--station") == given("--id")) throw Failure("predict needs --station TEXT or --id SOURCE_ID (one of them)");
   if (given("--id") && args.id.empty()) throw Failure("--id needs a SOURCE_ID (see search)");
   if (given("--station") && args.station.empty()) throw Failure("--station needs a name");
-  if (given("--days") && given("--to")) throw Failure("give --days or --to, not both");
-  PredictQuery query;
+  GivenValues in = ::given(predict);
+  PredictQuery query = tableRequest(in, today(), {7, kMaxRangeDays});
   query.station = args.station;
   query.sourceId = args.id;
-  if (args.time == "utc") {
-    query.time = TimeMode::utc;
-  } else if (args.time == "local") {
-    query.time = TimeMode::local;
-  } else if (args.time != "station") {
-    throw Failure("--time must be station, utc or local, not \"" + args.time + "\"");
-  }
-  if (args.units != "ft" && args.units != "m") throw Failure("--units must be ft or m, not \"" + args.units + "\"");
-  query.metres = args.units == "m";
-  if (given("--only")) {
-    if (args.only == "high") {
-      query.only = Only::high;
-    } else if (args.only == "low") {
-      query.only = Only::low;
-    } else {
-      throw Failure("--only must be high or low, not \"" + args.only + "\"");
-    }
-  }
-  if (given("--below")) query.below = parseNumber(args.below, "--below");
-  if (given("--above")) query.above = parseNumber(args.above, "--above");
-  query.moon = args.moon;
-  query.sky.moon = args.moon;
-  query.sky.sun = args.sun;
-  if (given("--daylight")) query.sky.daylight = parseDaylight(args.daylight);
-
-  query.firstDay = given("--from") ? parseDate(args.from, "--from") : today();
-  if (given("--to")) {
-    const std::int64_t last = parseDate(args.to, "--to");
-    if (last < query.firstDay) throw Failure("--to " + args.to + " is before the first day");
-    if (last - query.firstDay + 1 > kMaxRangeDays) {
-      throw Failure("the range holds " + std::to_string(last - query.firstDay + 1) + " days; at most " +
-                    std::to_string(kMaxRangeDays));
-    }
-    query.dayCount = static_cast<int>(last - query.firstDay + 1);
-  } else if (given("--days")) {
-    query.dayCount = parseWhole(args.days, "--days", 1, kMaxRangeDays);
-  }
-  int lastYear = 0, month = 0, day = 0;
-  civilFromDays(query.firstDay + query.dayCount - 1, lastYear, month, day);
-  if (lastYear > kLastYear) throw Failure("the range ends after the year " + std::to_string(kLastYear));
   return query;
 }
 
@@ -300,7 +236,7 @@ ModelStation modelStation(const Arguments& args, const CLI::App& command, Lookup
   }
   if (given("--id") && args.id.empty()) throw Failure("--id needs a SOURCE_ID (see search)");
   if (!given("--id") && args.station.empty()) throw Failure("--station needs a name");
-  const std::string kind = given("--id") ? std::string() : parseKind(args, command);
+  const std::string kind = given("--id") ? std::string() : parseKind(command);
   return loadModelStation(catalogue, *namedOnce(shared, args, given("--id"), kind));
 }
 
@@ -308,7 +244,7 @@ ModelStation modelStation(const Arguments& args, const CLI::App& command, Lookup
 // --harmonics file of one), ready to predict; nothing for a tide station.
 std::optional<CurrentSource> currentStationOf(const Arguments& args, const CLI::App& command, Lookup& shared) {
   const auto given = [&](const char* option) { return command.count(option) > 0; };
-  const std::string kind = parseKind(args, command);
+  const std::string kind = parseKind(command);
   if (given("--harmonics")) {
     if (args.harmonics.empty()) return std::nullopt;  // modelStation says what is missing
     // A subordinate's reference comes from the catalogue; a reference needs none.
@@ -345,158 +281,54 @@ std::optional<CurrentSource> currentStationOf(const Arguments& args, const CLI::
   return currentSourceOfFile(catalogue.stationFilePath(*station), catalogue.dir());
 }
 
-// The options that mean something for tides only, refused for a current station.
-void refuseTideOptions(const CLI::App& command, const CurrentSource& source) {
-  for (const char* option : {"--datum", "--level", "--below", "--above", "--moon", "--sun", "--daylight", "--coefficient-above"}) {
-    if (command.get_option_no_throw(option) != nullptr && command.count(option) > 0) {
-      throw Failure(std::string(option) + " goes with tide stations; " + source.station.name + " is a current station");
-    }
-  }
-}
-
-SpeedUnit speedUnit(const Arguments& args, const CLI::App& command) {
-  if (command.count("--units") == 0 || args.units == "kn") return SpeedUnit::knots;
-  if (args.units == "m/s") return SpeedUnit::metresPerSecond;
-  throw Failure("--units for a current station must be kn or m/s, not \"" + args.units + "\"");
-}
-
-ModelTime modelTime(const std::string& text) {
-  if (text == "station") return ModelTime::station;
-  if (text == "utc") return ModelTime::utc;
-  if (text == "local") return ModelTime::local;
-  throw Failure("--time must be station, utc or local, not \"" + text + "\"");
-}
-
-zorval::model::Units modelUnits(const Arguments& args, const CLI::App& command) {
-  if (command.count("--units") == 0) return zorval::model::Units::stationDefault;
-  if (args.units == "ft") return zorval::model::Units::feet;
-  if (args.units == "m") return zorval::model::Units::metres;
-  throw Failure("--units must be ft or m, not \"" + args.units + "\"");
-}
-
-// The range from --from (a date or a date and time, default today) to --to or for --days
-// (default 7), in seconds since 1970 UTC.
-std::pair<double, double> modelRange(const Arguments& args, const CLI::App& predict, const ModelStation& station,
-                                     ModelTime time) {
-  const auto given = [&](const char* option) { return predict.count(option) > 0; };
-  double from = 0.0, to = 0.0;
-  bool fromDateOnly = true;
-  if (given("--from")) {
-    from = parseInstant(args.from, "--from", station, time, &fromDateOnly);
-  } else {
-    from = parseInstant([] { std::string d; appendDate(d, today()); return d; }(), "--from", station, time);
-  }
-  if (given("--to")) {
-    bool toDateOnly = true;
-    to = parseInstant(args.to, "--to", station, time, &toDateOnly);
-    if (toDateOnly) to += 86400.0;  // a date: to its end
-    if (!(to > from)) throw Failure("--to " + args.to + " is not after --from");
-  } else {
-    const int days = given("--days") ? parseWhole(args.days, "--days", 1, kMaxRangeDays) : 7;
-    to = from + days * 86400.0;
-  }
-  if (to - from > kMaxRangeDays * 86400.0 + 1.0) {
-    throw Failure("the range holds more than " + std::to_string(kMaxRangeDays) + " days");
-  }
-  requireRangeInYears(station, time, to);
-  return {from, to};
-}
-
 // predict on a current station: its slacks, maxima and minima, or its velocity at steps.
-std::string currentPredict(const Arguments& args, const CLI::App& predict, const CurrentSource& source, Format format) {
-  refuseTideOptions(predict, source);
-  CurrentQuery query;
-  query.time = modelTime(args.time);
-  query.unit = speedUnit(args, predict);
-  if (predict.count("--only") > 0) {
-    if (args.only == "slack") {
-      query.only = CurrentOnly::slack;
-    } else if (args.only == "max") {
-      query.only = CurrentOnly::max;
-    } else {
-      throw Failure("--only for a current station must be slack or max, not \"" + args.only + "\"");
-    }
+std::string currentPredict(const CLI::App& predict, const CurrentSource& source, Format format) {
+  GivenValues in = given(predict);
+  const CurrentRequest request = currentRequest(in, source, today(), {7, kMaxRangeDays});
+  if (const std::optional<int> minutes = currentIntervalOf(in, request)) {
+    return currentSamplesText(currentSamples(source, request, *minutes * 60.0), format);
   }
-  std::tie(query.from, query.to) = modelRange(args, predict, shownStation(source), query.time);
-  if (predict.count("--interval") > 0) {
-    const int minutes = parseWhole(args.interval, "--interval", 1, 1440);
-    if ((query.to - query.from) / 60.0 / minutes > 2e6) {
-      throw Failure("--interval " + args.interval + " over this range gives more than 2,000,000 steps");
-    }
-    return currentSamplesText(currentSamples(source, query, minutes * 60.0), format);
-  }
-  CurrentPrediction prediction = predictCurrents(source, query);
+  CurrentPrediction prediction = predictCurrents(source, request);
   prediction.stampUtcSeconds = static_cast<long long>(std::time(nullptr));
   return currentPredictionText(prediction, format);
 }
 
 // predict on the model: the range from --from (a date or a date and time) to --to or for --days.
 std::string modelPredict(const Arguments& args, const CLI::App& predict, Format format) {
-  const auto given = [&](const char* option) { return predict.count(option) > 0; };
-  if (given("--days") && given("--to")) throw Failure("give --days or --to, not both");
+  GivenValues in = given(predict);
+  if (in.given("days") && in.given("to")) throw Failure("give --days or --to, not both");
   Lookup catalogue;
-  const std::optional<zorval::model::NodalConvention> nodal = parseNodal(args, predict);
+  const std::optional<zorval::model::NodalConvention> nodal = nodalOf(in);
   if (std::optional<CurrentSource> current = currentStationOf(args, predict, catalogue)) {
     useNodal(*current, nodal);
-    return currentPredict(args, predict, *current, format);
+    return currentPredict(predict, *current, format);
   }
-  ModelPredictQuery query;
-  // The sky at the station's position (a --harmonics file's own): --moon gives the moon's rising
-  // and setting and its principal phases.
-  query.sky.sun = args.sun;
-  query.sky.moon = args.moon;
-  if (given("--daylight")) query.sky.daylight = parseDaylight(args.daylight);
   ModelStation station = modelStation(args, predict, catalogue);
   useNodal(station, nodal);
-  query.time = modelTime(args.time);
-  query.units = modelUnits(args, predict);
-  query.datum = args.datum;
-  if (given("--only")) {
-    if (args.only != "high" && args.only != "low") throw Failure("--only must be high or low, not \"" + args.only + "\"");
-    query.only = args.only;
-  }
-  if (given("--below")) query.below = parseNumber(args.below, "--below");
-  if (given("--above")) query.above = parseNumber(args.above, "--above");
-  if (query.below && query.above && *query.below <= *query.above) {
-    throw Failure("--below " + args.below + " and --above " + args.above + " keep nothing: no height is below the one and above the other");
-  }
-  if (given("--level")) query.level = parseNumber(args.level, "--level");
-  if (given("--interval")) {
-    query.intervalMinutes = parseWhole(args.interval, "--interval", 1, 1440);
-    if (query.level) throw Failure("give --interval or --level, not both");
-  }
-  if (given("--coefficient-above")) {
-    query.coefficientAbove = parseWhole(args.coefficientAbove, "--coefficient-above", 0, 200);
-    if (!station.tide.coefficientReference) {
-      throw Failure(station.name + " takes no tide coefficient: the French Atlantic and Channel coasts take Brest's");
-    }
-  }
-  std::tie(query.from, query.to) = modelRange(args, predict, station, query.time);
-  if (query.intervalMinutes && (query.to - query.from) / 60.0 / *query.intervalMinutes > 2e6) {
-    throw Failure("--interval " + args.interval + " over this range gives more than 2,000,000 heights");
-  }
-  return modelPrediction(station, query, format, static_cast<long long>(std::time(nullptr)));
+  const TideRequest request = tideRequest(in, station, today(), {7, kMaxRangeDays});
+  return modelPrediction(station, request, format, static_cast<long long>(std::time(nullptr)));
 }
 
 std::string modelAtCommand(const Arguments& args, const CLI::App& at, Format format) {
+  GivenValues in = given(at);
   Lookup catalogue;
-  const std::optional<zorval::model::NodalConvention> nodal = parseNodal(args, at);
+  const std::optional<zorval::model::NodalConvention> nodal = nodalOf(in);
+  const auto instantOf = [&](const ModelStation& shown, ModelTime clock) {
+    return args.at.empty() || args.at == "now" ? static_cast<double>(std::time(nullptr)) : parseInstant(args.at, "TIME", shown, clock);
+  };
   if (std::optional<CurrentSource> current = currentStationOf(args, at, catalogue)) {
-    refuseTideOptions(at, *current);
+    refuseTideValues(in, current->station.name, kTideOnlyValues);
     useNodal(*current, nodal);
-    CurrentQuery query;
-    query.time = modelTime(args.time);
-    query.unit = speedUnit(args, at);
-    const double instant = args.at.empty() || args.at == "now" ? static_cast<double>(std::time(nullptr))
-                                                               : parseInstant(args.at, "TIME", shownStation(*current), query.time);
-    return currentStateText(currentState(*current, query, instant), format);
+    CurrentRequest request;
+    request.time = clockOf(in);
+    request.unit = speedUnitOf(in);
+    return currentStateText(currentState(*current, request, instantOf(shownStation(*current), request.time)), format);
   }
   ModelStation station = modelStation(args, at, catalogue);
   useNodal(station, nodal);
-  const ModelTime time = modelTime(args.time);
-  const double instant = args.at.empty() || args.at == "now" ? static_cast<double>(std::time(nullptr))
-                                                             : parseInstant(args.at, "TIME", station, time);
-  return modelAt(station, instant, args.datum, modelUnits(args, at), time, format);
+  const ModelTime clock = clockOf(in);
+  const zorval::model::Units units = tideUnitsOf(in);
+  return modelAt(station, instantOf(station, clock), args.datum, units, clock, format);
 }
 
 // The word where a command belongs, when it is none of the commands; empty otherwise.
@@ -710,9 +542,6 @@ int main(int argc, char** argv) {
     } else if (args.method == "model") {
       content = modelPredict(args, *predict, format);
     } else if (args.method == "table") {
-      for (const char* option : {"--datum", "--level", "--interval", "--near", "--harmonics", "--nodal"}) {
-        if (predict->count(option) > 0) throw Failure(std::string(option) + " goes with the model (--method model)");
-      }
       const PredictQuery query = predictQuery(args, *predict);
       Catalogue catalogue(findCatalogue(args.data));
       content = predictionText(predictTides(catalogue, query), format);

@@ -111,10 +111,10 @@ Target parseTarget(std::string_view raw) {
   return target;
 }
 
-const std::string* Parameters::find(const char* name) {
+const std::string* Parameters::find(std::string_view name) {
   for (const auto& [given, value] : given_) {
     if (given == name) {
-      read_.emplace_back(name);
+      if (std::find(read_.begin(), read_.end(), given) == read_.end()) read_.emplace_back(given);
       return &value;
     }
   }
@@ -133,67 +133,23 @@ std::string Parameters::required(const char* name) {
 }
 
 int Parameters::whole(const char* name, int low, int high, int fallback) {
-  const std::string* value = find(name);
-  if (value == nullptr) return fallback;
-  const std::string bad = std::string(name) + " must be from " + std::to_string(low) + " to " + std::to_string(high) +
-                          ", not " + quoted(*value);
-  if (value->empty() || value->size() > 9) throw Refusal(400, bad);
-  int n = 0;
-  for (char c : *value) {
-    if (c < '0' || c > '9') throw Refusal(400, bad);
-    n = n * 10 + (c - '0');
-  }
-  if (n < low || n > high) throw Refusal(400, bad);
-  return n;
+  return refusing([&] { return wholeOf(*this, name, low, high, fallback); });
 }
 
 std::optional<double> Parameters::number(const char* name) {
-  const std::string* value = find(name);
-  if (value == nullptr) return std::nullopt;
-  // Digits, one point, a leading sign: what a person writes, not "inf", "0x1p3" or " 1".
-  const std::string& v = *value;
-  bool digits = false, point = false, good = !v.empty() && v.size() <= 32;
-  for (std::size_t i = 0; good && i < v.size(); ++i) {
-    const char c = v[i];
-    if (c >= '0' && c <= '9') {
-      digits = true;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else if (!((c == '-' || c == '+') && i == 0)) {
-      good = false;
-    }
-  }
-  if (!good || !digits) throw Refusal(400, std::string(name) + " must be a number, not " + quoted(v));
-  return std::strtod(v.c_str(), nullptr);
+  return refusing([&] { return numberOf(*this, name); });
 }
 
 std::string Parameters::choice(const char* name, const std::vector<std::string>& choices) {
-  const std::string* value = find(name);
-  if (value == nullptr) return choices.front();
-  if (std::find(choices.begin(), choices.end(), *value) != choices.end()) return *value;
-  std::string list;
-  for (std::size_t i = 0; i < choices.size(); ++i) {
-    list += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
-  }
-  throw Refusal(400, std::string(name) + " must be " + list + ", not " + quoted(*value));
+  return refusing([&] { return choiceOf(*this, name, choices); });
 }
 
 std::optional<std::int64_t> Parameters::date(const char* name) {
-  const std::string* value = find(name);
-  if (value == nullptr) return std::nullopt;
-  try {
-    return parseDate(*value, name);  // the command line's reading and words
-  } catch (const Failure& failure) {
-    throw Refusal(400, failure.what());
-  }
+  return refusing([&] { return dateOf(*this, name); });
 }
 
 bool Parameters::flag(const char* name) {
-  const std::string* value = find(name);
-  if (value == nullptr) return false;
-  if (value->empty() || *value == "true" || *value == "1") return true;
-  if (*value == "false" || *value == "0") return false;
-  throw Refusal(400, std::string(name) + " must be true or false, not " + quoted(*value));
+  return refusing([&] { return flagOf(*this, name); });
 }
 
 void Parameters::finish() const {

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "forecast/request.h"
+
 namespace zorval::tides {
 
 // A request the server refuses: its HTTP status (400, 404, 405, 414) and its one-line message.
@@ -34,11 +36,30 @@ Target parseTarget(std::string_view raw);
 // True when text is well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool isUtf8(std::string_view text);
 
-// The parameters of one route: each value read at most once, and every parameter the route does
-// not know refused by finish().
-class Parameters {
+// Throws Refusal (400) for what the request checker refuses (a Failure of f).
+template <class F>
+auto refusing(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const Refusal&) {
+    throw;
+  } catch (const Failure& failure) {
+    throw Refusal(400, failure.what());
+  }
+}
+
+// The parameters of one route, as the request checker reads them (forecast/request.h), named
+// as given; every parameter the route does not read is refused by finish(). The readers below
+// are the checker's, their refusals 400.
+class Parameters : public RequestValues {
  public:
   explicit Parameters(const std::vector<std::pair<std::string, std::string>>& given) : given_(given) {}
+
+  const std::string* find(std::string_view name) override;
+  std::string shown(std::string_view name) const override { return std::string(name); }
+  std::string shown(std::string_view name, std::string_view value) const override {
+    return std::string(name) + "=" + std::string(value);
+  }
 
   // The raw value, or nothing when not given.
   std::optional<std::string> text(const char* name);
@@ -46,7 +67,7 @@ class Parameters {
   std::string required(const char* name);
   // A whole number of decimal digits from low to high (default when not given).
   int whole(const char* name, int low, int high, int fallback);
-  // A finite decimal number.
+  // A decimal number (numberOf).
   std::optional<double> number(const char* name);
   // One of the choices (the first when not given).
   std::string choice(const char* name, const std::vector<std::string>& choices);
@@ -58,7 +79,6 @@ class Parameters {
   void finish() const;
 
  private:
-  const std::string* find(const char* name);
   const std::vector<std::pair<std::string, std::string>>& given_;
   std::vector<std::string> read_;
 };

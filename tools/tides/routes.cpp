@@ -55,181 +55,12 @@ std::string entityTag(const std::string& body) {
   return text;
 }
 
-// The common predict parameters: units, time, only, below, above; the range is the caller's.
-PredictQuery predictQuery(Parameters& p, const std::string& id) {
-  PredictQuery q;
-  q.sourceId = id;
-  q.metres = p.choice("units", {"ft", "m"}) == "m";
-  const std::string time = p.choice("time", {"station", "utc", "local"});
-  q.time = time == "utc" ? TimeMode::utc : time == "local" ? TimeMode::local : TimeMode::station;
-  if (const std::optional<std::string> only = p.text("only")) {
-    if (*only != "high" && *only != "low") throw Refusal(400, "only must be high or low, not \"" + *only + "\"");
-    q.only = *only == "high" ? Only::high : Only::low;
-  }
-  q.below = p.number("below");
-  q.above = p.number("above");
-  if (q.below && q.above && *q.below <= *q.above) {
-    throw Refusal(400, "below " + *p.text("below") + " and above " + *p.text("above") +
-                           " keep nothing: no height is below the one and above the other");
-  }
-  return q;
-}
-
-// The range: from (default today) and days (default 7, at most most) or to.
-void rangeOf(Parameters& p, PredictQuery& q, std::int64_t today, int defaultDays, int most) {
-  q.firstDay = p.date("from").value_or(today);
-  const std::optional<std::int64_t> last = p.date("to");
-  const bool haveDays = p.text("days").has_value();
-  if (last && haveDays) throw Refusal(400, "give days or to, not both");
-  if (last) {
-    if (*last < q.firstDay) throw Refusal(400, "to is before the first day");
-    if (*last - q.firstDay + 1 > most) {
-      throw Refusal(400, "the range holds " + std::to_string(*last - q.firstDay + 1) + " days; at most " + std::to_string(most));
-    }
-    q.dayCount = static_cast<int>(*last - q.firstDay + 1);
-  } else {
-    q.dayCount = p.whole("days", 1, most, defaultDays);
-  }
-  int lastYear = 0, m = 0, d = 0;
-  civilFromDays(q.firstDay + q.dayCount - 1, lastYear, m, d);
-  if (lastYear > kLastYear) throw Refusal(400, "the range ends after the year " + std::to_string(kLastYear));
-}
-
-// The range of a model's answer: from `from` (a date or a date and time in the shown clock;
-// default today) for `days` (at most `most`) or to `to` (a date: to its end). Seconds since 1970.
-std::pair<double, double> rangeOf(Parameters& p, const ModelStation& station, ModelTime clock, std::int64_t today,
-                                  int defaultDays, int most) {
-  struct {
-    double from = 0.0, to = 0.0;
-    ModelTime time;
-  } q;
-  q.time = clock;
-  const auto instant = [&](const std::string& text, const char* name, bool* dateOnly) {
-    try {
-      return parseInstant(text, name, station, q.time, dateOnly);
-    } catch (const Failure& failure) {
-      throw Refusal(400, failure.what());
-    }
-  };
-  std::string todayText;
-  appendDate(todayText, today);
-  q.from = instant(p.text("from").value_or(todayText), "from", nullptr);
-  const std::optional<std::string> to = p.text("to");
-  const bool haveDays = p.text("days").has_value();
-  if (to && haveDays) throw Refusal(400, "give days or to, not both");
-  if (to) {
-    bool dateOnly = true;
-    q.to = instant(*to, "to", &dateOnly);
-    if (dateOnly) q.to += 86400.0;  // a date: to its end
-    if (!(q.to > q.from)) throw Refusal(400, "to " + *to + " is not after from");
-    if (q.to - q.from > most * 86400.0 + 1.0) throw Refusal(400, "the range holds more than " + std::to_string(most) + " days");
-  } else {
-    q.to = q.from + p.whole("days", 1, most, defaultDays) * 86400.0;
-  }
-  try {
-    requireRangeInYears(station, q.time, q.to);
-  } catch (const Failure& failure) {
-    throw Refusal(400, failure.what());
-  }
-  return {q.from, q.to};
-}
-
 // nodal=year|continuous: the node factors' convention in place of the station's source's.
-std::optional<model::NodalConvention> nodalOf(Parameters& p) {
-  const std::optional<std::string> n = p.text("nodal");
-  if (!n) return std::nullopt;
-  if (*n != "year" && *n != "continuous") throw Refusal(400, "nodal must be year or continuous, not \"" + *n + "\"");
-  return *n == "year" ? model::NodalConvention::year : model::NodalConvention::continuous;
-}
 void useNodal(ModelStation& station, Parameters& p) {
-  if (const std::optional<model::NodalConvention> n = nodalOf(p)) model::useNodal(station.tide, *n);
+  if (const auto n = refusing([&] { return nodalOf(p); })) model::useNodal(station.tide, *n);
 }
 void useNodal(CurrentSource& current, Parameters& p) {
-  if (const std::optional<model::NodalConvention> n = nodalOf(p)) current.reference.harmonics.nodal = *n;
-}
-
-// The model's predict parameters, as predict reads its options: time, units (default the
-// station's own), datum, only, below, above, level, interval; the range from `from` (a date or a
-// date and time; default today) for `days` (at most `most`) or to `to`.
-ModelPredictQuery modelQuery(Parameters& p, const ModelStation& station, std::int64_t today, int defaultDays, int most) {
-  ModelPredictQuery q;
-  const std::string time = p.choice("time", {"station", "utc", "local"});
-  q.time = time == "utc" ? ModelTime::utc : time == "local" ? ModelTime::local : ModelTime::station;
-  if (const std::optional<std::string> units = p.text("units")) {
-    if (*units != "ft" && *units != "m") throw Refusal(400, "units must be ft or m, not \"" + *units + "\"");
-    q.units = *units == "m" ? model::Units::metres : model::Units::feet;
-  }
-  q.datum = p.text("datum").value_or("");
-  if (const std::optional<std::string> only = p.text("only")) {
-    if (*only != "high" && *only != "low") throw Refusal(400, "only must be high or low, not \"" + *only + "\"");
-    q.only = *only;
-  }
-  q.below = p.number("below");
-  q.above = p.number("above");
-  if (q.below && q.above && *q.below <= *q.above) {
-    throw Refusal(400, "below " + *p.text("below") + " and above " + *p.text("above") +
-                           " keep nothing: no height is below the one and above the other");
-  }
-  // The sky: sunrise and sunset, moonrise and moonset as events; daylight keeps the tides from
-  // sunrise to sunset (daylight or daylight=sun), or from a civil or nautical dawn to its dusk.
-  q.sky.sun = p.flag("sun");
-  q.sky.moon = p.flag("moon");
-  if (const std::optional<std::string> daylight = p.text("daylight")) {
-    try {
-      q.sky.daylight = parseDaylight(*daylight);
-    } catch (const Failure&) {
-      throw Refusal(400, "daylight must be civil or nautical (or sun, or nothing, for sunrise to sunset), not \"" + *daylight + "\"");
-    }
-  }
-  q.level = p.number("level");
-  if (p.text("interval")) {
-    q.intervalMinutes = p.whole("interval", 1, 1440, 60);
-    if (q.level) throw Refusal(400, "give interval or level, not both");
-  }
-  std::tie(q.from, q.to) = rangeOf(p, station, q.time, today, defaultDays, most);
-  if (q.intervalMinutes) refuseLargeAnswer((q.to - q.from) / 60.0 / *q.intervalMinutes, kMaxAnswerHeights, "heights");
-  return q;
-}
-
-// A current station refuses the parameters of tides; `what` names the answer.
-void refuseTideParameters(Parameters& p, const CurrentSource& current, std::initializer_list<const char*> names) {
-  for (const char* name : names) {
-    if (p.text(name)) throw Refusal(400, std::string(name) + " goes with tide stations; " + current.station.name + " is a current station");
-  }
-}
-
-// A current station's units (kn, the default, or m/s).
-SpeedUnit speedUnitOf(Parameters& p) {
-  const std::optional<std::string> units = p.text("units");
-  if (!units) return SpeedUnit::knots;
-  if (*units != "kn" && *units != "m/s") throw Refusal(400, "units for a current station must be kn or m/s, not \"" + *units + "\"");
-  return *units == "kn" ? SpeedUnit::knots : SpeedUnit::metresPerSecond;
-}
-
-// A current station's `only`: slack (the divers' calendar) or max.
-CurrentOnly currentOnlyOf(Parameters& p) {
-  const std::optional<std::string> only = p.text("only");
-  if (!only) return CurrentOnly::all;
-  if (*only != "slack" && *only != "max") throw Refusal(400, "only for a current station must be slack or max, not \"" + *only + "\"");
-  return *only == "slack" ? CurrentOnly::slack : CurrentOnly::max;
-}
-
-ModelTime clockOf(Parameters& p) {
-  const std::string time = p.choice("time", {"station", "utc", "local"});
-  return time == "utc" ? ModelTime::utc : time == "local" ? ModelTime::local : ModelTime::station;
-}
-
-// A current station's query from the parameters its routes share: the tide-only ones refused,
-// the clock, the units, `only`, and the range (defaultDays from today unless given, at most most).
-CurrentQuery currentQueryOf(Parameters& p, const CurrentSource& current, std::int64_t today, int defaultDays,
-                            int most) {
-  refuseTideParameters(p, current, {"datum", "level", "below", "above", "moon", "sun", "daylight"});
-  CurrentQuery q;
-  q.time = clockOf(p);
-  q.unit = speedUnitOf(p);
-  q.only = currentOnlyOf(p);
-  std::tie(q.from, q.to) = rangeOf(p, shownStation(current), q.time, today, defaultDays, most);
-  return q;
+  if (const auto n = refusing([&] { return nodalOf(p); })) current.reference.harmonics.nodal = *n;
 }
 
 // The station id of "/prefix/{id}.suffix", or empty when the path is not of that form.
@@ -284,21 +115,16 @@ Reply answer(const Request& request, Service& service) {
     const std::string id = p.required("id");
     if (p.choice("method", {"model", "table"}) == "table") {
       // The interactive program's engine and windows, as predict --method table.
-      for (const char* modelOnly : {"datum", "level", "interval", "sun", "daylight"}) {
-        if (p.text(modelOnly)) throw Refusal(400, std::string(modelOnly) + " goes with the model (method=model)");
-      }
-      PredictQuery q = predictQuery(p, id);
-      rangeOf(p, q, request.today, 7, kMaxRangeDays);
-      q.moon = p.flag("moon");
-      q.sky.moon = q.moon;  // the moon's rising and setting too, as predict --moon gives them
+      PredictQuery q = refusing([&] { return tableRequest(p, request.today, {7, kMaxRangeDays}); });
+      q.sourceId = id;
       p.finish();
       return {200, kJson, service.prediction(q, Format::json, request.nowUtcSeconds), {{"Cache-Control", "no-cache"}}};
     }
     if (std::optional<CurrentSource> current = service.currentSource(id)) {
       // A current station: slack water and the greatest flood and ebb, as predict gives them.
       useNodal(*current, p);
-      const CurrentQuery q = currentQueryOf(p, *current, request.today, 7, kMaxRangeDays);
-      const std::optional<int> interval = p.text("interval") ? std::optional<int>(p.whole("interval", 1, 1440, 60)) : std::nullopt;
+      const CurrentRequest q = refusing([&] { return currentRequest(p, *current, request.today, {7, kMaxRangeDays}); });
+      const std::optional<int> interval = refusing([&] { return currentIntervalOf(p, q); });
       p.finish();
       if (interval) refuseLargeAnswer((q.to - q.from) / 60.0 / *interval, kMaxAnswerSteps, "steps");
       std::string body;
@@ -317,25 +143,22 @@ Reply answer(const Request& request, Service& service) {
     }
     ModelStation station = service.modelStation(id);
     useNodal(station, p);
-    const ModelPredictQuery q = modelQuery(p, station, request.today, 7, kMaxRangeDays);
+    const TideRequest q = refusing([&] { return tideRequest(p, station, request.today, {7, kMaxRangeDays}); });
     p.finish();
+    if (q.intervalMinutes) refuseLargeAnswer((q.to - q.from) / 60.0 / *q.intervalMinutes, kMaxAnswerHeights, "heights");
     return {200, kJson, service.modelPredict(station, q, Format::json, request.nowUtcSeconds), {{"Cache-Control", "no-cache"}}};
   }
   if (path == "/api/at") {
     // The water at an instant (default now), as zorval-tides at answers.
     const std::string id = p.required("id");
-    const std::string time = p.choice("time", {"station", "utc", "local"});
-    const ModelTime clock = time == "utc" ? ModelTime::utc : time == "local" ? ModelTime::local : ModelTime::station;
+    const ModelTime clock = refusing([&] { return clockOf(p); });
     if (std::optional<CurrentSource> current = service.currentSource(id)) {
       // A current station: flooding or ebbing, how fast, and the next slack, as at answers.
       useNodal(*current, p);
-      if (p.text("datum")) throw Refusal(400, "datum goes with tide stations; " + current->station.name + " is a current station");
-      CurrentQuery q;
+      refusing([&] { refuseTideValues(p, current->station.name, kTideOnlyValues); });
+      CurrentRequest q;
       q.time = clock;
-      if (const std::optional<std::string> u = p.text("units")) {
-        if (*u != "kn" && *u != "m/s") throw Refusal(400, "units for a current station must be kn or m/s, not \"" + *u + "\"");
-        q.unit = *u == "kn" ? SpeedUnit::knots : SpeedUnit::metresPerSecond;
-      }
+      q.unit = refusing([&] { return speedUnitOf(p); });
       const std::string at = p.text("at").value_or("now");
       p.finish();
       try {
@@ -347,11 +170,7 @@ Reply answer(const Request& request, Service& service) {
     }
     ModelStation station = service.modelStation(id);
     useNodal(station, p);
-    model::Units units = model::Units::stationDefault;
-    if (const std::optional<std::string> u = p.text("units")) {
-      if (*u != "ft" && *u != "m") throw Refusal(400, "units must be ft or m, not \"" + *u + "\"");
-      units = *u == "m" ? model::Units::metres : model::Units::feet;
-    }
+    const model::Units units = refusing([&] { return tideUnitsOf(p); });
     const std::string datum = p.text("datum").value_or("");
     const std::string at = p.text("at").value_or("now");
     p.finish();
@@ -375,7 +194,7 @@ Reply answer(const Request& request, Service& service) {
       // A current station: one event each slack, greatest flood and ebb (only=slack: the
       // divers' calendar), as predict --format ics gives them.
       useNodal(*current, p);
-      const CurrentQuery q = currentQueryOf(p, *current, request.today, 60, kMaxCalendarDays);
+      const CurrentRequest q = refusing([&] { return currentRequest(p, *current, request.today, {60, kMaxCalendarDays}); });
       p.finish();
       const long long stamp = request.today * 86400;
       std::string body;
@@ -393,7 +212,7 @@ Reply answer(const Request& request, Service& service) {
     }
     ModelStation station = service.modelStation(id);
     useNodal(station, p);
-    const ModelPredictQuery q = modelQuery(p, station, request.today, 60, kMaxCalendarDays);
+    const TideRequest q = refusing([&] { return tideRequest(p, station, request.today, {60, kMaxCalendarDays}); });
     p.finish();
     const long long stamp = request.today * 86400;
     Reply r{200, "text/calendar; charset=utf-8", service.modelPredict(station, q, Format::ics, stamp), {}};
@@ -406,18 +225,17 @@ Reply answer(const Request& request, Service& service) {
       GraphQuery g;
       if (const std::optional<CurrentSource> current = service.currentSource(id)) {
         // A current station: its velocity along the flood axis, in kn or m/s.
-        refuseTideParameters(p, *current, {"datum", "only", "below", "above"});
-        g.speed = speedUnitOf(p);
-        g.prediction.sourceId = id;
-        const ModelTime clock = clockOf(p);
-        g.prediction.time = clock == ModelTime::utc ? TimeMode::utc : clock == ModelTime::local ? TimeMode::local : TimeMode::station;
-        rangeOf(p, g.prediction, request.today, 2, kMaxGraphDays);
+        refusing([&] { refuseTideValues(p, current->station.name, {"datum", "only", "below", "above"}); });
+        g.speed = refusing([&] { return speedUnitOf(p); });
       } else {
-        g.stationUnits = !p.text("units").has_value();
-        g.prediction = predictQuery(p, id);
-        rangeOf(p, g.prediction, request.today, 2, kMaxGraphDays);
+        g.stationUnits = !p.given("units");
+        g.prediction.metres = p.choice("units", {"ft", "m"}) == "m";
         g.datum = p.text("datum").value_or("");
       }
+      g.prediction.sourceId = id;
+      g.prediction.time = refusing([&] { return clockOf(p); });
+      std::tie(g.prediction.firstDay, g.prediction.dayCount) =
+          refusing([&] { return dayRangeOf(p, request.today, {2, kMaxGraphDays}); });
       g.widthPx = p.whole("width", 200, 4000, 800);
       g.heightPx = p.whole("height", 200, 4000, 400);
       g.nowUtcSeconds = request.nowUtcSeconds;

@@ -238,10 +238,6 @@ class ShownClock {
   ModelTime clock_;
 };
 
-ModelTime clockOf(TimeMode time) {
-  return time == TimeMode::utc ? ModelTime::utc : time == TimeMode::local ? ModelTime::local : ModelTime::station;
-}
-
 // What every graph has beside its curve: the time axis over the shown days, a tick at each shown
 // midnight ("Fri 25", and at noon on graphs of a week or less), the light of the sky at the
 // station (from the sun's height at the start, then changed at each dawn, sunrise, sunset and
@@ -312,7 +308,7 @@ void frameGraph(graph::Graph& graph, const GraphQuery& g, const ShownClock& cloc
 std::string Service::graph(const GraphQuery& g, bool asPng) {
   if (const std::optional<CurrentSource> current = currentSource(g.prediction.sourceId)) return currentGraph(*current, g, asPng);
   const ModelStation station = modelStation(g.prediction.sourceId);
-  const ShownClock clock(station, clockOf(g.prediction.time));
+  const ShownClock clock(station, g.prediction.time);
   graph::Graph graph;
   frameGraph(graph, g, clock, station.latitude, station.longitude);
 
@@ -351,7 +347,7 @@ std::string Service::graph(const GraphQuery& g, bool asPng) {
 
 std::string Service::currentGraph(const CurrentSource& source, const GraphQuery& g, bool asPng) {
   const ModelStation shown = shownStation(source);
-  const ShownClock clock(shown, clockOf(g.prediction.time));
+  const ShownClock clock(shown, g.prediction.time);
   graph::Graph graph;
   frameGraph(graph, g, clock, shown.latitude, shown.longitude);
 
@@ -361,7 +357,7 @@ std::string Service::currentGraph(const CurrentSource& source, const GraphQuery&
   CurrentQuery q;
   q.from = graph.startUtcSeconds;
   q.to = graph.endUtcSeconds;
-  q.time = clockOf(g.prediction.time);
+  q.time = g.prediction.time;
   q.unit = g.speed;
   const double perKnot = g.speed == SpeedUnit::knots ? 1.0 : model::kMetresPerSecondPerKnot;
   const double step = 60.0 * std::max(1.0, std::round((q.to - q.from) / 60.0 / 400.0));
