@@ -15,16 +15,16 @@ namespace {
 constexpr double kTidalDayHours = 360.0 / 14.4920521;  // 24.8412 h, the lunar day
 constexpr double kSecondsPerYear = 365.25 * 86400.0;
 
-std::string isoUtc(double seconds) {
-  const auto whole = static_cast<std::time_t>(std::floor(seconds));
+}  // namespace
+
+std::string isoUtc(double unixSeconds, bool seconds) {
+  const auto whole = static_cast<std::time_t>(std::floor(unixSeconds));
   std::tm tm{};
   gmtime_r(&whole, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  char text[48];
+  std::strftime(text, sizeof text, seconds ? "%Y-%m-%dT%H:%M:%SZ" : "%Y-%m-%dT%H:%MZ", &tm);
   return text;
 }
-
-}  // namespace
 
 model::Harmonics harmonicsOf(const Analysis& analysis) {
   model::Harmonics h;

@@ -41,6 +41,9 @@ model::Harmonics harmonicsOf(const Analysis& analysis);
 // MLLW of each day's lower low, MHW and MLW of every high and low; HAT and LAT the extremes.
 Datums datumsOf(const Analysis& analysis);
 
+// An instant as ISO 8601 UTC: "2010-01-01T00:00:00Z", or "2010-01-01T00:00Z" without seconds.
+std::string isoUtc(double unixSeconds, bool seconds = true);
+
 // The station file's text (JSON, indented).
 std::string stationJson(const Analysis& analysis, const Datums& datums, const StationIdentity& identity,
                         const ObservationFile& file, const std::string& fileName);

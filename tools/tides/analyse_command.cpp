@@ -52,14 +52,7 @@ Commands& commands() {
   return c;
 }
 
-std::string isoUtc(double seconds) {
-  const auto whole = static_cast<std::time_t>(std::floor(seconds));
-  std::tm tm{};
-  gmtime_r(&whole, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%MZ", &tm);
-  return text;
-}
+std::string isoUtc(double seconds) { return analysis::isoUtc(seconds, false); }
 
 std::string fixed(double value, int decimals) {
   char text[64];
@@ -289,12 +282,8 @@ int runResidual(const AnalyseArguments& args, const CLI::App& command, const std
     csv.reserve(csv.size() + obs.times.size() * 48);
     char row[128];
     for (std::size_t i = 0; i < obs.times.size(); ++i) {
-      const auto whole = static_cast<std::time_t>(std::floor(obs.times[i]));
-      std::tm tm{};
-      gmtime_r(&whole, &tm);
-      char when[32];
-      std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
-      std::snprintf(row, sizeof row, "%s,%.4f,%.4f,%.4f\n", when, obs.heights[i], r.predicted[i], r.residual[i]);
+      std::snprintf(row, sizeof row, "%s,%.4f,%.4f,%.4f\n", analysis::isoUtc(obs.times[i]).c_str(), obs.heights[i], r.predicted[i],
+                    r.residual[i]);
       csv += row;
     }
     writeOutput(csv, args.csv);
