@@ -229,7 +229,8 @@ std::array<double, kBands.size()> bandLevels(const Observations& obs, const std:
     for (std::size_t i = 0; i < r.size(); ++i) {
       const double hours = (obs.times[i] - t0) / 3600.0;
       // e^{i w t} at the band's first frequency, then multiplied by e^{i dw t} to the next.
-      std::complex<double> z = std::polar(r[i], 2.0 * kPi * (lo + 0.5 * step) * hours);
+      // (std::polar takes no negative modulus: the residual multiplies the unit phasor.)
+      std::complex<double> z = r[i] * std::polar(1.0, 2.0 * kPi * (lo + 0.5 * step) * hours);
       const std::complex<double> rotate = std::polar(1.0, 2.0 * kPi * step * hours);
       for (int j = 0; j < count; ++j) {
         sums[static_cast<std::size_t>(j)] += z;

@@ -40,7 +40,7 @@ model::Harmonics knownHarmonics() {
 // hour, and a gap of two days), the known constants plus noise: white, or red (AR(1), rho 0.9).
 Observations madeRecord(std::mt19937& random, double days, double noise, bool red) {
   std::uniform_real_distribution<double> jitter(-1800.0, 1800.0);
-  std::normal_distribution<double> normal(0.0, noise);
+  std::normal_distribution<double> normal(0.0, 1.0);
   Observations obs;
   for (double t = k2010; t < k2010 + days * 86400.0; t += 3600.0) {
     if (t > k2010 + 20 * 86400.0 && t < k2010 + 22 * 86400.0) continue;
@@ -49,7 +49,7 @@ Observations madeRecord(std::mt19937& random, double days, double noise, bool re
   obs.heights = modelHeights(knownHarmonics(), obs.times);
   double previous = 0.0;
   for (double& h : obs.heights) {
-    const double e = red ? 0.9 * previous + std::sqrt(1.0 - 0.81) * normal(random) : normal(random);
+    const double e = red ? 0.9 * previous + std::sqrt(1.0 - 0.81) * noise * normal(random) : noise * normal(random);
     previous = e;
     h += e;
   }
