@@ -123,8 +123,11 @@ TEST(AnalyseProgram, StationFileFeedsPredictAndResidual) {
   EXPECT_NE(run.err.find("best lag: the observed tide is 0 min"), std::string::npos) << run.err;
   EXPECT_EQ(dir.read("r.svg").substr(0, 5), "<?xml");
   // Against the catalogue's station by id.
-  run = tides({"residual", kAsc, "--data", kData, "--id", "noaa/1612340", "--datum", "MSL", "--graph", dir.path().string() + "/r.png"});
+  run = tides({"residual", kAsc, "--data", kData, "--id", "noaa/1612340", "--datum", "MSL", "--align-mean", "--graph",
+               dir.path().string() + "/r.png"});
   ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("  the prediction raised by 1.4174 m, the observed mean above MSL (--align-mean)\n  mean 0.0000 m, RMS 0.0466 m"),
+            std::string::npos) << run.out;
   EXPECT_EQ(dir.read("r.png").substr(1, 3), "PNG");
   EXPECT_NE(run.out.find("against Honolulu (noaa/1612340), heights in m above MSL"), std::string::npos) << run.out;
   run = tides({"residual", kAsc});

@@ -39,6 +39,7 @@ struct AnalyseArguments {
   bool noTrend = false, white = false;
   // residual
   std::string stationId, harmonics, datum, csv, graph, data;
+  bool alignMean = false;
 };
 
 struct Commands {
@@ -202,14 +203,14 @@ std::vector<graph::Sample> thinned(const std::vector<double>& times, const std::
 }
 
 std::string residualGraph(const analysis::Observations& obs, const analysis::Residual& r, const std::string& stationName,
-                          const std::string& datum, const std::string& observationsPath, const std::string& path) {
+                          const std::string& datum, double offset, const std::string& observationsPath, const std::string& path) {
   graph::Graph g;
   g.widthPx = 1600;
   g.heightPx = 600;
   g.startUtcSeconds = obs.times.front();
   g.endUtcSeconds = obs.times.back();
   g.title = "Observed and predicted: " + stationName;
-  g.subtitle = "Heights in m above " + datum + "; times UTC; residual = observed - predicted (lag " + fixed(r.statistics.lagMinutes, 0) +
+  g.subtitle = "Heights in m above " + datum + (offset != 0.0 ? " + " + fixed(offset, 3) + " m (the observed mean)" : "") + "; times UTC; residual = observed - predicted (lag " + fixed(r.statistics.lagMinutes, 0) +
                " min)";
   g.unit = "m";
   g.footer = std::filesystem::path(observationsPath).filename().string() + ": " + std::to_string(obs.times.size()) + " observations, residual RMS " +
@@ -274,7 +275,14 @@ int runResidual(const AnalyseArguments& args, const CLI::App& command, const std
 
   const analysis::ObservationFile file = analysis::readObservations(args.file, readOptions(args));
   const analysis::Observations& obs = file.observations;
-  const analysis::Residual r = analysis::residualOf(obs, harmonics);
+  analysis::Residual r = analysis::residualOf(obs, harmonics);
+  // The file's zero and the datum aligned by the residual's mean, where they are not the same.
+  double offset = 0.0;
+  if (args.alignMean) {
+    offset = r.statistics.mean;
+    harmonics.meanLevel += offset;
+    r = analysis::residualOf(obs, harmonics);
+  }
   const analysis::ResidualStatistics& s = r.statistics;
 
   if (!args.csv.empty()) {
@@ -293,6 +301,9 @@ int runResidual(const AnalyseArguments& args, const CLI::App& command, const std
           std::to_string(file.missing) + " missing and " + std::to_string(file.flagged) + " flagged left out)\n";
   text += "  against " + station.name + (station.id.empty() ? "" : " (" + station.id + ")") + ", heights in m above " + frame->datum +
           "\n";
+  if (args.alignMean) {
+    text += "  the prediction raised by " + fixed(offset, 4) + " m, the observed mean above " + frame->datum + " (--align-mean)\n";
+  }
   text += "  mean " + fixed(s.mean, 4) + " m, RMS " + fixed(s.rms, 4) + " m, standard deviation " + fixed(s.std, 4) + " m\n";
   text += "  lowest " + fixed(s.min, 4) + " m at " + isoUtc(s.minTime) + ", highest " + fixed(s.max, 4) + " m at " + isoUtc(s.maxTime) +
           "\n";
@@ -301,7 +312,7 @@ int runResidual(const AnalyseArguments& args, const CLI::App& command, const std
   text += "  best lag: the observed tide is " + fixed(std::fabs(s.lagMinutes), 0) + " min " + (s.lagMinutes < 0 ? "earlier" : "later") +
           " than predicted (standard deviation " + fixed(s.stdAtLag, 4) + " m with the prediction moved by it)\n";
   if (!args.graph.empty()) {
-    writeOutput(residualGraph(obs, r, station.name, frame->datum, args.file, args.graph), args.graph);
+    writeOutput(residualGraph(obs, r, station.name, frame->datum, offset, args.file, args.graph), args.graph);
     text += "  graph: " + args.graph + "\n";
   }
   for (const std::string& note : file.notes) text += "note: " + note + "\n";
@@ -354,6 +365,7 @@ void addAnalyseCommands(CLI::App& app) {
   c.residual->add_option("--data", a.data, "The catalogue folder, for --id (default: the installed one)")->type_name("DIR");
   c.residual->add_option("--datum", a.datum, "The datum the file's heights are above (default: the station's chart datum)")
       ->type_name("DATUM");
+  c.residual->add_flag("--align-mean", a.alignMean, "Raise the prediction by the mean residual: for a file whose zero is not the datum's");
   c.residual->add_option("--csv", a.csv, "Write time,observed,predicted,residual rows here (- for standard output)")->type_name("FILE");
   c.residual->add_option("--graph", a.graph, "Draw observed, predicted and residual into FILE.svg or FILE.png")->type_name("FILE");
 }
