@@ -123,7 +123,7 @@ void showTitleScreen(Console& console) {
   console.setWindow();
   console.clearScreen();
   printAt(console, 3, 24, "ZORVAL");
-  printAt(console, 5, 29, "Version: 2.4");
+  printAt(console, 5, 29, "Version: " ZORVAL_SCREEN_VERSION);
   printAt(console, 7, 34, "Written by");
   printAt(console, 9, 30, "the ZORVAL authors");
   int row = 14;

@@ -1,13 +1,18 @@
-// ZORVAL on a text terminal. The program reads no command line and no environment of its
-// own; its data files are read from the current directory.
+// ZORVAL on a text terminal. The program reads no environment of its own and no command line
+// but --version; its data files are read from the current directory.
 #include <exception>
 #include <iostream>
+#include <string_view>
 
 #include "app/app.h"
 #include "console/console.h"
 #include "console/terminal/terminal.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::cout << "zorval " ZORVAL_VERSION "\n";
+    return 0;
+  }
   if (!zorval::terminalAvailable()) {
     std::cerr << "zorval: " << zorval::terminalProblem() << '\n';
     return 2;

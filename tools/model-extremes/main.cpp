@@ -27,6 +27,10 @@ bool parseSeconds(std::string_view text, double& value) {
 int main(int argc, char** argv) {
   using namespace zorval::model;
   double from = 0.0, to = 0.0;
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("zorval-model-extremes %s\n", ZORVAL_VERSION);
+    return 0;
+  }
   if (argc < 4 || argc > 5 || !parseSeconds(argv[2], from) || !parseSeconds(argv[3], to)) {
     std::fprintf(stderr, "usage: zorval-model-extremes STATION.json FROM TO [DATUM]\n");
     return 2;

@@ -157,6 +157,10 @@ int main(int argc, char** argv) {
       std::printf("%s\n", std::string(kUsage).c_str());
       return 0;
     }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+      std::printf("zorval-predict %s\n", ZORVAL_VERSION);
+      return 0;
+    }
     const Arguments args = parseArguments(argc, argv);
     const HarmonicConstants constants = readConstants(args.constantsFile);
 
