@@ -20,6 +20,7 @@
 #include "tools/tides/server.h"
 
 #include <linux/sockios.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <signal.h>
@@ -788,6 +789,10 @@ std::pair<std::string, int> parseListen(const std::string& text) {
 
 int serve(const ServeOptions& options) {
   const auto [host, port] = parseListen(options.listen);
+  // Blocks of a MiB and more (an answer's text, its heights) mapped apart and given back when
+  // freed: without a fixed threshold the allocator raises it after the first large answer, and
+  // each thread's heap then keeps tens of MB of freed answers.
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
   Service service(options.catalogue);
   service.prepareSearch();
   // A write to a closed connection is an error of that write, not the end of the process.
