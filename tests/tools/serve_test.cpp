@@ -430,7 +430,8 @@ TEST(ServeRoutes, ConditionalRequestsAndTheCalendarsCache) {
 }
 
 // An answer at an interval beyond what one answer holds (400,000 heights, 250,000 steps of a
-// current) is refused as too large (413) before it is made; the largest within is answered.
+// current) is refused as too large (413) before it is made (answers within are answered by the
+// tests of the program below).
 TEST(ServeRoutes, AnAnswerTooLargeIsRefusedBeforeItIsMade) {
   const auto began = std::chrono::steady_clock::now();
   const Reply tide = get("/api/extremes?id=noaa/8724580&days=3660&interval=3");
@@ -441,10 +442,6 @@ TEST(ServeRoutes, AnAnswerTooLargeIsRefusedBeforeItIsMade) {
   EXPECT_EQ(current.status, 413) << current.body;
   EXPECT_NE(json::parse(current.body)["error"].get<std::string>().find("at most 250000"), std::string::npos) << current.body;
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(2)) << "made before it was refused";
-  const Reply largest = get("/api/extremes?id=noaa/8724580&from=2027-01-01&days=833&interval=3");
-  EXPECT_EQ(largest.status, 200);
-  EXPECT_EQ(json::parse(largest.body)["heights"].size(), 833u * 480u);
-  EXPECT_LT(largest.body.size(), std::size_t{32} << 20);
 }
 
 // A copy of the small fixture catalogue in a folder of its own, removed at the end.
