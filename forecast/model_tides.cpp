@@ -55,7 +55,10 @@ constexpr std::size_t kTimeLength = 32;  // room for the longest shown time
 // heights comes in time order, 240 a day at 6-minute steps, in one offset for months.
 class TimeWriter {
  public:
-  explicit TimeWriter(bool iso) : iso_(iso) {}
+  // `repeated`: UTC minutes [first, end) whose clock readings come twice (text times there show
+  // their offset, which tells the two apart; ISO times always do).
+  explicit TimeWriter(bool iso, std::vector<std::pair<long long, long long>> repeated = {})
+      : iso_(iso), repeated_(std::move(repeated)) {}
 
   // The time of an instant (seconds since 1970) shown at offset minutes east of UTC, written
   // at `at` (room for kTimeLength characters); returns its end.
@@ -78,7 +81,7 @@ class TimeWriter {
     at = writeTwo(at, ofDay / 60);
     *at++ = ':';
     at = writeTwo(at, ofDay % 60);
-    if (!iso_) return at;
+    if (!iso_ && !inRepeated(minutes - offset)) return at;
     if (offset != offset_) {
       writeOffset(offsetText_, offset);
       offset_ = offset;
@@ -93,7 +96,13 @@ class TimeWriter {
   }
 
  private:
+  bool inRepeated(long long utcMinute) const {
+    return std::any_of(repeated_.begin(), repeated_.end(),
+                       [&](const auto& r) { return utcMinute >= r.first && utcMinute < r.second; });
+  }
+
   bool iso_;
+  std::vector<std::pair<long long, long long>> repeated_;
   long long day_ = std::numeric_limits<long long>::min();  // of the date's text
   char date_[16] = {};                                      // "2027-02-09T" or "2027-02-09 Tue "
   std::size_t dateLength_ = 0;
@@ -424,27 +433,161 @@ std::vector<int> shownOffsets(const ModelStation& s, ModelTime time, const std::
   return out;
 }
 
+namespace {
+
+// The offset of the shown clock at an instant (minutes east of UTC).
+int offsetAt(const ModelStation& s, ModelTime time, double instant) { return shownOffsets(s, time, {instant})[0]; }
+
+// The instants a reading of the shown clock (a wall time, seconds since 1970 as if UTC) names,
+// in time order with their offsets: one; two in the hour a clock repeats; none in the hour it
+// skips. (The offsets a day before and a day after hold on either side of any change near it.)
+std::vector<std::pair<double, int>> readingsOf(const ModelStation& s, ModelTime time, double wall) {
+  std::vector<std::pair<double, int>> out;
+  const int before = offsetAt(s, time, wall - 86400.0), after = offsetAt(s, time, wall + 86400.0);
+  for (const int offset : {before, after}) {
+    const double t = wall - offset * 60.0;
+    if (offsetAt(s, time, t) == offset && (out.empty() || out.back().first != t)) out.emplace_back(t, offset);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The first instant of the clock's change in a skipped hour holding `wall`: the minute its offset
+// becomes the later one.
+double changeInGap(const ModelStation& s, ModelTime time, double wall) {
+  const int before = offsetAt(s, time, wall - 86400.0), after = offsetAt(s, time, wall + 86400.0);
+  long long lo = static_cast<long long>(std::floor((wall - after * 60.0) / 60.0));  // offset `before` here
+  long long hi = static_cast<long long>(std::ceil((wall - before * 60.0) / 60.0));  // `after` here
+  while (hi - lo > 1) {
+    const long long mid = lo + (hi - lo) / 2;
+    (offsetAt(s, time, static_cast<double>(mid) * 60.0) == after ? hi : lo) = mid;
+  }
+  return static_cast<double>(hi) * 60.0;
+}
+
+// "2027-03-14T02:30" of a wall time, and of an instant at an offset "2027-03-14T02:30-08:00".
+std::string wallText(double wall) {
+  std::string out;
+  const auto minutes = static_cast<long long>(std::floor(wall / 60.0));
+  appendDate(out, dayOfMinutes(minutes));
+  const int ofDay = static_cast<int>(minutes - dayOfMinutes(minutes) * 1440);  // 0 to 1439
+  const char clock[] = {'T', static_cast<char>('0' + ofDay / 600), static_cast<char>('0' + ofDay / 60 % 10), ':',
+                        static_cast<char>('0' + ofDay % 60 / 10), static_cast<char>('0' + ofDay % 10)};
+  return out.append(clock, sizeof clock);
+}
+
+// The instant of a wall time that must name one: the first instant of the change in a skipped
+// hour, the first reading of a repeated one.
+double firstInstantOf(const ModelStation& s, ModelTime time, double wall) {
+  const std::vector<std::pair<double, int>> r = readingsOf(s, time, wall);
+  return r.empty() ? changeInGap(s, time, wall) : r.front().first;
+}
+
+// A zone suffix of ISO 8601 after the clock: "Z", "+01:00", "+0100" or "+01" (minutes east), or
+// nullopt when `text` is not one.
+// A blank in place of the '+' is taken as one: a query string's '+' arrives as a blank unless
+// it is escaped as %2B.
+std::optional<int> zoneSuffix(const std::string& text) {
+  if (text == "Z" || text == "z") return 0;
+  if (text.size() < 3 || (text[0] != '+' && text[0] != '-' && text[0] != ' ')) return std::nullopt;
+  const auto digit = [&](std::size_t k) { return k < text.size() && text[k] >= '0' && text[k] <= '9'; };
+  int hours = 0, minutes = 0;
+  if (!digit(1) || !digit(2)) return std::nullopt;
+  hours = (text[1] - '0') * 10 + (text[2] - '0');
+  if (text.size() == 6 && text[3] == ':' && digit(4) && digit(5)) {
+    minutes = (text[4] - '0') * 10 + (text[5] - '0');
+  } else if (text.size() == 5 && digit(3) && digit(4)) {
+    minutes = (text[3] - '0') * 10 + (text[4] - '0');
+  } else if (text.size() != 3) {
+    return std::nullopt;
+  }
+  if (hours > 18 || minutes > 59) return std::nullopt;
+  return (text[0] == '-' ? -1 : 1) * (hours * 60 + minutes);
+}
+
+}  // namespace
+
 double parseInstant(const std::string& text, const std::string& option, const ModelStation& s, ModelTime time,
                     bool* dateOnly) {
   const std::string date = text.substr(0, std::min<std::size_t>(10, text.size()));
   const std::int64_t day = parseDate(date, option);
   int hour = 0, minute = 0, second = 0;
+  std::optional<int> zone;  // minutes east, when the text gives its offset
   const bool withTime = text.size() > 10;
   if (withTime) {
     const std::string clock = text.substr(11);
-    int used = 0;
-    const bool ok = (text[10] == 'T' || text[10] == ' ') &&
-                    (std::sscanf(clock.c_str(), "%2d:%2d:%2d%n", &hour, &minute, &second, &used) == 3 ||
-                     (second = 0, std::sscanf(clock.c_str(), "%2d:%2d%n", &hour, &minute, &used) == 2)) &&
-                    used == static_cast<int>(clock.size()) && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 &&
-                    second >= 0 && second < 60;
-    if (!ok) throw Failure(option + " must be YYYY-MM-DD or YYYY-MM-DDTHH:MM, not \"" + text + "\"");
+    bool ok = text[10] == 'T' || text[10] == 't' || text[10] == ' ';
+    // HH:MM or HH:MM:SS, then nothing, Z or an offset.
+    const auto two = [&](std::size_t at, int& out) {
+      if (at + 2 > clock.size() || clock[at] < '0' || clock[at] > '9' || clock[at + 1] < '0' || clock[at + 1] > '9') return false;
+      out = (clock[at] - '0') * 10 + (clock[at + 1] - '0');
+      return true;
+    };
+    std::size_t end = 5;
+    ok = ok && two(0, hour) && clock.size() >= 5 && clock[2] == ':' && two(3, minute);
+    if (ok && clock.size() >= 8 && clock[5] == ':') {
+      ok = two(6, second);
+      end = 8;
+    }
+    if (ok && clock.size() > end) {
+      zone = zoneSuffix(clock.substr(end));
+      ok = zone.has_value();
+    }
+    ok = ok && hour < 24 && minute < 60 && second < 60;
+    if (!ok) {
+      throw Failure(option + " must be YYYY-MM-DD, or YYYY-MM-DDTHH:MM or HH:MM:SS in the shown time or with Z or an "
+                             "offset (2027-03-01T12:00Z, 2027-03-01T12:00:30+01:00), not \"" + text + "\"");
+    }
   }
   if (dateOnly) *dateOnly = !withTime;
   const double shown = static_cast<double>(day) * 86400.0 + hour * 3600.0 + minute * 60.0 + second;
-  // The shown time less the offset in force then (found from the instant taken as UTC, then again).
-  const double first = shown - shownOffsets(s, time, {shown})[0] * 60.0;
-  return shown - shownOffsets(s, time, {first})[0] * 60.0;
+  if (zone) return shown - *zone * 60.0;
+  if (time == ModelTime::utc) return shown;
+  // A date alone is the first instant of that day of the shown clock (a midnight the clock
+  // skips: its change; one it repeats: the first).
+  if (!withTime) return firstInstantOf(s, time, shown);
+  const std::vector<std::pair<double, int>> readings = readingsOf(s, time, shown);
+  if (readings.size() == 1) return readings.front().first;
+  // A local time that names no instant or two: refused, naming the readings.
+  const int before = offsetAt(s, time, shown - 86400.0), after = offsetAt(s, time, shown + 86400.0);
+  const std::string wall = wallText(shown);
+  const std::string asBefore = wall + offsetText(before), asAfter = wall + offsetText(after);
+  if (readings.empty()) {
+    throw Failure(option + " " + text + " is not a time of " + s.zone + ": the clocks skip it (from " +
+                  offsetText(before) + " to " + offsetText(after) + "); give " + asBefore + " (" +
+                  wallText(shown - before * 60.0 + after * 60.0).substr(11) + " local) or " + asAfter + " (" +
+                  wallText(shown - after * 60.0 + before * 60.0).substr(11) + " local)");
+  }
+  throw Failure(option + " " + text + " is twice in " + s.zone + ": the clocks repeat it (from " + offsetText(before) +
+                " to " + offsetText(after) + "); give " + asBefore + " (the first) or " + asAfter + " (the second)");
+}
+
+double afterShownDays(const ModelStation& s, ModelTime time, double from, int days) {
+  if (time == ModelTime::utc) return from + days * 86400.0;
+  const double wall = from + offsetAt(s, time, from) * 60.0;
+  return firstInstantOf(s, time, wall + days * 86400.0);
+}
+
+std::vector<std::pair<long long, long long>> repeatedMinutes(const ModelStation& s, ModelTime time, double from,
+                                                             double to) {
+  std::vector<std::pair<long long, long long>> out;
+  if (time != ModelTime::local || s.zone.empty() || !(to > from)) return out;
+  // The offset every 6 hours (no zone changes twice within that), a day beyond either end.
+  std::vector<long long> minutes;
+  for (double t = from - 86400.0; t < to + 86400.0 + 21600.0; t += 21600.0) minutes.push_back(roundedMinutes(t));
+  const std::vector<int> offsets = zoneOffsets(s.zone, minutes);
+  for (std::size_t k = 1; k < offsets.size(); ++k) {
+    if (offsets[k] >= offsets[k - 1]) continue;
+    // The clocks go back here: the minute of the change, then the readings twice over.
+    long long lo = minutes[k - 1], hi = minutes[k];
+    while (hi - lo > 1) {
+      const long long mid = lo + (hi - lo) / 2;
+      (zoneOffsets(s.zone, {mid})[0] == offsets[k] ? hi : lo) = mid;
+    }
+    const long long back = offsets[k - 1] - offsets[k];
+    out.emplace_back(hi - back, hi + back);
+  }
+  return out;
 }
 
 void requireRangeInYears(const ModelStation& s, ModelTime time, double to) {
@@ -538,7 +681,7 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
 
   if (format == Format::text) {
     std::string out = heading(s, p->frame, q.time, standard);
-    TimeWriter time(false);
+    TimeWriter time(false, repeatedMinutes(s, q.time, q.from, q.to));
     const std::string tail = " " + unit + "\n";  // of a row with a height
     std::string line(kTimeLength + kHundredthsLength + 16 + tail.size(), ' ');  // a row's room
     if (!q.intervalMinutes) {

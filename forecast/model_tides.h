@@ -57,10 +57,23 @@ std::string modelAt(const ModelStation& station, double time, const std::string&
                     ModelTime timeMode, Format format);
 
 // A date "YYYY-MM-DD" or a date and time "YYYY-MM-DDTHH:MM[:SS]" (also with a space), in the
-// shown time of the station (station standard time, UTC or local), as seconds since 1970 UTC.
-// A date alone is its 0 h. Throws Failure naming the option.
+// shown time of the station (station standard time, UTC or local), or with its own offset in
+// ISO 8601's forms ("Z", "+01:00", "+0100", "+01"), as seconds since 1970 UTC. A date alone is
+// the first instant of that day of the shown clock (its 0 h; where the clocks skip midnight, the
+// change). A local time the clocks skip or repeat is refused, the message naming the two
+// readings with their offsets. Throws Failure naming the option.
 double parseInstant(const std::string& text, const std::string& option, const ModelStation& station, ModelTime time,
                     bool* dateOnly = nullptr);
+
+// The instant `days` days of the shown clock after `from`: the same clock time that many dates
+// on (local midnight to local midnight with --time local: 23 or 25 hours over a change); a time
+// the clocks skip then is taken at the change, one they repeat at its first reading.
+double afterShownDays(const ModelStation& station, ModelTime time, double from, int days);
+
+// The UTC minutes [first, end) whose local clock readings come twice in [from, to) (the hour
+// before and after each change back), where text times show their offset; none but in local time.
+std::vector<std::pair<long long, long long>> repeatedMinutes(const ModelStation& station, ModelTime time, double from,
+                                                             double to);
 
 // The rule of the years every range keeps (the table's days, the model's instants, the sky's
 // events): it lies in the years kFirstYear to kLastYear of the station's shown time, that is it

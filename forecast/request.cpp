@@ -160,12 +160,13 @@ std::pair<double, double> rangeOf(RequestValues& in, const ModelStation& station
   if (to != nullptr) {
     bool dateOnly = true;
     end = parseInstant(*to, in.shown("to"), station, clock, &dateOnly);
-    if (dateOnly) end += 86400.0;  // a date: to its end
+    if (dateOnly) end = afterShownDays(station, clock, end, 1);  // a date: to its end (the next day's start)
     if (!(end > start)) throw Failure(in.shown("to") + " " + *to + " is not after " + in.shown("from"));
   } else {
-    end = start + wholeOf(in, "days", 1, limits.mostDays, limits.defaultDays) * 86400.0;
+    // Whole days of the shown clock (with local time 23 or 25 hours over a change).
+    end = afterShownDays(station, clock, start, wholeOf(in, "days", 1, limits.mostDays, limits.defaultDays));
   }
-  if (end - start > limits.mostDays * 86400.0 + 1.0) {
+  if (end - start > limits.mostDays * 86400.0 + 3601.0) {
     throw Failure("the range holds more than " + std::to_string(limits.mostDays) + " days");
   }
   requireRangeInYears(station, clock, end);

@@ -157,6 +157,19 @@ TEST(ServeRoutes, AnswersAreTheCommandLinesOwn) {
             cli({"at", "2027-01-01T12:00", "--id", kKeyWest, "--time", "local", "--format", "json"}));
   EXPECT_EQ(get("/api/extremes?id=noaa/8724580&from=2027-08-20&days=3&method=table&moon").body,
             cli({"predict", "--method", "table", "--id", kKeyWest, "--from", "2027-08-20", "--days", "3", "--moon", "--format", "json"}));
+  // Local days and the forms of an instant, as the command line takes them ('+' as %2B, or as the
+  // blank a query makes of it).
+  EXPECT_EQ(get("/api/extremes?id=noaa/9447130&from=2027-11-07&days=1&time=local").body,
+            cli({"predict", "--id", "noaa/9447130", "--from", "2027-11-07", "--days", "1", "--time", "local", "--format", "json"}));
+  EXPECT_EQ(get("/api/at?id=noaa/9447130&at=2027-03-01T12:00%2B01:00").body,
+            cli({"at", "2027-03-01T12:00+01:00", "--id", "noaa/9447130", "--format", "json"}));
+  EXPECT_EQ(get("/api/at?id=noaa/9447130&at=2027-03-01T12:00+01:00").body,
+            cli({"at", "2027-03-01T12:00+01:00", "--id", "noaa/9447130", "--format", "json"}));
+  EXPECT_EQ(get("/api/at?id=noaa/9447130&at=2027-03-01T12:00:30Z&time=utc").body,
+            cli({"at", "2027-03-01T12:00:30Z", "--id", "noaa/9447130", "--time", "utc", "--format", "json"}));
+  const Reply skipped = get("/api/at?id=noaa/9447130&at=2027-03-14T02:30&time=local");
+  EXPECT_EQ(skipped.status, 400);
+  EXPECT_NE(skipped.body.find("2027-03-14T02:30-08:00"), std::string::npos) << skipped.body;
   // The node factors' convention given in place of the station's own.
   EXPECT_EQ(get("/api/extremes?id=noaa/8724580&from=2027-01-01&days=2&nodal=continuous").body,
             cli({"predict", "--id", kKeyWest, "--from", "2027-01-01", "--days", "2", "--nodal", "continuous", "--format", "json"}));

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -107,6 +108,138 @@ TEST(TidesModel, NodalConventionByStationAndOption) {
   EXPECT_TRUE(bad.out.empty());
   const ToolRun table = tides({"predict", "--method", "table", "--id", "noaa/9447130", "--nodal", "year"});
   EXPECT_EQ(table.status, 2);
+}
+
+// Seconds since 1970 of an ISO 8601 time with its offset, "2027-03-14T00:44-07:00".
+double isoSeconds(const std::string& t) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, oh = 0, om = 0;
+  char sign = '+';
+  EXPECT_EQ(std::sscanf(t.c_str(), "%d-%d-%dT%d:%d%c%d:%d", &y, &mo, &d, &h, &mi, &sign, &oh, &om), 8) << t;
+  const int yy = y - (mo <= 2 ? 1 : 0);
+  const int era = (yy >= 0 ? yy : yy - 399) / 400;
+  const int yoe = yy - era * 400;
+  const int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long days = static_cast<long>(era) * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+  const int offset = (sign == '-' ? -1 : 1) * (oh * 60 + om);
+  return static_cast<double>(days) * 86400.0 + h * 3600.0 + mi * 60.0 - offset * 60.0;
+}
+
+std::vector<double> eventSeconds(const json& j) {
+  std::vector<double> out;
+  for (const json& e : j["events"]) out.push_back(isoSeconds(e["time"].get<std::string>()));
+  return out;
+}
+
+// A local day runs from its midnight to the next (23 or 25 hours on the days the clocks change;
+// where they skip midnight, from the change): both change days of two zones and of two zones
+// that change at midnight (Santiago's repeated hour ends its day; Havana skips and repeats
+// midnight itself). Each day's events are the UTC range's between its ends, given as dates or
+// as days, on the command line and the server alike.
+TEST(TidesModel, LocalDaysRunMidnightToMidnight) {
+  const struct {
+    const char* id;
+    const char* date;
+    const char* startUtc;  // the day's first instant
+    const char* endUtc;    // the next day's
+    double hours;
+  } cases[] = {
+      {"noaa/9447130", "2027-03-14", "2027-03-14T08:00", "2027-03-15T07:00", 23},
+      {"noaa/9447130", "2027-11-07", "2027-11-07T07:00", "2027-11-08T08:00", 25},
+      {"noaa/9447130", "2017-11-05", "2017-11-05T07:00", "2017-11-06T08:00", 25},  // NOAA's 23:37 low
+      {"kartverket/ANX", "2027-03-28", "2027-03-27T23:00", "2027-03-28T22:00", 23},
+      {"kartverket/ANX", "2027-10-31", "2027-10-30T22:00", "2027-10-31T23:00", 25},
+      {"ticon/antofagasta-080-chl-uhslc_fd", "2027-09-05", "2027-09-05T04:00", "2027-09-06T03:00", 23},
+      {"ticon/antofagasta-080-chl-uhslc_fd", "2027-04-03", "2027-04-03T03:00", "2027-04-04T04:00", 25},
+      {"noaa/TEC4657", "2027-03-14", "2027-03-14T05:00", "2027-03-15T04:00", 23},
+      {"noaa/TEC4657", "2027-11-07", "2027-11-07T04:00", "2027-11-08T05:00", 25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " " + c.date);
+    EXPECT_EQ(isoSeconds(std::string(c.endUtc) + "+00:00") - isoSeconds(std::string(c.startUtc) + "+00:00"), c.hours * 3600.0);
+    const json byDays = predictJson({"--id", c.id, "--from", c.date, "--days", "1", "--time", "local"});
+    const json byDate = predictJson({"--id", c.id, "--from", c.date, "--to", c.date, "--time", "local"});
+    const json utc = predictJson({"--id", c.id, "--from", c.startUtc, "--to", c.endUtc, "--time", "utc"});
+    EXPECT_FALSE(eventSeconds(utc).empty());
+    EXPECT_EQ(eventSeconds(byDays), eventSeconds(utc));
+    EXPECT_EQ(eventSeconds(byDate), eventSeconds(utc));
+    for (const json& e : byDays["events"]) EXPECT_EQ(e["time"].get<std::string>().substr(0, 10), c.date);
+  }
+  // Two local days from the day before a change: 47 or 49 hours, the next day's events in full.
+  EXPECT_EQ(eventSeconds(predictJson({"--id", "noaa/9447130", "--from", "2027-11-06", "--days", "2", "--time", "local"})),
+            eventSeconds(predictJson({"--id", "noaa/9447130", "--from", "2027-11-06T07:00", "--to", "2027-11-08T08:00",
+                                      "--time", "utc"})));
+}
+
+// The forms of an instant: ISO 8601 with Z or an offset, with or without seconds, and a bare
+// date and time in the --time clock; a local time the clocks skip or repeat refused naming both
+// readings (status 2, nothing on standard output).
+TEST(TidesModel, TimeFormsOfAnInstant) {
+  const struct {
+    const char* text;
+    const char* clock;
+    const char* utc;  // the instant asked for, shown in UTC to the minute; empty: refused
+    const char* says = "";  // part of the refusal
+  } cases[] = {
+      {"2027-03-01T12:00Z", "station", "2027-03-01T12:00+00:00"},
+      {"2027-03-01T12:00z", "local", "2027-03-01T12:00+00:00"},
+      {"2027-03-01T12:00+01:00", "utc", "2027-03-01T11:00+00:00"},
+      {"2027-03-01T12:00+0100", "utc", "2027-03-01T11:00+00:00"},
+      {"2027-03-01T12:00+01", "utc", "2027-03-01T11:00+00:00"},
+      {"2027-03-01T12:00-03:30", "local", "2027-03-01T15:30+00:00"},
+      {"2027-03-01T12:00:40Z", "utc", "2027-03-01T12:01+00:00"},
+      {"2027-03-01T12:00:20-08:00", "utc", "2027-03-01T20:00+00:00"},
+      {"2027-03-01 12:00", "utc", "2027-03-01T12:00+00:00"},
+      {"2027-03-01T12:00", "station", "2027-03-01T20:00+00:00"},
+      {"2027-07-01T12:00", "station", "2027-07-01T20:00+00:00"},
+      {"2027-07-01T12:00", "local", "2027-07-01T19:00+00:00"},
+      {"2027-07-01T12:00:30", "local", "2027-07-01T19:01+00:00"},
+      {"2027-03-14T01:59", "local", "2027-03-14T09:59+00:00"},
+      {"2027-03-14T03:00", "local", "2027-03-14T10:00+00:00"},
+      {"2027-11-07T01:30-07:00", "local", "2027-11-07T08:30+00:00"},
+      {"2027-11-07T01:30-08:00", "local", "2027-11-07T09:30+00:00"},
+      {"2027-11-07T02:00", "local", "2027-11-07T10:00+00:00"},
+      {"2027-03-14T02:30", "station", "2027-03-14T10:30+00:00"},  // standard time has no gap
+      {"2027-03-14T02:30", "local", "", "give 2027-03-14T02:30-08:00 (03:30 local) or 2027-03-14T02:30-07:00 (01:30 local)"},
+      {"2027-11-07T01:30", "local", "", "give 2027-11-07T01:30-07:00 (the first) or 2027-11-07T01:30-08:00 (the second)"},
+      {"2027-03-01T12:00+25:00", "utc", "", "must be YYYY-MM-DD"},
+      {"2027-03-01T12:00Zulu", "utc", "", "must be YYYY-MM-DD"},
+      {"2027-03-01T12:60", "utc", "", "must be YYYY-MM-DD"},
+      {"2027-03-01T12", "utc", "", "must be YYYY-MM-DD"},
+      {"2027-03-01T12:00+1:00", "utc", "", "must be YYYY-MM-DD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " --time " + c.clock);
+    const ToolRun r = tides({"at", c.text, "--id", "noaa/9447130", "--time", c.clock, "--format", "json"});
+    if (*c.utc == '\0') {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_TRUE(r.out.empty());
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string shown = json::parse(r.out)["time"].get<std::string>();
+    EXPECT_EQ(isoSeconds(shown), isoSeconds(c.utc)) << shown;
+  }
+  // --from and --to take the same forms.
+  EXPECT_EQ(eventSeconds(predictJson({"--id", "noaa/9447130", "--from", "2027-03-01T00:00Z", "--to", "2027-03-02T00:00+00:00"})),
+            eventSeconds(predictJson({"--id", "noaa/9447130", "--from", "2027-03-01", "--to", "2027-03-01", "--time", "utc"})));
+}
+
+// Text times in the hour the clocks repeat show their offset, telling the two readings apart;
+// the others do not.
+TEST(TidesModel, TextTimesInTheRepeatedHourShowTheirOffset) {
+  const ToolRun r = tides({"predict", "--id", "noaa/9447130", "--from", "2027-11-07T00:00", "--to", "2027-11-07T03:00",
+                           "--time", "local", "--interval", "30"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> clocks;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("2027-11-07 Sun ", 0) == 0) clocks.push_back(line.substr(15, line.find(' ', 15) - 15));
+  }
+  const std::vector<std::string> expected = {"00:00", "00:30", "01:00-07:00", "01:30-07:00", "01:00-08:00",
+                                             "01:30-08:00", "02:00", "02:30"};
+  EXPECT_EQ(clocks, expected);
 }
 
 TEST(TidesModel, AtOnARisingAndAFallingMoment) {

@@ -386,9 +386,10 @@ int main(int argc, char** argv) {
   predict->add_option("--station", args.station, "The station: its exact name, or words matching it alone")
       ->type_name("TEXT");
   predict->add_option("--id", args.id, "The station by its source id (see search)")->type_name("SOURCE_ID");
-  predict->add_option("--from", args.from, "First day (default today)")->type_name("YYYY-MM-DD");
+  predict->add_option("--from", args.from, "First day, or first instant (YYYY-MM-DDTHH:MM[:SS] in the --time clock, or with Z or +HH:MM) (default today)")
+      ->type_name("YYYY-MM-DD");
   predict->add_option("--days", args.days, "Number of days, 1 to 3660 (default 7)")->type_name("N");
-  predict->add_option("--to", args.to, "Last day, instead of --days")->type_name("YYYY-MM-DD");
+  predict->add_option("--to", args.to, "Last day, or the instant the range ends before, instead of --days")->type_name("YYYY-MM-DD");
   predict->add_flag("--moon", args.moon, "Add moonrise, moonset and the four principal moon phases as events");
   predict->add_flag("--sun", args.sun, "Add sunrise and sunset as events (and the dawn and dusk of a --daylight twilight)");
   predict->add_option("--daylight", args.daylight,
@@ -423,7 +424,8 @@ int main(int argc, char** argv) {
   CLI::App* atCommand = app.add_subcommand("at", "The height at an instant (now when TIME is omitted), rising or falling, "
                                                  "and the high and low waters on either side.");
   atCommand->alias("now");  // "zorval-tides now --station Seattle": the water at this moment
-  atCommand->add_option("TIME", args.at, "YYYY-MM-DDTHH:MM in the shown time (default now)")->type_name("TIME");
+  atCommand->add_option("TIME", args.at, "YYYY-MM-DDTHH:MM[:SS] in the shown time, or with Z or an offset such as +01:00 (default now)")
+      ->type_name("TIME");
   atCommand->add_option("--station", args.station, "The station: its exact name, or words matching it alone")->type_name("TEXT");
   atCommand->add_option("--id", args.id, "The station by its source id (see search)")->type_name("SOURCE_ID");
   atCommand->add_option("--near", args.nearPosition, "The nearest tide station to a position (a current station with --kind current), with its distance")
