@@ -61,6 +61,7 @@ void checkStoredDisplay(std::string_view data);
 void checkTidesConstants(std::string_view data);
 void checkTidesTable(std::string_view data);
 void checkStationFile(std::string_view data);  // the model's JSON station reader
+void checkObservations(std::string_view data);  // the harmonic analysis' observation readers
 void checkRoutes(std::string_view data);  // the server's routes, when zorval-tides is built
 
 struct Target {

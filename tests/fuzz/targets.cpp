@@ -56,6 +56,7 @@ constexpr std::array kTargets{
     Target{"tides_constants", checkTidesConstants},
     Target{"tides_table", checkTidesTable},
     Target{"station_file", checkStationFile},
+    Target{"observations", checkObservations},
 #ifdef ZORVAL_FUZZ_ROUTES
     Target{"routes", checkRoutes},
 #endif
