@@ -209,7 +209,8 @@ double median(std::vector<double> values) {
 // 4 s2 / n; the ratio of the band's mean c^2 + s^2 to that is the factor the white covariance
 // of a constituent in the band is scaled by. Frequencies spaced 1/length across the band (at
 // most 64), none below 1/length and none within 1/length of a fitted constituent (the fit took
-// the residual's power there); a band with none is taken as white.
+// the residual's power there, unless that leaves none); a band with no frequency above 1/length
+// is taken as white.
 std::array<double, kBands.size()> bandLevels(const Observations& obs, const std::vector<double>& r, double lengthHours,
                                              const std::vector<double>& fittedCph) {
   std::array<double, kBands.size()> level{};
@@ -237,17 +238,19 @@ std::array<double, kBands.size()> bandLevels(const Observations& obs, const std:
         z *= rotate;
       }
     }
-    double mean = 0.0;
+    // The frequencies clear of the fitted constituents; every one where none is (a short record).
+    double mean = 0.0, all = 0.0;
     int used = 0;
     for (int j = 0; j < count; ++j) {
       const double f = lo + (j + 0.5) * step;
+      const double power = std::norm(sums[static_cast<std::size_t>(j)]) * 4.0 / (n * n);
+      all += power;
       const bool nearFitted = std::any_of(fittedCph.begin(), fittedCph.end(), [&](double c) { return std::fabs(f - c) < 1.0 / lengthHours; });
       if (nearFitted) continue;
-      mean += std::norm(sums[static_cast<std::size_t>(j)]) * 4.0 / (n * n);
+      mean += power;
       ++used;
     }
-    if (used == 0) continue;
-    level[b] = mean / used / (4.0 * s2 / n);
+    level[b] = (used > 0 ? mean / used : all / count) / (4.0 * s2 / n);
   }
   return level;
 }
