@@ -325,6 +325,7 @@ std::size_t column(const std::string& asked, const std::vector<std::string>& hea
                    std::size_t fallback, const std::string& what) {
   if (!asked.empty()) {
     if (std::all_of(asked.begin(), asked.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+      if (asked.size() > 6) throw ObservationError(what + " column " + asked + ": there are not that many");
       const std::size_t k = std::stoul(asked);
       if (k == 0) throw ObservationError(what + " column 0: columns count from 1");
       return k - 1;
@@ -447,6 +448,11 @@ void readUhslc(const std::vector<Line>& lines, const std::string& name, Reading&
     for (int k = 0; k < 4; ++k) {
       const auto v = number(fields[static_cast<std::size_t>(k)]);
       if (!v || *v != std::floor(*v)) failAt(name, line.number, "is not year,month,day,hour,height");
+      // Years 1 to 9999 as the other formats; months, days and hours small (checked below).
+      if (*v < (k == 0 ? 1.0 : 0.0) || *v > (k == 0 ? 9999.0 : 99.0)) {
+        failAt(name, line.number, "\"" + std::string(trim(fields[static_cast<std::size_t>(k)])) + "\" is not a " +
+                                      (k == 0 ? "year from 1 to 9999" : k == 1 ? "month" : k == 2 ? "day" : "hour"));
+      }
       parts[k] = static_cast<int>(*v);
     }
     const date::year_month_day ymd{date::year{parts[0]}, date::month{static_cast<unsigned>(parts[1])},
