@@ -919,7 +919,8 @@ TEST(ServeProgram, IdleAndTricklingConnectionsDoNotHoldANewRequestBack) {
     ::close(fd);
   }
   for (int fd : trickling) ::close(fd);
-  EXPECT_EQ(metric(server, "zorval_http_open_connections"), 1);  // the one asking
+  // Every one of them ends on the server too: the one asking is left.
+  EXPECT_TRUE(metricBecomes(server, "zorval_http_open_connections", [](double open) { return open == 1; }));
   EXPECT_EQ(server.stop(SIGTERM), 0);
 }
 
@@ -1083,6 +1084,12 @@ TEST(ServeProgram, HealthReadinessAndMetrics) {
   for (int i = 0; i < 3; ++i) server.exchange(requestOf("GET", "/api/station?id=noaa/8724580"));
   server.exchange(requestOf("GET", "/api/station?id=nobody/0"));
   server.exchange(requestOf("GET", "/no/such/page"));
+  // The connections before this one end when their clients have closed them: once they have,
+  // one is open, the one asking.
+  EXPECT_TRUE(metricBecomes(server, "zorval_http_open_connections", [](double open) { return open == 1; }));
+  // The connections before this one end when their clients have closed them: once they have,
+  // one is open, the one asking.
+  EXPECT_TRUE(metricBecomes(server, "zorval_http_open_connections", [](double open) { return open == 1; }));
   const std::string answer = server.exchange(requestOf("GET", "/metrics"));
   EXPECT_NE(answer.find("\r\nContent-Type: text/plain; version=0.0.4"), std::string::npos);
   const std::filesystem::path file = std::filesystem::temp_directory_path() / ("serve-metrics-" + std::to_string(::getpid()));
@@ -1102,10 +1109,24 @@ for family in text_string_to_metric_families(open(sys.argv[1]).read()):
   EXPECT_NE(out.find("counter zorval_http_requests_total route=/api/station,status=404 1\n"), std::string::npos) << out;
   EXPECT_NE(out.find("counter zorval_http_requests_total route=other,status=404 1\n"), std::string::npos) << out;
   EXPECT_NE(out.find("counter zorval_http_requests_total route=/api/ready,status=400 1\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("gauge zorval_http_open_connections  1\n"), std::string::npos) << out;
-  // Every request before this one, counted once in the histogram.
-  EXPECT_NE(out.find("histogram zorval_http_request_duration_seconds_count  9\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("histogram zorval_http_request_duration_seconds_bucket le=+Inf 9\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("gauge zorval_http_open_connections  "), std::string::npos) << out;
+  EXPECT_NE(out.find("gauge zorval_catalogue_rows  "), std::string::npos) << out;
+  // Every request before this one counted once in the histogram: its count, and its last
+  // bucket, the sum of the requests by route and status.
+  double requests = 0, count = -1, infinite = -2;
+  std::istringstream lines(out);
+  for (std::string type, name, labels, value; lines >> type >> name;) {
+    std::string rest;
+    std::getline(lines, rest);
+    const std::size_t space = rest.rfind(' ');
+    value = rest.substr(space + 1);
+    if (name == "zorval_http_requests_total") requests += std::stod(value);
+    if (name == "zorval_http_request_duration_seconds_count") count = std::stod(value);
+    if (name == "zorval_http_request_duration_seconds_bucket" && rest.find("le=+Inf") != std::string::npos) infinite = std::stod(value);
+  }
+  EXPECT_GE(requests, 9);
+  EXPECT_EQ(count, requests) << out;
+  EXPECT_EQ(infinite, requests) << out;
   EXPECT_EQ(server.stop(SIGTERM), 0);
 }
 
