@@ -269,7 +269,8 @@ std::optional<TideNow> tideAt(const TideStation& t, double time, const std::stri
 }
 
 std::optional<TideFrame> tideHeights(const TideStation& t, const double* times, std::size_t count,
-                                     const std::string& datum, Units units, double* heights, TideQueryError& error) {
+                                     std::optional<double> stepSeconds, const std::string& datum, Units units,
+                                     double* heights, TideQueryError& error) {
   if (t.station.offsets) {
     error.message = t.station.name + " is a subordinate station: its height is known only at high and low water";
     return std::nullopt;
@@ -283,9 +284,25 @@ std::optional<TideFrame> tideHeights(const TideStation& t, const double* times, 
   } else {
     src = SumSource{&t.station, t.station.harmonics, 0.0};
   }
+  Harmonics h = src->harmonics;
+  h.meanLevel += src->toDatumMetres;
   const double unit = frame->feet ? kMetresPerFoot : 1.0;
-  heightsAt(src->harmonics, times, count, heights);
-  for (std::size_t j = 0; j < count; ++j) heights[j] = (heights[j] + src->toDatumMetres) / unit;
+  std::vector<double> steps;
+  if (stepSeconds && count > 0) {
+    steps = heightsAtSteps(h, times[0], times[0] + (static_cast<double>(count) - 0.5) * *stepSeconds, *stepSeconds);
+  }
+  if (steps.size() == count && count > 0) {
+    std::copy(steps.begin(), steps.end(), heights);
+  } else {
+    heightsAt(h, times, count, heights);
+  }
+  for (std::size_t j = 0; j < count; ++j) {
+    heights[j] /= unit;
+    if (!std::isfinite(heights[j])) {
+      error.message = notFinite(t.station);
+      return std::nullopt;
+    }
+  }
   return frame;
 }
 

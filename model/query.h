@@ -100,11 +100,13 @@ std::optional<TideNow> tideAt(const TideStation& station, double time, const std
                               TideQueryError& error);
 
 // The heights at many instants (seconds since 1970-01-01 UTC, finite, in any order): at each,
-// the height tideAt gives, in the frame's units above its datum. Written to `heights` (count of
-// them); the frame, or an error (a subordinate, whose heights between its highs and lows are not
-// known; a datum the station does not give).
+// the height tideAt gives, in the frame's units above its datum. With stepSeconds the instants
+// are times[0] + k stepSeconds, and the sum is carried from step to step as predictTides' steps
+// are. Written to `heights` (count of them); the frame, or an error (a subordinate, whose
+// heights between its highs and lows are not known; a datum the station does not give).
 std::optional<TideFrame> tideHeights(const TideStation& station, const double* times, std::size_t count,
-                                     const std::string& datum, Units units, double* heights, TideQueryError& error);
+                                     std::optional<double> stepSeconds, const std::string& datum, Units units,
+                                     double* heights, TideQueryError& error);
 
 // The calendar identifier of an event: "<station id with / as ->-<kind>-<UTC yyyymmdd>-<n>",
 // n counting that kind of event within the UTC day from 1. It stays the same when the range

@@ -377,8 +377,7 @@ std::optional<double> evenStep(const std::int64_t* ns, std::size_t n) {
 }
 
 // Heights (a current: velocities) at instants given in nanoseconds since 1970 UTC: evenly
-// spaced ones by zorval-tides' --interval (the sum carried from step to step), others each
-// as `at` computes it.
+// spaced ones as zorval-tides' --interval sums them (from step to step), others each as `at`.
 py::tuple heights(const Station& given, const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& ns,
                   const std::optional<std::string>& datum, const std::optional<std::string>& units,
                   const std::optional<std::string>& nodal) {
@@ -403,24 +402,7 @@ py::tuple heights(const Station& given, const py::array_t<std::int64_t, py::arra
     std::optional<model::TideFrame> f;
     {
       py::gil_scoped_release unlocked;
-      if (step && !s.tide->tide.station.offsets) {
-        model::TideRequest request;
-        request.from = times.front();
-        request.to = times.front() + (static_cast<double>(n) - 0.5) * *step;
-        request.datum = datum.value_or("");
-        request.units = u;
-        request.stepMinutes = *step / 60.0;
-        request.extremes = false;
-        request.uids = false;
-        std::optional<model::TidePrediction> p = model::predictTides(s.tide->tide, request, error);
-        if (p && p->steps.size() == n) {
-          for (std::size_t j = 0; j < n; ++j) values[j] = p->steps[j].second;
-          f = p->frame;
-        }
-      }
-      if (!f && error.message.empty()) {
-        f = model::tideHeights(s.tide->tide, times.data(), n, datum.value_or(""), u, values, error);
-      }
+      f = model::tideHeights(s.tide->tide, times.data(), n, step, datum.value_or(""), u, values, error);
     }
     if (!f) throw Failure(error.message);
     frame = frameOf(*f);
