@@ -5,7 +5,8 @@ user would write: f and V + u held at one instant, one vectorised cosine a const
 
     PYTHONPATH=build/python python3 bench/python_heights.py [--repeat N]
 
-Prints the median wall time of each of N runs (default 5) and the ratio to numpy's.
+Prints the median wall time of N runs of each (default 5), the module's and numpy's taken in
+turn so that a loaded machine slows both alike, and the ratio.
 """
 import argparse
 import statistics
@@ -17,13 +18,15 @@ import pandas as pd
 import zorval
 
 
-def median_seconds(run, repeat):
-    times = []
+def medians(ours, theirs, repeat):
+    """Median seconds of each of two calls, run in turn."""
+    times = ([], [])
     for _ in range(repeat):
-        start = time.perf_counter()
-        run()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        for run, kept in zip((ours, theirs), times):
+            start = time.perf_counter()
+            run()
+            kept.append(time.perf_counter() - start)
+    return statistics.median(times[0]), statistics.median(times[1])
 
 
 def numpy_sum(terms, seconds):
@@ -56,20 +59,21 @@ def main():
                                  tz="UTC")
     terms = core._terms(even[count // 2].value / 1e9)
     seconds = even.asi8 / 1e9
+    scattered_seconds = scattered.asi8 / 1e9
     rows = []
 
-    t_even = median_seconds(lambda: seattle.heights(even, units="m"), args.repeat)
-    t_scattered = median_seconds(lambda: seattle.heights(scattered, units="m"), args.repeat)
-    t_numpy = median_seconds(lambda: numpy_sum(terms, seconds), args.repeat)
-    rows.append(("heights, 1,000,000 instants 30 s apart", t_even, t_numpy))
-    rows.append(("heights, 1,000,000 instants at random", t_scattered, t_numpy))
+    rows.append(("heights, 1,000,000 instants 30 s apart",
+                 *medians(lambda: seattle.heights(even, units="m"), lambda: numpy_sum(terms, seconds), args.repeat)))
+    rows.append(("heights, 1,000,000 instants at random",
+                 *medians(lambda: seattle.heights(scattered, units="m"), lambda: numpy_sum(terms, scattered_seconds),
+                          args.repeat)))
     # The two agree to the difference of holding f and u at one instant (a few mm).
     gap = np.max(np.abs(seattle.heights(even, units="m").to_numpy() - numpy_sum(terms, seconds)))
 
     minutes = pd.date_range("2027-01-01", "2028-01-01", freq="1min", tz="UTC", inclusive="left").asi8 / 1e9
-    t_year = median_seconds(lambda: seattle.extremes("2027-01-01", "2027-12-31"), args.repeat)
-    t_numpy_year = median_seconds(lambda: numpy_extremes(terms, minutes), args.repeat)
-    rows.append(("a year of highs and lows (numpy: minute heights' turning points)", t_year, t_numpy_year))
+    rows.append(("a year of highs and lows (numpy: minute heights' turning points)",
+                 *medians(lambda: seattle.extremes("2027-01-01", "2027-12-31"), lambda: numpy_extremes(terms, minutes),
+                          args.repeat)))
 
     print("%-66s %10s %10s %7s" % ("", "zorval", "numpy", "ratio"))
     for name, ours, theirs in rows:

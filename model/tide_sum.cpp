@@ -209,33 +209,42 @@ ZORVAL_VECTOR_CLONES void addTerm(std::size_t n, const double* tau, double a, do
 }  // namespace
 
 void heightsAt(const Harmonics& harmonics, const double* unixSeconds, std::size_t count, double* heights) {
-  // The instants in order of their span (and, in the yearly convention, of their year: a span
-  // across 1 January takes each year's terms on its side), as given when they already are: the
-  // common case of a time series.
-  const bool yearly = harmonics.nodal == NodalConvention::year;
-  std::vector<std::pair<std::int64_t, int>> keys(count);
-  for (std::size_t j = 0; j < count; ++j) keys[j] = {spanOf(unixSeconds[j]), yearly ? yearOf(unixSeconds[j]) : 0};
+  // The instants in order of their span, as given when they already are (the common case of a
+  // time series).
+  std::vector<std::int64_t> spans(count);
+  for (std::size_t j = 0; j < count; ++j) spans[j] = spanOf(unixSeconds[j]);
   std::vector<std::size_t> order(count);
   std::iota(order.begin(), order.end(), std::size_t{0});
-  if (!std::is_sorted(keys.begin(), keys.end())) {
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  if (!std::is_sorted(spans.begin(), spans.end())) {
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return spans[a] < spans[b]; });
   }
-  // Run by run of instants of one key: the terms levelAt would take once, then the terms one by
-  // one over the run's hours into the span.
+  // Run by run of instants in one span (in the yearly convention, of one year: a span across
+  // 1 January is two runs, each with its year's terms): the terms levelAt would take, once,
+  // then the terms one by one over the run's hours into the span.
+  const bool yearly = harmonics.nodal == NodalConvention::year;
   std::vector<double> tau, height;
   YearNodes year;
   for (std::size_t first = 0; first < count;) {
-    const auto [span, yearNumber] = keys[order[first]];
+    const std::int64_t span = spans[order[first]];
+    const double start = static_cast<double>(span) * kSecondsPerSpan;
     std::size_t last = first;
-    while (last < count && keys[order[last]] == keys[order[first]]) ++last;
+    while (last < count && spans[order[last]] == span) ++last;
     SpanTerms d;
     if (yearly) {
-      if (year.f.empty() || year.year != yearNumber) year = yearNodes(harmonics, yearNumber);
+      const int y = yearOf(unixSeconds[order[first]]);
+      const double yearEnd = yearStartSeconds(y + 1);
+      if (start + kSecondsPerSpan > yearEnd || start < yearStartSeconds(y)) {
+        // The span holds a year's start: this run is the instants of the first one's year.
+        const auto inYear = [&](std::size_t j) { return yearOf(unixSeconds[j]) == y; };
+        last = static_cast<std::size_t>(std::stable_partition(order.begin() + static_cast<std::ptrdiff_t>(first),
+                                                              order.begin() + static_cast<std::ptrdiff_t>(last), inYear) -
+                                        order.begin());
+      }
+      if (year.f.empty() || year.year != y) year = yearNodes(harmonics, y);
       d = spanTerms(harmonics, boundaryTerms(harmonics, year, span), boundaryTerms(harmonics, year, span + 1));
     } else {
       d = spanTerms(harmonics, span);
     }
-    const double start = static_cast<double>(span) * kSecondsPerSpan;
     const std::size_t n = last - first;
     tau.resize(n);
     height.assign(n, d.meanLevel);
