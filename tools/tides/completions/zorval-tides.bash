@@ -19,7 +19,7 @@ declare -gA _zorval_tides_options=(
     --infer --method --nodal --no-trend --white --station-file --name --id --lat --lon"
   [analyze]="--help --file-format --time-column --height-column --units --zone --file-zone --rayleigh --constituents
     --infer --method --nodal --no-trend --white --station-file --name --id --lat --lon"
-  [residual]="--help --file-format --time-column --height-column --units --zone --id --harmonics --data --datum --csv
+  [residual]="--help --file-format --time-column --height-column --units --zone --id --harmonics --data --datum --align-mean --csv
     --graph"
 )
 _zorval_tides_options[mqtt]="--help --broker --username --password-file --tls --cafile --client-id --topic-prefix
