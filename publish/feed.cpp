@@ -99,21 +99,26 @@ class TideFeed : public StationFeed {
 
   std::vector<Message> discovery() const override {
     std::vector<Message> out;
-    ordered_json height = measurement(unit_, "distance");
-    height["json_attributes_topic"] = writer_.base() + "/week";
-    height["icon"] = "mdi:waves";
-    out.push_back(writer_.sensor("height", "Height", "now", "height", height));
-    ordered_json rate = measurement(unit_ + "/h", nullptr);
-    rate["icon"] = "mdi:swap-vertical";
-    out.push_back(writer_.sensor("rate", "Rate", "now", "rate_per_hour", rate));
-    out.push_back(writer_.sensor("tide", "Tide", "now", "state", states({"rising", "falling"})));
-    out.push_back(writer_.sensor("next_high", "Next high water", "events", "next_high.time", timestamp()));
+    // A subordinate's heights are known at its high and low waters only: no height now.
+    if (!subordinate()) {
+      ordered_json height = measurement(unit_, "distance");
+      height["json_attributes_topic"] = writer_.base() + "/week";
+      height["icon"] = "mdi:waves";
+      out.push_back(writer_.sensor("height", "Height", "now", "height", height));
+      ordered_json rate = measurement(unit_ + "/h", nullptr);
+      rate["icon"] = "mdi:swap-vertical";
+      out.push_back(writer_.sensor("rate", "Rate", "now", "rate_per_hour", rate));
+      out.push_back(writer_.sensor("tide", "Tide", "now", "state", states({"rising", "falling"})));
+    }
+    ordered_json nextHigh = timestamp();
+    if (subordinate()) nextHigh["json_attributes_topic"] = writer_.base() + "/week";
+    out.push_back(writer_.sensor("next_high", "Next high water", "events", "next_high.time", nextHigh));
     out.push_back(writer_.sensor("next_high_height", "Next high water height", "events", "next_high.height",
                                  measurement(unit_, "distance")));
     out.push_back(writer_.sensor("next_low", "Next low water", "events", "next_low.time", timestamp()));
     out.push_back(writer_.sensor("next_low_height", "Next low water height", "events", "next_low.height",
                                  measurement(unit_, "distance")));
-    if (query_.level) {
+    if (query_.level && !subordinate()) {
       char level[48];
       std::snprintf(level, sizeof level, "%.2f", *query_.level);
       out.push_back(writer_.sensor("next_level", "Next crossing of " + std::string(level) + " " + unit_, "events",
@@ -128,16 +133,19 @@ class TideFeed : public StationFeed {
 
   std::vector<Message> state(double t) const override {
     model::TideQueryError error;
-    const std::optional<model::TideNow> now = model::tideAt(station_.tide, t, query_.datum, query_.units, error);
-    if (!now) throw Failure(error.message);
     std::vector<Message> out;
-    ordered_json n = {{"time", isoUtc(t)},
-                      {"height", rounded(now->height)},
-                      {"state", now->ratePerHour > 0.0 ? "rising" : "falling"},
-                      {"rate_per_hour", rounded(now->ratePerHour)},
-                      {"unit", unit_},
-                      {"datum", now->frame.datum}};
-    out.push_back({writer_.base() + "/now", n.dump(), true, true});
+    std::optional<model::TideNow> now;
+    if (!subordinate()) {
+      now = model::tideAt(station_.tide, t, query_.datum, query_.units, error);
+      if (!now) throw Failure(error.message);
+      ordered_json n = {{"time", isoUtc(t)},
+                        {"height", rounded(now->height)},
+                        {"state", now->ratePerHour > 0.0 ? "rising" : "falling"},
+                        {"rate_per_hour", rounded(now->ratePerHour)},
+                        {"unit", unit_},
+                        {"datum", now->frame.datum}};
+      out.push_back({writer_.base() + "/now", n.dump(), true, true});
+    }
 
     // The next days, as predict gives them from the instant's minute.
     const double from = std::floor(t / 60.0) * 60.0, to = from + options_.weekDays * kSecondsPerDay;
@@ -146,7 +154,7 @@ class TideFeed : public StationFeed {
     request.to = to + 30.0;
     request.datum = query_.datum;
     request.units = query_.units;
-    request.level = query_.level;
+    if (!subordinate()) request.level = query_.level;
     request.uids = false;
     const std::optional<model::TidePrediction> week = model::predictTides(station_.tide, request, error);
     if (!week) throw Failure(error.message);
@@ -162,9 +170,15 @@ class TideFeed : public StationFeed {
       if (e.coefficient) j["coefficient"] = *e.coefficient;
       events.push_back(j);
     }
-    ordered_json next = {{"next_high", now->nextHigh ? eventJson(*now->nextHigh) : ordered_json(nullptr)},
-                         {"next_low", now->nextLow ? eventJson(*now->nextLow) : ordered_json(nullptr)}};
-    if (query_.level) {
+    // The next high and low: at's for a reference; a subordinate's from the same prediction.
+    std::optional<model::TideEvent> nextHigh = now ? now->nextHigh : std::nullopt, nextLow = now ? now->nextLow : std::nullopt;
+    for (const model::TideEvent& e : now ? std::vector<model::TideEvent>{} : week->extremes) {
+      std::optional<model::TideEvent>& slot = e.kind == model::TideEventKind::high ? nextHigh : nextLow;
+      if (e.time > t && !slot) slot = e;
+    }
+    ordered_json next = {{"next_high", nextHigh ? eventJson(*nextHigh) : ordered_json(nullptr)},
+                         {"next_low", nextLow ? eventJson(*nextLow) : ordered_json(nullptr)}};
+    if (query_.level && !subordinate()) {
       ordered_json crossing = nullptr;
       for (const model::TideEvent& c : week->crossings) {
         if (c.time > t) {
@@ -185,6 +199,8 @@ class TideFeed : public StationFeed {
   }
 
  private:
+  bool subordinate() const { return station_.tide.station.offsets.has_value(); }
+
   tides::ModelStation station_;
   TideFeedQuery query_;
   const FeedOptions& options_;

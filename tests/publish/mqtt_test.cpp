@@ -457,6 +457,34 @@ TEST(Mqtt, ACurrentStationIsWhatAtSays) {
   EXPECT_EQ(speed["unit_of_measurement"], "kn");
 }
 
+// A subordinate's heights are known at its high and low waters only: its next ones and the week,
+// as predict gives them, and no height now.
+TEST(Mqtt, ASubordinateStationHasItsHighsAndLows) {
+  SKIP_WITHOUT_MOSQUITTO();
+  TempDir dir;
+  Broker broker(dir);
+  const std::string node = "noaa_9447110";
+  Client live(broker.port(), {"zorval/" + node + "/#", "homeassistant/sensor/" + node + "/#"});
+  Process p(std::vector<std::string>{kTides, "mqtt", "--data", kData, "--broker", "127.0.0.1:" + std::to_string(broker.port()),
+                                     "--id", "noaa/9447110", "--now", kNow},
+            dir.path / "publisher.err");
+  ASSERT_TRUE(live.waitFor([&](const std::vector<Received>& r) {
+    return countTopic(r, "zorval/" + node + "/week") == 1 && countTopic(r, "homeassistant/sensor/" + node + "/next_low_height/config") == 1;
+  })) << readFile(dir.path / "publisher.err");
+  const std::vector<Received> r = live.received();
+  EXPECT_EQ(countTopic(r, "zorval/" + node + "/now"), 0u);
+  EXPECT_EQ(countTopic(r, "homeassistant/sensor/" + node + "/height/config"), 0u);
+  const json events = json::parse(lastOf(r, "zorval/" + node + "/events")->payload);
+  const json predict = tidesJson({"predict", "--id", "noaa/9447110", "--time", "utc", "--format", "json", "--from", "2027-03-08T12:00",
+                                  "--days", "1"});
+  ASSERT_GE(predict["events"].size(), 2u);
+  for (const json& e : {predict["events"][0], predict["events"][1]}) {
+    const json& next = events[e["type"] == "high" ? "next_high" : "next_low"];
+    EXPECT_EQ(next["time"], e["time"]);
+    EXPECT_EQ(next["height"], e["height"]);
+  }
+}
+
 TEST(Mqtt, TheBrokerRestartedIsRejoinedWithin10Seconds) {
   SKIP_WITHOUT_MOSQUITTO();
   TempDir dir;
