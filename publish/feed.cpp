@@ -46,7 +46,7 @@ class SensorWriter {
     ordered_json c;
     c["name"] = name;
     c["unique_id"] = "zorval_" + device_.node + "_" + object;
-    c["object_id"] = device_.node + "_" + object;
+    c["default_entity_id"] = "sensor." + device_.node + "_" + object;  // (object_id before Home Assistant 2025.10)
     c["state_topic"] = base() + "/" + topic;
     c["value_template"] = "{{ value_json." + value + " }}";
     for (const auto& [key, v] : extra.items()) c[key] = v;

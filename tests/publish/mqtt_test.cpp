@@ -326,6 +326,10 @@ TEST(Mqtt, DiscoveryIsWhatHomeAssistantReads) {
       EXPECT_TRUE(c.contains(field)) << field;
     }
     EXPECT_TRUE(uniqueIds.insert(c.value("unique_id", "")).second) << "unique_id used twice";
+    // The entity's id (Home Assistant 2025.10 and later; object_id no more), as the README's card names it.
+    EXPECT_FALSE(c.contains("object_id"));
+    const std::string sensor = topic.substr(kConfigs.size(), topic.size() - kConfigs.size() - 7);  // "height"
+    EXPECT_EQ(c.value("default_entity_id", ""), "sensor." + kNode + "_" + sensor);
     // One device for the station, with what Home Assistant shows of it.
     const json& d = c["device"];
     ASSERT_TRUE(d["identifiers"].is_array() && !d["identifiers"].empty());
