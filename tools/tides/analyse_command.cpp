@@ -111,7 +111,7 @@ std::vector<std::string> splitList(const std::string& text) {
 std::string analysisTable(const analysis::Analysis& a, const analysis::ObservationFile& file, const std::string& name) {
   std::string out;
   const double days = (a.end - a.start) / 86400.0;
-  out += "Harmonic analysis of " + name + " (" + file.format + ", heights in " + file.units + ")\n";
+  out += "Harmonic analysis of " + name + " (" + file.format + ", the file's heights in " + file.units + "; constants in m)\n";
   out += "  " + std::to_string(a.count) + " observations from " + isoUtc(a.start) + " to " + isoUtc(a.end) + " (" +
          fixed(days, 2) + " days, median step " + fixed(a.medianStepSeconds / 60.0, 1) + " min); " +
          std::to_string(file.missing) + " missing and " + std::to_string(file.flagged) + " flagged rows left out\n";
