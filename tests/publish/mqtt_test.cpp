@@ -461,6 +461,26 @@ TEST(Mqtt, ACurrentStationIsWhatAtSays) {
   EXPECT_EQ(speed["unit_of_measurement"], "kn");
 }
 
+// --nodal as at and predict take it.
+TEST(Mqtt, NodalYearIsAtsNodalYear) {
+  SKIP_WITHOUT_MOSQUITTO();
+  TempDir dir;
+  Broker broker(dir);
+  Client live(broker.port(), {kBase + "#"});
+  Process p = publisher(dir, broker.port(), {"--nodal", "year"});
+  ASSERT_TRUE(live.waitFor([](const std::vector<Received>& r) { return countTopic(r, kBase + "events") == 1 && countTopic(r, kBase + "now") >= 1; }))
+      << readFile(dir.path / "publisher.err");
+  const json now = json::parse(lastOf(live.received(), kBase + "now")->payload);
+  const json events = json::parse(lastOf(live.received(), kBase + "events")->payload);
+  const json at = tidesJson({"at", "--id", kBrest, "--time", "utc", "--format", "json", "--nodal", "year", "2027-03-08T12:00"});
+  EXPECT_EQ(at["station"]["nodal"], "year");
+  EXPECT_EQ(now["height"], at["height"]);
+  EXPECT_EQ(now["rate_per_hour"], at["rate_per_hour"]);
+  json high = at["next_high"];
+  high.erase("minutes");  // (at's own: the minutes to it)
+  EXPECT_EQ(events["next_high"], high);
+}
+
 // A subordinate's heights are known at its high and low waters only: its next ones and the week,
 // as predict gives them, and no height now.
 TEST(Mqtt, ASubordinateStationHasItsHighsAndLows) {

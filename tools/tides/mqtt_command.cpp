@@ -24,7 +24,7 @@ struct MqttArguments {
   bool tls = false;
   std::string topicPrefix = "zorval", discoveryPrefix = "homeassistant";
   std::vector<std::string> ids, stations, nears, harmonics;
-  std::string datum, units, level, interval = "60", data, now;
+  std::string datum, units, level, interval = "60", data, now, nodal;
 };
 
 namespace {
@@ -129,6 +129,8 @@ MqttCommand addMqttCommand(CLI::App& app) {
   c->add_option("--datum", a.datum, "Heights above this datum (default each station's chart datum)")->type_name("NAME");
   c->add_option("--units", a.units, "ft or m for tides (default the station's own); kn or m/s for currents")->type_name("UNIT");
   c->add_option("--level", a.level, "Also the next time the water crosses H")->type_name("H");
+  c->add_option("--nodal", a.nodal, "year or continuous: the node factors' convention (default each station's source's)")
+      ->type_name("year|continuous");
   c->add_option("--interval", a.interval, "Seconds between the heights published (default 60)")->type_name("SECONDS");
   c->add_option("--data", a.data, "The catalogue folder")->type_name("DIR");
   c->add_option("--now", a.now, "")->group("");  // the tests' clock: starts at this UTC instant
@@ -179,6 +181,20 @@ int runMqttCommand(const MqttCommand& m) {
   tideQuery.units = a.units == "ft" ? model::Units::feet : a.units == "m" ? model::Units::metres : model::Units::stationDefault;
   if (given("--level")) tideQuery.level = number(a.level, "--level");
   const SpeedUnit speed = a.units == "m/s" ? SpeedUnit::metresPerSecond : SpeedUnit::knots;
+  std::optional<model::NodalConvention> nodal;
+  if (given("--nodal")) {
+    if (a.nodal != "year" && a.nodal != "continuous") throw Failure("--nodal must be year or continuous, not \"" + a.nodal + "\"");
+    nodal = a.nodal == "year" ? model::NodalConvention::year : model::NodalConvention::continuous;
+  }
+  // A station as at and predict take it, with --nodal in place of its source's convention.
+  const auto tide = [&](ModelStation station) {
+    if (nodal) model::useNodal(station.tide, *nodal);
+    return publish::tideFeed(std::move(station), tideQuery, feed);
+  };
+  const auto current = [&](CurrentSource source) {
+    if (nodal) source.reference.harmonics.nodal = *nodal;
+    return publish::currentFeed(std::move(source), speed, feed);
+  };
 
   if (a.ids.empty() && a.stations.empty() && a.nears.empty() && a.harmonics.empty()) {
     throw Failure("mqtt needs a station: --id SOURCE_ID, --station TEXT, --near LAT,LON or --harmonics FILE");
@@ -193,9 +209,9 @@ int runMqttCommand(const MqttCommand& m) {
     if (kindOf(station) == "current") {
       std::optional<CurrentSource> source = currentSourceOfFile(catalogue.stationFilePath(station), dir);
       if (!source) throw Failure(station.name + " has no current in its model file");
-      stations.push_back(publish::currentFeed(std::move(*source), speed, feed));
+      stations.push_back(current(std::move(*source)));
     } else {
-      stations.push_back(publish::tideFeed(loadModelStation(catalogue, station), tideQuery, feed));
+      stations.push_back(tide(loadModelStation(catalogue, station)));
     }
   };
   for (const std::string& id : a.ids) addStation(*catalogue.byId(id));
@@ -209,13 +225,13 @@ int runMqttCommand(const MqttCommand& m) {
     const double lat = number(near.substr(0, comma), "the latitude of --near");
     const double lon = number(near.substr(comma + 1), "the longitude of --near");
     if (speedUnits) throw Failure("--units for a tide station must be ft or m, not \"" + a.units + "\"");
-    stations.push_back(publish::tideFeed(nearestModelStation(catalogue, lat, lon), tideQuery, feed));
+    stations.push_back(tide(nearestModelStation(catalogue, lat, lon)));
   }
   for (const std::string& file : a.harmonics) {
     if (std::optional<CurrentSource> source = currentSourceOfFile(file, dir)) {
-      stations.push_back(publish::currentFeed(std::move(*source), speed, feed));
+      stations.push_back(current(std::move(*source)));
     } else {
-      stations.push_back(publish::tideFeed(loadHarmonicsFile(file), tideQuery, feed));
+      stations.push_back(tide(loadHarmonicsFile(file)));
     }
   }
   // Every station's state once before connecting: a query that cannot be answered (a datum a
