@@ -23,7 +23,7 @@ declare -gA _zorval_tides_options=(
     --graph"
 )
 _zorval_tides_options[mqtt]="--help --broker --username --password-file --tls --cafile --client-id --topic-prefix
-  --discovery-prefix --id --station --near --harmonics --datum --units --level --interval --data"
+  --discovery-prefix --id --station --near --harmonics --datum --units --level --nodal --interval --data"
 # The commands whose words other than options are files (the observations).
 _zorval_tides_file_commands=" analyse analyze residual "
 
