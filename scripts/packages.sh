@@ -21,6 +21,8 @@ ZORVAL_TEST_PACKAGES+=(python3-pytest python3-pandas python3-numpy python3-matpl
 ZORVAL_TEST_PACKAGES+=(mosquitto)
 # The completions' test drives an interactive zsh.
 ZORVAL_TEST_PACKAGES+=(zsh)
+# The Debian packages' build and checks (scripts/package, tests/packages).
+ZORVAL_TEST_PACKAGES+=(build-essential debhelper dh-python dpkg-dev fakeroot lintian)
 # The web tests' browser and the server's load test.
 ZORVAL_TEST_PACKAGES+=(chromium wrk)
 # The server's metrics read back by Prometheus' own parser.
