@@ -128,6 +128,10 @@ std::filesystem::path modelFileOf(const std::filesystem::path& catalogueDir, con
   return catalogueDir / "stations" / fileNamePart(id.substr(0, slash)) / (fileNamePart(id.substr(slash + 1)) + ".json");
 }
 
+void requireStationId(const model::StationFile& file, const std::string& sourceId, const std::string& path) {
+  if (const std::string mismatch = model::stationIdMismatch(file, sourceId, path); !mismatch.empty()) throw Failure(mismatch);
+}
+
 CurrentSource currentSource(const model::StationFile& station, const std::filesystem::path& catalogueDir) {
   if (!station.current) throw Failure(station.name + " is a tide station, not a current station");
   CurrentSource source;
@@ -140,6 +144,7 @@ CurrentSource currentSource(const model::StationFile& station, const std::filesy
     const std::filesystem::path file = modelFileOf(catalogueDir, source.offsets->reference);
     reference = model::readStationFile(file.string());
     if (!reference.station) throw Failure("the reference of " + station.name + ": " + reference.error);
+    requireStationId(*reference.station, source.offsets->reference, file.string());
     modelled = &*reference.station;
   }
   const model::CurrentModelRead m = model::currentModel(*modelled);
@@ -152,9 +157,11 @@ CurrentSource currentSource(const model::StationFile& station, const std::filesy
   return source;
 }
 
-std::optional<CurrentSource> currentSourceOfFile(const std::filesystem::path& file, const std::filesystem::path& catalogueDir) {
+std::optional<CurrentSource> currentSourceOfFile(const std::filesystem::path& file, const std::filesystem::path& catalogueDir,
+                                                 const std::string& sourceId) {
   const model::StationRead read = model::readStationFile(file.string());
   if (!read.station) throw Failure(read.error);
+  if (!sourceId.empty()) requireStationId(*read.station, sourceId, file.string());
   if (read.station->kind != "current") return std::nullopt;
   return currentSource(*read.station, catalogueDir);
 }

@@ -45,7 +45,13 @@ CurrentSource currentSource(const model::StationFile& station, const std::filesy
 
 // The current station of a model file (the catalogue's or a user's), or nothing when the file
 // holds a tide station. Throws Failure (a file that cannot be read, as currentSource).
-std::optional<CurrentSource> currentSourceOfFile(const std::filesystem::path& file, const std::filesystem::path& catalogueDir);
+// With `sourceId` (the catalogue row's id) the file must hold that station.
+std::optional<CurrentSource> currentSourceOfFile(const std::filesystem::path& file, const std::filesystem::path& catalogueDir,
+                                                 const std::string& sourceId = {});
+
+// A catalogue file must hold the station its row (or a subordinate's offsets) names: else a
+// Failure naming the file and both ids.
+void requireStationId(const model::StationFile& file, const std::string& sourceId, const std::string& path);
 
 // The station as model_tides' time functions take it (name and zone).
 ModelStation shownStation(const CurrentSource& source);

@@ -13,6 +13,7 @@
 #include "forecast/dates.h"
 #include "model/coefficient.h"
 #include "forecast/formats/icalendar.h"
+#include "forecast/current_query.h"
 #include "forecast/local_time.h"
 
 namespace zorval::tides {
@@ -40,6 +41,13 @@ model::StationFile readOrFail(const std::string& path) {
   model::StationRead read = model::readStationFile(path);
   if (!read.station) throw Failure(read.error);
   return *read.station;
+}
+
+// A catalogue's station file, which must be the station its row names.
+model::StationFile readCatalogueFile(const std::string& path, const std::string& sourceId) {
+  model::StationFile file = readOrFail(path);
+  requireStationId(file, sourceId, path);
+  return file;
 }
 
 // Whole minutes of an instant, rounded to the nearest (30 s and over rounds up).
@@ -367,12 +375,12 @@ ModelStation loadModelStation(Catalogue& catalogue, const Station& station) {
     throw Failure(station.name + " is a " + station.kind + " station; predict and at give tides");
   }
   const std::string path = catalogue.stationFilePath(station).string();
-  ModelStation s = fromFile(readOrFail(path), path);
+  ModelStation s = fromFile(readCatalogueFile(path, station.sourceId), path);
   s.name = station.name;
   if (!station.zone.empty()) s.zone = station.zone;
   if (s.tide.station.offsets) {
     const Station* reference = catalogue.byId(s.tide.station.offsets->reference);
-    s.tide.reference = readOrFail(catalogue.stationFilePath(*reference).string());
+    s.tide.reference = readCatalogueFile(catalogue.stationFilePath(*reference).string(), reference->sourceId);
   }
   // The French Atlantic and Channel coasts take Brest's tide coefficient (model/coefficient.h);
   // a catalogue without Brest gives none.
@@ -381,7 +389,7 @@ ModelStation loadModelStation(Catalogue& catalogue, const Station& station) {
       const Station* brest = catalogue.byId(model::kCoefficientStationId);
       s.tide.coefficientReference = brest->sourceId == s.tide.station.id
                                         ? s.tide.station
-                                        : readOrFail(catalogue.stationFilePath(*brest).string());
+                                        : readCatalogueFile(catalogue.stationFilePath(*brest).string(), brest->sourceId);
     } catch (const Failure&) {
     }
   }

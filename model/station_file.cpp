@@ -211,6 +211,12 @@ StationFile fromJson(const json& root) {
 
 }  // namespace
 
+std::string stationIdMismatch(const StationFile& station, std::string_view sourceId, std::string_view fileName) {
+  if (station.id == sourceId) return {};
+  return std::string(fileName) + ": the file holds " + (station.id.empty() ? std::string("no id") : station.id) + " (" +
+         station.name + "), not " + std::string(sourceId) + ", the station of its catalogue row";
+}
+
 NodalConvention analysisConvention(const StationFile& station) {
   const bool noaa = station.id.rfind("noaa/", 0) == 0 || station.sourceName.find("NOAA") != std::string::npos ||
                     station.sourceName.find("National Oceanic") != std::string::npos;

@@ -88,6 +88,10 @@ struct StationRead {
 // ("nodal": "year" | "continuous", as zorval-tides analyse writes it).
 NodalConvention analysisConvention(const StationFile& station);
 
+// A catalogue's file must hold the station its row names: "" when the file's id is `sourceId`,
+// else one line naming the file and both ids.
+std::string stationIdMismatch(const StationFile& station, std::string_view sourceId, std::string_view fileName);
+
 // Parses a station object. `fileName` names the file in error texts.
 StationRead parseStation(std::string_view json, std::string_view fileName);
 

@@ -154,7 +154,7 @@ Station loaded(tides::Catalogue& catalogue, const tides::Station& row) {
   s.row = row;
   if (tides::kindOf(row) == "current") {
     if (row.file.empty()) throw Failure(row.name + " has no model file in the catalogue");
-    std::optional<tides::CurrentSource> source = tides::currentSourceOfFile(catalogue.stationFilePath(row), catalogue.dir());
+    std::optional<tides::CurrentSource> source = tides::currentSourceOfFile(catalogue.stationFilePath(row), catalogue.dir(), row.sourceId);
     if (!source) throw Failure(row.name + ": its model file holds a tide station");
     s.current = std::move(source);
   } else {

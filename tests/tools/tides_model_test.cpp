@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -240,6 +241,57 @@ TEST(TidesModel, TextTimesInTheRepeatedHourShowTheirOffset) {
   const std::vector<std::string> expected = {"00:00", "00:30", "01:00-07:00", "01:30-07:00", "01:00-08:00",
                                              "01:30-08:00", "02:00", "02:30"};
   EXPECT_EQ(clocks, expected);
+}
+
+// A catalogue whose station files hold other stations: each refused in one line naming the file
+// and both ids (status 2, nothing on standard output): a tide station, a subordinate's reference,
+// a current station and a current subordinate's reference. The catalogue is the project's,
+// linked file by file into a work folder with the files to change copied.
+TEST(TidesModel, AStationFileMustHoldItsRowsStation) {
+  namespace fs = std::filesystem;
+  const zorval::testing::WorkDirectory work;
+  const fs::path data = fs::path(kData), copy = work.path() / "data";
+  fs::create_directories(copy / "stations");
+  for (const auto& entry : fs::directory_iterator(data)) {
+    if (entry.path().filename() != "stations") fs::create_symlink(entry.path(), copy / entry.path().filename());
+  }
+  for (const auto& source : fs::directory_iterator(data / "stations")) {
+    if (source.path().filename() != "noaa") fs::create_symlink(source.path(), copy / "stations" / source.path().filename());
+  }
+  fs::create_directories(copy / "stations" / "noaa");
+  for (const auto& file : fs::directory_iterator(data / "stations" / "noaa")) {
+    fs::create_symlink(file.path(), copy / "stations" / "noaa" / file.path().filename());
+  }
+  const auto replace = [&](const char* name, const char* with) {
+    fs::remove(copy / "stations" / "noaa" / name);
+    fs::copy_file(data / "stations" / "noaa" / with, copy / "stations" / "noaa" / name);
+  };
+  replace("8413320.json", "8418150.json");  // Bar Harbor's file holds Portland
+  replace("act1616.json", "act0091.json");  // a current reference's file holds another current
+  const struct {
+    const char* id;
+    const char* file;
+    const char* holds;
+    const char* insteadOf;
+  } cases[] = {
+      {"noaa/8413320", "8413320.json", "noaa/8418150", "noaa/8413320"},  // a tide station
+      {"noaa/8413651", "8413320.json", "noaa/8418150", "noaa/8413320"},  // Bass Harbor's reference
+      {"noaa/ACT1616", "act1616.json", "noaa/ACT0091", "noaa/ACT1616"},  // a current station
+      {"noaa/ACT1611", "act1616.json", "noaa/ACT0091", "noaa/ACT1616"},  // a current subordinate's reference
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const ToolRun r = zorval::testing::runTool(kTides, {"predict", "--data", copy.string(), "--id", c.id, "--days", "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::string("holds ") + c.holds), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::string("not ") + c.insteadOf), std::string::npos) << r.err;
+  }
+  // The files that hold their own stations still answer.
+  const ToolRun portland = zorval::testing::runTool(kTides, {"predict", "--data", copy.string(), "--id", "noaa/8418150", "--days", "1"});
+  EXPECT_EQ(portland.status, 0) << portland.err;
 }
 
 TEST(TidesModel, AtOnARisingAndAFallingMoment) {

@@ -266,7 +266,8 @@ std::optional<CurrentSource> currentStationOf(const Arguments& args, const CLI::
     near.kind = kind;
     Catalogue& catalogue = opened(shared, args);
     const Listed nearest = searchStations(catalogue, near).front();
-    std::optional<CurrentSource> source = currentSourceOfFile(catalogue.stationFilePath(*nearest.station), catalogue.dir());
+    std::optional<CurrentSource> source =
+        currentSourceOfFile(catalogue.stationFilePath(*nearest.station), catalogue.dir(), nearest.station->sourceId);
     if (source) source->distanceKm = nearest.distanceKm;
     return source;
   }
@@ -278,7 +279,7 @@ std::optional<CurrentSource> currentStationOf(const Arguments& args, const CLI::
   if (!kind.empty() && kindOf(*station) != kind) throw Failure(station->name + " is a " + kindOf(*station) + " station");
   if (kindOf(*station) != "current") return std::nullopt;
   if (station->file.empty()) throw Failure(station->name + " has no model file in the catalogue");
-  return currentSourceOfFile(catalogue.stationFilePath(*station), catalogue.dir());
+  return currentSourceOfFile(catalogue.stationFilePath(*station), catalogue.dir(), station->sourceId);
 }
 
 // predict on a current station: its slacks, maxima and minima, or its velocity at steps.

@@ -207,7 +207,7 @@ int runMqttCommand(const MqttCommand& m) {
     if (kindOf(station) == "current" && heightUnits) throw Failure("--units for a current station must be kn or m/s, not \"" + a.units + "\"");
     if (kindOf(station) != "current" && speedUnits) throw Failure("--units for a tide station must be ft or m, not \"" + a.units + "\"");
     if (kindOf(station) == "current") {
-      std::optional<CurrentSource> source = currentSourceOfFile(catalogue.stationFilePath(station), dir);
+      std::optional<CurrentSource> source = currentSourceOfFile(catalogue.stationFilePath(station), dir, station.sourceId);
       if (!source) throw Failure(station.name + " has no current in its model file");
       stations.push_back(current(std::move(*source)));
     } else {

@@ -182,7 +182,7 @@ std::optional<CurrentSource> Service::currentSource(const std::string& id) {
   if (kindOf(*s) != "current") return std::nullopt;
   if (s->file.empty()) throw Refusal(400, s->name + " has no model file in the catalogue");
   try {
-    return currentSourceOfFile(c.stationFilePath(*s), c.dir());
+    return currentSourceOfFile(c.stationFilePath(*s), c.dir(), s->sourceId);
   } catch (const Failure& failure) {
     throw Refusal(500, inCatalogue(failure.what()));
   }
