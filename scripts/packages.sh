@@ -3,7 +3,7 @@
 
 ZORVAL_BUILD_PACKAGES=(cmake make g++ pkg-config libncurses-dev libsixel-dev zlib1g-dev
   libhowardhinnant-date-dev nlohmann-json3-dev libical-dev libcli11-dev tzdata libcairo2-dev libpng-dev libfreetype-dev fonts-dejavu-core liberfa-dev
-  libboost-dev)
+  libboost-dev libsystemd-dev)
 # The harmonic analysis's least squares.
 ZORVAL_BUILD_PACKAGES+=(libeigen3-dev)
 # The Python module (cmake -DZORVAL_PYTHON=ON) and its tests.

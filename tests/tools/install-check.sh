@@ -9,7 +9,8 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in bin/zorval bin/zorval-tides share/man/man1/zorval-tides.1 share/man/man1/zorval.1 \
             share/zorval/data/STATIONS.CSV share/zorval/data/SUBSTA/SUBREG.23 share/zorval/data/NOTES.2 \
-            share/bash-completion/completions/zorval-tides share/zsh/vendor-completions/_zorval-tides; do
+            share/bash-completion/completions/zorval-tides share/zsh/vendor-completions/_zorval-tides \
+            lib/systemd/system/zorval-tides.service lib/systemd/system/zorval-tides-mqtt.service etc/zorval/zorval-tides.conf; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file" >&2; exit 1; }
 done
 cd "$prefix"

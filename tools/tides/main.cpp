@@ -38,6 +38,7 @@
 #include "tools/tides/mqtt_command.h"
 #include "tools/tides/server.h"
 #include "tools/tides/service.h"
+#include "tools/tides/settings.h"
 
 #ifndef ZORVAL_VERSION
 #define ZORVAL_VERSION "0"
@@ -336,7 +337,7 @@ std::string modelAtCommand(const Arguments& args, const CLI::App& at, Format for
 std::string unknownCommand(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view word = argv[i];
-    if (word == "--data" || word == "--format" || word == "--output") {
+    if (word == "--data" || word == "--format" || word == "--output" || word == "--config") {
       ++i;  // its value
       continue;
     }
@@ -484,9 +485,11 @@ int main(int argc, char** argv) {
     command->add_option("--output", args.output, "Write to FILE (whole or not at all); - is standard output")
         ->type_name("FILE");
   }
+  readSettings(app);
 
   try {
     app.parse(argc, argv);
+    keepDataOfTheCommandLine(app, args.data);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {

@@ -1,4 +1,5 @@
 #include "tools/tides/mqtt_command.h"
+#include "tools/tides/readiness.h"
 
 #include <chrono>
 #include <cstdio>
@@ -238,6 +239,8 @@ int runMqttCommand(const MqttCommand& m) {
   // station lacks) stops here, with nothing on the wire.
   for (const auto& s : stations) s->state(run.clock());
 
+  // Ready once its stations are known; the publisher connects (and reconnects) by itself.
+  tellReady("publishing " + std::to_string(stations.size()) + " stations to " + a.broker);
   std::string error;
   const int status = publish::runPublisher(broker, feed, run, stations, error);
   if (status != 0) std::fprintf(stderr, "zorval-tides: %s\n", error.c_str());

@@ -18,6 +18,7 @@
 //   least rate: the connection is then reset, so that the client sees a failure and not a
 //   short body under a full Content-Length.
 #include "tools/tides/server.h"
+#include "tools/tides/readiness.h"
 
 #include <linux/sockios.h>
 #include <malloc.h>
@@ -667,6 +668,7 @@ void Server::stop() {
   retry_.cancel();
   signals_.cancel(ignored);
   reloadSignal_.cancel(ignored);
+  tellStopping();
   // At most drainSeconds in all: then what is left is dropped.
   drainEnd_.expires_after(std::chrono::seconds(kDrainSeconds));
   drainEnd_.async_wait([this](beast::error_code ec) {
@@ -810,6 +812,7 @@ int serve(const ServeOptions& options) {
   const std::string shown = host.find(':') != std::string::npos ? "[" + host + "]" : host;
   std::printf("serving http://%s:%d/\n", shown.c_str(), bound);
   std::fflush(stdout);
+  tellReady("serving http://" + shown + ":" + std::to_string(bound) + "/");
 
   // A thread per processor runs the connections (the routes are work for a processor, not
   // waits), this one among them, until the last connection has ended after a stop.

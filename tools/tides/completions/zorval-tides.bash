@@ -6,7 +6,7 @@
 
 # The options of each command (those given before the command: the "." entry).
 declare -gA _zorval_tides_options=(
-  [.]="--help --version --format --data --output"
+  [.]="--help --version --config --format --data --output"
   [search]="--help --near --count --kind --format --data --output"
   [predict]="--help --station --id --from --days --to --moon --sun --daylight --time --only --below --above
     --coefficient-above --units --method --datum --level --interval --near --harmonics --nodal --kind --format
@@ -32,7 +32,7 @@ _zorval_tides_file_commands=" analyse analyze residual "
 declare -gA _zorval_tides_values=(
   [--format]="text csv json ics" [--kind]="tide current" [--time]="station utc local" [--units]="ft m kn m/s"
   [--method]="model table" [--only]="high low slack max" [--daylight]="civil nautical" [--nodal]="year continuous"
-  [--data]="<dir>" [--output]="<file>" [--harmonics]="<file>"
+  [--data]="<dir>" [--output]="<file>" [--harmonics]="<file>" [--config]="<file>"
   [--station]="" [--id]="" [--from]="" [--days]="" [--to]="" [--below]="" [--above]="" [--coefficient-above]=""
   [--datum]="" [--level]="" [--interval]="" [--near]="" [--count]="" [--width]="" [--height]="" [--listen]=""
   [--connections]="" [--answer-memory]="" [--allow-host]=""
