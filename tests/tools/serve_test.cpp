@@ -812,9 +812,8 @@ rlim_t raiseDescriptors() {
 
 // A connected socket whose receive buffer is small, so that an answer it does not read stays in
 // the server.
-int narrowConnection(const Server& server) {
+int narrowConnection(const Server& server, int size = 4096) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  const int size = 4096;
   ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -965,14 +964,7 @@ TEST(ServeProgram, AnswersWithinTheirMemoryAndUnreadAnswersReset) {
 TEST(ServeProgram, ASlowReaderGetsTheWholeAnswer) {
   Server server;
   ASSERT_GT(server.port(), 0);
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  const int size = 65536;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int fd = narrowConnection(server, 65536);
   Server::send(fd, requestOf("GET", "/api/extremes?id=noaa/8724580&from=2027-01-01&days=90&interval=1"));
   const auto began = std::chrono::steady_clock::now();
   std::string answer;
@@ -1136,14 +1128,7 @@ for family in text_string_to_metric_families(open(sys.argv[1]).read()):
 TEST(ServeProgram, AStopEndsWithinItsTimeWhateverAClientDoes) {
   Server server;
   ASSERT_GT(server.port(), 0);
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  const int size = 16384;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int fd = narrowConnection(server, 16384);
   Server::send(fd, requestOf("GET", "/api/extremes?id=noaa/8724580&from=2027-01-01&days=90&interval=1"));
   char buffer[4096];
   ASSERT_GT(::read(fd, buffer, sizeof buffer), 0);  // the answer has begun
