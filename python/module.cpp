@@ -31,6 +31,7 @@
 #include "forecast/model_tides.h"
 #include "forecast/predict_query.h"
 #include "forecast/range.h"
+#include "forecast/request.h"
 #include "forecast/search_query.h"
 #include "forecast/sky_events.h"
 #include "model/currents.h"
@@ -94,47 +95,51 @@ struct Station {
   const std::string& name() const { return tide ? tide->name : current->station.name; }
 };
 
-model::Units unitsOf(const std::optional<std::string>& units) {
-  if (!units) return model::Units::stationDefault;
-  if (*units == "ft") return model::Units::feet;
-  if (*units == "m") return model::Units::metres;
-  throw Failure("units must be ft or m, not \"" + *units + "\"");
-}
+// The keywords of a call as zorval-tides' request checker reads them (its "from" and "to" are
+// the module's start and end): refusals name them as the call does ("units must be ft or m").
+class Keywords : public tides::RequestValues {
+ public:
+  Keywords& add(const char* name, const std::optional<std::string>& value) {
+    if (value) pairs_.emplace_back(name, *value);
+    return *this;
+  }
+  const std::string* find(std::string_view name) override {
+    for (const auto& [key, value] : pairs_) {
+      if (key == name) return &value;
+    }
+    return nullptr;
+  }
+  std::string shown(std::string_view name) const override {
+    return name == "from" ? "start" : name == "to" ? "end" : std::string(name);
+  }
+  std::string shown(std::string_view name, std::string_view value) const override {
+    return shown(name) + "=" + std::string(value);
+  }
 
-tides::SpeedUnit speedUnitOf(const std::optional<std::string>& units) {
-  if (!units || *units == "kn") return tides::SpeedUnit::knots;
-  if (*units == "m/s") return tides::SpeedUnit::metresPerSecond;
-  throw Failure("units for a current station must be kn or m/s, not \"" + *units + "\"");
-}
+ private:
+  std::vector<std::pair<std::string, std::string>> pairs_;
+};
 
-// The options of a tide query refused for a current station, as zorval-tides refuses them.
-void refuseDatum(const Station& s, const std::optional<std::string>& datum) {
-  if (s.current && datum) throw Failure("datum goes with tide stations; " + s.name() + " is a current station");
-}
+// The longest range, as zorval-tides takes it.
+constexpr tides::RangeLimits kLimits{7, tides::kMaxRangeDays};
 
 // The station with the node factors' convention asked for (year or continuous) in place of its
 // source's own, as zorval-tides' --nodal.
-Station withNodal(const Station& given, const std::optional<std::string>& nodal) {
+Station withNodal(const Station& given, Keywords& in) {
   Station s = given;
-  if (!nodal) return s;
-  model::NodalConvention convention = model::NodalConvention::continuous;
-  if (*nodal == "year") {
-    convention = model::NodalConvention::year;
-  } else if (*nodal != "continuous") {
-    throw Failure("nodal must be year or continuous, not \"" + *nodal + "\"");
-  }
-  if (s.tide) model::useNodal(s.tide->tide, convention);
-  if (s.current) s.current->reference.harmonics.nodal = convention;
+  const std::optional<model::NodalConvention> convention = tides::nodalOf(in);
+  if (!convention) return s;
+  if (s.tide) model::useNodal(s.tide->tide, *convention);
+  if (s.current) s.current->reference.harmonics.nodal = *convention;
   return s;
 }
 
-// The range [from, to) as zorval-tides checks it: to after from, at most kMaxRangeDays.
-void checkRange(double from, double to) {
-  if (!std::isfinite(from) || !std::isfinite(to)) throw Failure("start and end must be times");
+// A range's start or end given as an instant to the nanosecond: the checker reads its text to the
+// second, and the range is then taken from the instant itself.
+void exactRange(double& from, double& to, std::optional<double> exactFrom, std::optional<double> exactTo) {
+  if (exactFrom) from = *exactFrom;
+  if (exactTo) to = *exactTo;
   if (!(to > from)) throw Failure("end is not after start");
-  if (to - from > tides::kMaxRangeDays * 86400.0 + 1.0) {
-    throw Failure("the range holds more than " + std::to_string(tides::kMaxRangeDays) + " days");
-  }
 }
 
 // The message of an ambiguous name: zorval-tides' line, then the stations it could mean.
@@ -280,14 +285,14 @@ py::dict frameOf(const model::TideFrame& frame) {
 }
 
 // The tide events of [from, to) as zorval-tides' predict keeps them: by their shown minute.
-model::TidePrediction tideEvents(const Station& s, double from, double to, const std::optional<std::string>& datum,
-                                 const std::optional<std::string>& units, std::optional<double> level) {
+model::TidePrediction tideEvents(const Station& s, const tides::TideRequest& asked) {
+  const double from = asked.from, to = asked.to;
   model::TideRequest request;
   request.from = from - 30.0;
   request.to = to + 30.0;
-  request.datum = datum.value_or("");
-  request.units = unitsOf(units);
-  request.level = level;
+  request.datum = asked.datum;
+  request.units = asked.units;
+  request.level = asked.level;
   request.uids = false;
   model::TideQueryError error;
   std::optional<model::TidePrediction> p;
@@ -320,23 +325,24 @@ py::dict tideColumns(const std::vector<model::TideEvent>& events) {
   return d;
 }
 
-// The highs and lows (a current: slacks, maxima and minima) of [from, to).
-py::dict extremes(const Station& given, double from, double to, const std::optional<std::string>& datum,
+// The highs and lows (a current: slacks, maxima and minima) of [start, end), the range given as
+// zorval-tides' --from and --to take it.
+py::dict extremes(const Station& given, const std::string& start, const std::string& end, std::optional<double> exactStart,
+                  std::optional<double> exactEnd, const std::optional<std::string>& datum,
                   const std::optional<std::string>& units, const std::optional<std::string>& nodal) {
-  const Station s = withNodal(given, nodal);
-  checkRange(from, to);
-  refuseDatum(s, datum);
+  Keywords in;
+  in.add("from", start).add("to", end).add("datum", datum).add("units", units).add("nodal", nodal);
+  const Station s = withNodal(given, in);
   if (s.tide) {
-    const model::TidePrediction p = tideEvents(s, from, to, datum, units, std::nullopt);
+    tides::TideRequest request = tides::tideRequest(in, *s.tide, 0, kLimits);
+    exactRange(request.from, request.to, exactStart, exactEnd);
+    const model::TidePrediction p = tideEvents(s, request);
     py::dict d = tideColumns(p.extremes);
     d["frame"] = frameOf(p.frame);
     return d;
   }
-  tides::CurrentQuery query;
-  query.from = from;
-  query.to = to;
-  query.time = tides::ModelTime::utc;
-  query.unit = speedUnitOf(units);
+  tides::CurrentRequest query = tides::currentRequest(in, *s.current, 0, kLimits);
+  exactRange(query.from, query.to, exactStart, exactEnd);
   tides::CurrentPrediction p;
   {
     py::gil_scoped_release unlocked;
@@ -381,8 +387,10 @@ std::optional<double> evenStep(const std::int64_t* ns, std::size_t n) {
 py::tuple heights(const Station& given, const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>& ns,
                   const std::optional<std::string>& datum, const std::optional<std::string>& units,
                   const std::optional<std::string>& nodal) {
-  const Station s = withNodal(given, nodal);
-  refuseDatum(s, datum);
+  Keywords in;
+  in.add("datum", datum).add("units", units).add("nodal", nodal);
+  const Station s = withNodal(given, in);
+  if (s.current) tides::refuseTideValues(in, s.name(), tides::kTideOnlyValues);
   const std::size_t n = static_cast<std::size_t>(ns.size());
   std::vector<double> times(n);
   const std::int64_t* instants = ns.data();
@@ -397,7 +405,7 @@ py::tuple heights(const Station& given, const py::array_t<std::int64_t, py::arra
   double* values = out.mutable_data();
   py::dict frame;
   if (s.tide) {
-    const model::Units u = unitsOf(units);
+    const model::Units u = tides::tideUnitsOf(in);
     model::TideQueryError error;
     std::optional<model::TideFrame> f;
     {
@@ -410,7 +418,7 @@ py::tuple heights(const Station& given, const py::array_t<std::int64_t, py::arra
     if (s.current->offsets) {
       throw Failure(s.name() + " is a current subordinate: its velocity is known at its events, from its reference's");
     }
-    const tides::SpeedUnit unit = speedUnitOf(units);
+    const tides::SpeedUnit unit = tides::speedUnitOf(in);
     {
       py::gil_scoped_release unlocked;
       std::vector<double> even;
@@ -446,13 +454,15 @@ py::object eventOrNone(const std::optional<model::TideEvent>& e) {
 // its velocity and the next slack).
 py::dict at(const Station& given, double instant, const std::optional<std::string>& datum,
             const std::optional<std::string>& units, const std::optional<std::string>& nodal) {
-  const Station s = withNodal(given, nodal);
+  Keywords in;
+  in.add("datum", datum).add("units", units).add("nodal", nodal);
+  const Station s = withNodal(given, in);
   if (!std::isfinite(instant)) throw Failure("the instant is not a time");
-  refuseDatum(s, datum);
+  if (s.current) tides::refuseTideValues(in, s.name(), tides::kTideOnlyValues);
   py::dict d;
   d["time"] = instant;
   if (s.tide) {
-    const model::Units u = unitsOf(units);
+    const model::Units u = tides::tideUnitsOf(in);
     model::TideQueryError error;
     std::optional<model::TideNow> now;
     {
@@ -472,7 +482,7 @@ py::dict at(const Station& given, double instant, const std::optional<std::strin
   }
   tides::CurrentQuery query;
   query.time = tides::ModelTime::utc;
-  query.unit = speedUnitOf(units);
+  query.unit = tides::speedUnitOf(in);
   tides::CurrentState state;
   {
     py::gil_scoped_release unlocked;
@@ -501,13 +511,17 @@ py::dict at(const Station& given, double instant, const std::optional<std::strin
 
 // The stretches below and above a level: from each crossing to the next, as predict --level
 // shows them.
-py::dict levelWindows(const Station& given, double level, double from, double to, const std::optional<std::string>& datum,
-                      const std::optional<std::string>& units, const std::optional<std::string>& nodal) {
-  const Station s = withNodal(given, nodal);
-  if (s.current) throw Failure("level goes with tide stations; " + s.name() + " is a current station");
-  if (!std::isfinite(level)) throw Failure("level must be a number");
-  checkRange(from, to);
-  const model::TidePrediction p = tideEvents(s, from, to, datum, units, level);
+py::dict levelWindows(const Station& given, const std::string& level, const std::string& start, const std::string& end,
+                      std::optional<double> exactStart, std::optional<double> exactEnd,
+                      const std::optional<std::string>& datum, const std::optional<std::string>& units,
+                      const std::optional<std::string>& nodal) {
+  Keywords in;
+  in.add("level", level).add("from", start).add("to", end).add("datum", datum).add("units", units).add("nodal", nodal);
+  const Station s = withNodal(given, in);
+  if (s.current) tides::refuseTideValues(in, s.name(), tides::kTideOnlyValues);
+  tides::TideRequest request = tides::tideRequest(in, *s.tide, 0, kLimits);
+  exactRange(request.from, request.to, exactStart, exactEnd);
+  const model::TidePrediction p = tideEvents(s, request);
   std::vector<double> starts, ends;
   py::list states;
   for (std::size_t k = 0; k + 1 < p.crossings.size(); ++k) {
@@ -526,7 +540,7 @@ py::dict levelWindows(const Station& given, double level, double from, double to
 // The sun's and moon's events at a place over [from, to): rises, sets, twilights and the
 // principal phases of the moon.
 py::dict skyOf(double latitude, double longitude, double from, double to) {
-  checkRange(from, to);
+  if (!(to > from)) throw Failure("end is not after start");
   const zorval::sky::Place place{latitude, longitude, 0.0};
   std::vector<zorval::sky::Event> events;
   std::vector<zorval::sky::PhaseEvent> phases;
@@ -727,13 +741,15 @@ PYBIND11_MODULE(_zorval, m) {
            "0 h of a date YYYY-MM-DD in the station's standard time, in seconds since 1970 UTC.")
       .def("standard_offset", &standardOffset, py::arg("instant"),
            "Minutes east of UTC of the station's standard time at an instant.")
-      .def("extremes", &extremes, py::arg("start"), py::arg("end"), py::arg("datum"), py::arg("units"), py::arg("nodal"),
-           "Highs and lows (a current: slacks, maxima, minima) of [start, end), seconds since 1970 UTC.")
+      .def("extremes", &extremes, py::arg("start"), py::arg("end"), py::arg("exact_start"), py::arg("exact_end"),
+           py::arg("datum"), py::arg("units"), py::arg("nodal"),
+           "Highs and lows (a current: slacks, maxima, minima) of [start, end), given as --from and --to take them "
+           "(and, for instants, their seconds since 1970 UTC).")
       .def("heights", &heights, py::arg("nanoseconds"), py::arg("datum"), py::arg("units"), py::arg("nodal"),
            "Heights (a current: velocities) at instants in nanoseconds since 1970 UTC, and their frame.")
       .def("at", &at, py::arg("instant"), py::arg("datum"), py::arg("units"), py::arg("nodal"), "The water at an instant.")
-      .def("level_windows", &levelWindows, py::arg("level"), py::arg("start"), py::arg("end"), py::arg("datum"),
-           py::arg("units"), py::arg("nodal"), "The stretches below and above a level over [start, end).")
+      .def("level_windows", &levelWindows, py::arg("level"), py::arg("start"), py::arg("end"), py::arg("exact_start"),
+           py::arg("exact_end"), py::arg("datum"), py::arg("units"), py::arg("nodal"), "The stretches below and above a level over [start, end).")
       .def("_terms", &termsAt, py::arg("instant"), "The sum's terms over the span of an instant (metres above the chart datum).");
 
   m.def(

@@ -14,6 +14,7 @@ import io
 import json
 import math
 import os
+import re
 import subprocess
 import zoneinfo
 
@@ -271,21 +272,43 @@ def error_of(call):
     return caught.type, str(caught.value)
 
 
-def test_refusals_carry_the_programs_messages(seattle, tmp_path):
+def as_keywords(message):
+    """The program's message with its options named as the module's keywords: --from and --to
+    are start and end, --units is units."""
+    message = re.sub(r"--from\b", "start", message)
+    message = re.sub(r"--to\b", "end", message)
+    return re.sub(r"--([a-z][a-z-]*)", r"\1", message)
+
+
+def test_refusals_carry_the_programs_messages(seattle):
     # The same fault given to the program and to the module: the same message.
+    west_point = zorval.station("noaa/PUG1515")
+    day = pd.date_range("2027-01-01", periods=3, freq="h", tz="UTC")
     cases = [
-        (lambda: zorval.station("Nowhere Such Place"), LookupError,
-         ["predict", "--station", "Nowhere Such Place"]),
+        (lambda: zorval.station("Nowhere Such Place"), LookupError, ["predict", "--station", "Nowhere Such Place"]),
         (lambda: zorval.station("noaa/0000000"), LookupError, ["predict", "--id", "noaa/0000000"]),
         (lambda: seattle.extremes("2027-01-01", "2027-01-02", datum="XYZ"), ValueError,
          ["predict", "--station", "Seattle", "--datum", "XYZ", "--from", "2027-01-01"]),
-        (lambda: zorval.station("noaa/9447110").heights(pd.date_range("2027-01-01", periods=3, freq="h", tz="UTC")),
-         ValueError, ["at", "2027-01-01T00:00", "--id", "noaa/9447110"]),
-        (lambda: seattle.extremes("2027-02-30", "2027-03-02"), ValueError,
-         ["predict", "--station", "Seattle", "--from", "2027-02-30"]),
+        (lambda: zorval.station("noaa/9447110").heights(day), ValueError, ["at", "2027-01-01T00:00", "--id", "noaa/9447110"]),
+        (lambda: seattle.extremes("2027-02-30", "2027-03-02"), ValueError, ["predict", "--station", "Seattle", "--from", "2027-02-30"]),
+        (lambda: seattle.extremes("2027-01-05", "2027-01-01"), ValueError,
+         ["predict", "--station", "Seattle", "--from", "2027-01-05", "--to", "2027-01-01"]),
+        (lambda: seattle.extremes("2027-01-01", "2038-01-01"), ValueError,
+         ["predict", "--station", "Seattle", "--from", "2027-01-01", "--to", "2038-01-01"]),
+        (lambda: seattle.extremes("soon", "2027-01-01"), ValueError, ["predict", "--station", "Seattle", "--from", "soon"]),
+        (lambda: seattle.extremes("2027-01-01", "2027-01-02", units="furlongs"), ValueError,
+         ["predict", "--station", "Seattle", "--units", "furlongs"]),
+        (lambda: seattle.heights(day, nodal="monthly"), ValueError, ["predict", "--station", "Seattle", "--nodal", "monthly"]),
+        (lambda: seattle.level_windows("abc", "2027-01-01", "2027-01-02"), ValueError,
+         ["predict", "--station", "Seattle", "--level", "abc"]),
+        (lambda: west_point.extremes("2027-01-01", "2027-01-02", datum="MLLW"), ValueError,
+         ["predict", "--id", "noaa/PUG1515", "--datum", "MLLW"]),
+        (lambda: west_point.at("2027-01-01T00:00Z", units="ft"), ValueError, ["predict", "--id", "noaa/PUG1515", "--units", "ft"]),
+        (lambda: west_point.level_windows(2, "2027-01-01", "2027-01-02"), ValueError,
+         ["predict", "--id", "noaa/PUG1515", "--level", "2"]),
     ]
     for call, kind, program in cases:
-        assert error_of(call) == (kind, run(*program, ok=False).replace("--from", "start").replace("--id ", ""))
+        assert error_of(call) == (kind, as_keywords(run(*program, ok=False))), program
 
 
 def test_malformed_station_objects_carry_the_readers_messages(tmp_path):
@@ -315,11 +338,6 @@ def test_bad_times_are_refused_with_what_to_give(seattle):
         (lambda: seattle.heights(pd.DatetimeIndex(["2027-01-01T00:00Z", None])), ValueError, "times[1] is not a time"),
         (lambda: seattle.heights(np.array(["2027-01-01", "NaT"], dtype="datetime64[ns]")), ValueError, "not a time"),
         (lambda: seattle.at(pd.NaT), ValueError, "not a time"),
-        (lambda: seattle.extremes("2027-01-05", "2027-01-01"), ValueError, "end is not after start"),
-        (lambda: seattle.extremes("soon", "2027-01-01"), ValueError, 'start must be a date YYYY-MM-DD'),
-        (lambda: seattle.extremes("2027-01-01", "2027-01-02", units="furlongs"), ValueError, "units must be ft or m"),
-        (lambda: seattle.extremes("2027-01-01", "2027-01-02", nodal="monthly"), ValueError,
-         'nodal must be year or continuous, not "monthly"'),
         (lambda: zorval.station("Seattle", kind="current"), LookupError, ""),
         (lambda: zorval.search("Seattle", kind="bird"), ValueError, "kind must be tide or current"),
     ]

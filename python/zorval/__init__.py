@@ -69,22 +69,21 @@ def _seconds(ts: _pd.Timestamp) -> float:
     return ts.value / 1e9
 
 
-def _instant(value, core, name: str, end: bool = False) -> float:
-    """Seconds since 1970 UTC of a start or end: a zoned time as it is, a bare date as that day
-    in the station's standard time (an end date: to the end of that day)."""
+def _timestamp(value, core, name: str):
+    """A zoned Timestamp of a time, or a text for zorval-tides' own reading (a bare date, or what
+    pandas cannot read: the program's refusal then names it)."""
     if isinstance(value, str):
         text = value.strip()
         if _DATE.fullmatch(text):
-            return _day(core, text, name, end)
+            return text
         try:
             ts = _pd.Timestamp(text)
         except (ValueError, TypeError):
-            raise ValueError('%s must be a date YYYY-MM-DD or a time with a zone or offset, not "%s"'
-                             % (name, value)) from None
+            return text
     elif isinstance(value, _dt.datetime):
         ts = _pd.Timestamp(value)
     elif isinstance(value, _dt.date):
-        return _day(core, value.isoformat(), name, end)
+        return value.isoformat()
     elif isinstance(value, _np.datetime64):
         ts = _pd.Timestamp(value)
         if ts is not _pd.NaT:
@@ -96,12 +95,25 @@ def _instant(value, core, name: str, end: bool = False) -> float:
         raise ValueError("%s is not a time (NaT)" % name)
     if ts.tzinfo is None:
         raise ValueError(_naive_message(core, name, value, ts))
+    return ts
+
+
+def _bound(value, core, name: str):
+    """A range's start or end as zorval-tides' --from and --to take it, and for an instant its
+    seconds since 1970 UTC (the text holds whole seconds)."""
+    ts = _timestamp(value, core, name)
+    if isinstance(ts, str):
+        return ts, None
+    return ts.tz_convert("UTC").floor("s").strftime("%Y-%m-%dT%H:%M:%SZ"), _seconds(ts)
+
+
+def _instant(value, core, name: str) -> float:
+    """Seconds since 1970 UTC of a time (a bare date: 0 h of that day in the station's standard
+    time)."""
+    ts = _timestamp(value, core, name)
+    if isinstance(ts, str):
+        return core.day_start(ts, name)
     return _seconds(ts)
-
-
-def _day(core, text: str, name: str, end: bool) -> float:
-    start = core.day_start(text, name)
-    return start + 86400.0 if end else start
 
 
 def _naive_message(core, name: str, value, ts: _pd.Timestamp) -> str:
@@ -214,8 +226,8 @@ class Station:
         ``df.attrs`` holds the station, datum, units and nodal convention.
         An event belongs to the range by its minute, as on the command line.
         """
-        answer = self._core.extremes(_instant(start, self._core, "start"),
-                                     _instant(end, self._core, "end", end=True), datum, units, nodal)
+        (start, exact_start), (end, exact_end) = _bound(start, self._core, "start"), _bound(end, self._core, "end")
+        answer = self._core.extremes(start, end, exact_start, exact_end, datum, units, nodal)
         frame = answer.pop("frame")
         index = _utc_index(answer.pop("time"))
         if self.kind == "current":
@@ -256,13 +268,14 @@ class Station:
         """The stretches of [start, end) the water stays below or above ``level`` (in ``units``
         above ``datum``): one row a stretch from one crossing to the next, with ``start``,
         ``end`` (UTC), ``state`` ("below" or "above") and ``duration``."""
-        answer = self._core.level_windows(float(level), _instant(start, self._core, "start"),
-                                          _instant(end, self._core, "end", end=True), datum, units, nodal)
+        (start, exact_start), (end, exact_end) = _bound(start, self._core, "start"), _bound(end, self._core, "end")
+        answer = self._core.level_windows(repr(level) if isinstance(level, float) else str(level), start, end,
+                                          exact_start, exact_end, datum, units, nodal)
         df = _pd.DataFrame({"start": _utc_index(answer["start"]), "end": _utc_index(answer["end"]),
                             "state": answer["state"]})
         df["duration"] = df["end"] - df["start"]
         df.attrs.update(self._attrs(answer["frame"]))
-        df.attrs["level"] = float(level)
+        df.attrs["level"] = level
         return df
 
     def _attrs(self, frame: dict) -> dict:
@@ -311,14 +324,18 @@ class _UtcDays:
         return 0
 
 
+def _sky_end(end, days) -> float:
+    ts = _timestamp(end, days, "end")
+    return days.day_start(ts, "end") + 86400.0 if isinstance(ts, str) else _seconds(ts)
+
+
 def sky(lat: float, lon: float, start, end) -> _pd.DataFrame:
     """The sun's and the moon's events at a place over [start, end): sunrise, sunset, the civil,
     nautical and astronomical dawns and dusks, moonrise, moonset and the moon's principal phases,
     as a DataFrame indexed by UTC time with a column ``type``. Bare dates are UTC days here
     (a place has no station's zone)."""
     days = _UtcDays()
-    answer = _zorval.sky(float(lat), float(lon), _instant(start, days, "start"),
-                         _instant(end, days, "end", end=True))
+    answer = _zorval.sky(float(lat), float(lon), _instant(start, days, "start"), _sky_end(end, days))
     df = _pd.DataFrame({"type": answer["type"]}, index=_utc_index(answer["time"]))
     df = df.sort_index(kind="stable")
     df.attrs.update({"latitude": float(lat), "longitude": float(lon)})
