@@ -6,6 +6,7 @@
 
 #include "model/events.h"
 #include "catalogue/failure.h"
+#include "forecast/formats/time_text.h"
 #include "catalogue/text.h"
 
 namespace zorval::tides {

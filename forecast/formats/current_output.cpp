@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "forecast/dates.h"
+#include "forecast/formats/time_text.h"
 #include "catalogue/failure.h"
 #include "forecast/formats/icalendar.h"
 #include "catalogue/text.h"
@@ -21,24 +22,12 @@ bool isSlack(CurrentEventKind kind) {
 }
 
 // Minutes since 1970 of an instant, to the nearest minute.
-std::int64_t minuteOf(double utcSeconds) { return static_cast<std::int64_t>(std::floor(utcSeconds / 60.0 + 0.5)); }
+std::int64_t minuteOf(double utcSeconds) { return roundedMinutes(utcSeconds); }
 
-std::int64_t dayOfMinute(std::int64_t minutes) { return minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440); }
+std::int64_t dayOfMinute(std::int64_t minutes) { return dayOfMinutes(minutes); }
 
 }  // namespace
 
-// "2027-01-01T02:08-05:00"
-void appendIsoTime(std::string& out, double utcSeconds, int offset) {
-  const std::int64_t minutes = minuteOf(utcSeconds) + offset;
-  const std::int64_t day = dayOfMinute(minutes);
-  const int ofDay = static_cast<int>(minutes - day * 1440);
-  appendDate(out, day);
-  out += 'T';
-  append2(out, ofDay / 60);
-  out += ':';
-  append2(out, ofDay % 60);
-  appendOffset(out, offset);
-}
 
 namespace {
 

@@ -10,14 +10,13 @@
 
 #include "model/currents.h"
 #include "forecast/formats/output.h"
+#include "forecast/formats/time_text.h"  // appendIsoTime
 
 namespace zorval::tides {
 
 // The unit speeds are shown in.
 enum class SpeedUnit { knots, metresPerSecond };
 
-// "2027-01-01T02:08-05:00": an instant to the nearest minute in the shown time.
-void appendIsoTime(std::string& out, double utcSeconds, int offsetMinutesEast);
 
 // "kn" or "m/s".
 const char* speedUnitText(SpeedUnit unit);

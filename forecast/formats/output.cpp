@@ -6,6 +6,7 @@
 
 #include "forecast/formats/icalendar.h"
 #include "forecast/dates.h"
+#include "forecast/formats/time_text.h"
 #include "catalogue/text.h"
 
 namespace zorval::tides {
@@ -71,23 +72,17 @@ const char* phaseTitle(EventType type) {
 
 // The shown time: "2026-01-01T03:07-05:00", or "2026-01-01T03-05:00" when only the hour is known.
 void appendIsoTime(std::string& out, const Event& e, int offset) {
-  const std::int64_t minutes = e.utcMinutes + offset;
-  const std::int64_t day = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
-  const int ofDay = static_cast<int>(minutes - day * 1440);
-  appendDate(out, day);
-  out += 'T';
-  append2(out, ofDay / 60);
+  char text[kTimeLength];
+  const char* end = TimeWriter(true).writeMinutes(text, e.utcMinutes, offset);
   if (!e.timeMissing) {
-    out += ':';
-    append2(out, ofDay % 60);
+    out.append(text, static_cast<std::size_t>(end - text));
+    return;
   }
-  appendOffset(out, offset);
+  out.append(text, 13);  // "2026-01-01T03"
+  out.append(text + 16, static_cast<std::size_t>(end - text - 16));
 }
 
-std::int64_t shownDay(const Event& e, int offset) {
-  const std::int64_t minutes = e.utcMinutes + offset;
-  return minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
-}
+std::int64_t shownDay(const Event& e, int offset) { return dayOfMinutes(e.utcMinutes + offset); }
 
 void appendClock(std::string& out, const Event& e, int offset) {
   const std::int64_t minutes = e.utcMinutes + offset;
