@@ -783,13 +783,22 @@ TEST(ServeProgram, StopSignalsLetTheRequestInFlightFinish) {
     const int fd = server.connect();
     const std::string request = requestOf("GET", "/api/extremes?id=noaa/8724580&from=2027-01-01&days=3");
     Server::send(fd, request.substr(0, 20));
-    // The first half is read once the server answers another request on a connection of its own
-    // (the workers take connections in order), so the signal finds this one in flight.
+    // And a readiness check in flight: once stopping, the server is not ready.
+    const int check = server.connect();
+    const std::string ready = requestOf("GET", "/api/ready");
+    Server::send(check, ready.substr(0, 10));
+    // The first halves are read once the server answers another request on a connection of its
+    // own (the workers take connections in order), so the signal finds these in flight.
     EXPECT_EQ(server.exchange(requestOf("GET", "/icon.svg")).rfind("HTTP/1.1 200 ", 0), 0u);
     // Signal, wait until the server takes no new connection (it has stopped listening), then
     // finish sending the request.
     ::kill(server.pid(), signal);
     while (server.accepts()) ::usleep(10000);
+    Server::send(check, ready.substr(10));
+    const std::string notReady = Server::readAll(check);
+    ::close(check);
+    EXPECT_EQ(notReady.rfind("HTTP/1.1 503 ", 0), 0u) << notReady.substr(0, 200);
+    EXPECT_EQ(json::parse(notReady.substr(notReady.find("\r\n\r\n") + 4))["status"], "stopping");
     Server::send(fd, request.substr(20));
     const std::string answer = Server::readAll(fd);
     ::close(fd);
