@@ -28,6 +28,7 @@
 #include "catalogue/catalogue.h"
 #include "forecast/current_query.h"
 #include "forecast/dates.h"
+#include "forecast/formats/time_text.h"
 #include "forecast/model_tides.h"
 #include "forecast/predict_query.h"
 #include "forecast/range.h"
@@ -302,7 +303,7 @@ model::TidePrediction tideEvents(const Station& s, const tides::TideRequest& ask
   }
   if (!p) throw Failure(error.message);
   const auto outside = [&](const model::TideEvent& e) {
-    const double shown = std::floor((e.time + 30.0) / 60.0) * 60.0;
+    const double shown = static_cast<double>(tides::roundedMinutes(e.time)) * 60.0;
     return !(shown >= from && shown < to);
   };
   std::erase_if(p->extremes, outside);
