@@ -461,6 +461,23 @@ TEST(Mqtt, ACurrentStationIsWhatAtSays) {
   EXPECT_EQ(speed["unit_of_measurement"], "kn");
 }
 
+// Stations by position and of one's own, together in one feed.
+TEST(Mqtt, StationsByPositionAndFromAFile) {
+  SKIP_WITHOUT_MOSQUITTO();
+  TempDir dir;
+  Broker broker(dir);
+  Client live(broker.port(), {"homeassistant/#"});
+  Process p(std::vector<std::string>{kTides, "mqtt", "--data", kData, "--broker", "127.0.0.1:" + std::to_string(broker.port()),
+                                     "--near", "48.38,-4.49", "--harmonics", kData + "/stations/noaa/9447130.json", "--now", kNow},
+            dir.path / "publisher.err");
+  ASSERT_TRUE(live.waitFor([&](const std::vector<Received>& r) {
+    return countTopic(r, kConfigs + "coefficient/config") == 1 && countTopic(r, "homeassistant/sensor/noaa_9447130/tide/config") == 1;
+  })) << readFile(dir.path / "publisher.err");
+  const json seattle = json::parse(lastOf(live.received(), "homeassistant/sensor/noaa_9447130/height/config")->payload);
+  EXPECT_EQ(seattle["unit_of_measurement"], "ft");
+  EXPECT_EQ(countTopic(live.received(), "homeassistant/sensor/noaa_9447130/coefficient/config"), 0u);
+}
+
 // --nodal as at and predict take it.
 TEST(Mqtt, NodalYearIsAtsNodalYear) {
   SKIP_WITHOUT_MOSQUITTO();
