@@ -247,6 +247,7 @@ class Publisher {
 
   // SIGTERM or SIGINT: "offline", acknowledged, then a clean disconnect.
   int goodbye() {
+    if (run_.stopping) run_.stopping();
     if (state_ != State::up) return 0;
     goingAway_ = true;
     goodbyeMid_ = publish(statusTopic(feed_), "offline", true);

@@ -39,6 +39,8 @@ struct RunOptions {
   double intervalSeconds = 60.0;
   // Seconds since 1970 UTC now (the tests give a clock of their own).
   std::function<double()> clock;
+  // Called once a stop signal has come, before "offline" goes out (the service manager told).
+  std::function<void()> stopping;
 };
 
 // Runs the feed until SIGTERM or SIGINT. Returns the exit status (0, or 2 with `error` set).

@@ -241,6 +241,7 @@ int runMqttCommand(const MqttCommand& m) {
 
   // Ready once its stations are known; the publisher connects (and reconnects) by itself.
   tellReady("publishing " + std::to_string(stations.size()) + " stations to " + a.broker);
+  run.stopping = tellStopping;
   std::string error;
   const int status = publish::runPublisher(broker, feed, run, stations, error);
   if (status != 0) std::fprintf(stderr, "zorval-tides: %s\n", error.c_str());
