@@ -161,21 +161,32 @@ std::string heading(const ModelStation& s, const model::TideFrame& f, ModelTime 
   return out + std::string(kNotice) + "\n\n";
 }
 
-ordered_json stationJson(const ModelStation& s, const model::TideFrame& f) {
+// The station of a model's answer, as search describes it (a user's own station by what its file
+// gives), with its distance when found by position.
+ordered_json stationJson(const ModelStation& s) {
   ordered_json j;
-  j["name"] = s.name;
-  j["source_id"] = s.id;
-  j["latitude"] = s.latitude;
-  j["longitude"] = s.longitude;
-  j["zone"] = s.zone.empty() ? ordered_json(nullptr) : ordered_json(s.zone);
+  if (s.listed) {
+    j = stationJson(*s.listed, s.listedReference ? &*s.listedReference : nullptr);
+  } else {
+    Station own;
+    own.name = s.name;
+    own.sourceId = s.id;
+    own.kind = "tide";
+    own.latitude = s.latitude;
+    own.longitude = s.longitude;
+    own.zone = s.zone;
+    j = stationJson(own, nullptr);
+  }
   if (s.distanceKm) j["distance_km"] = rounded(*s.distanceKm);
+  return j;
+}
+
+// The datum the heights are above, with mean sea level above it in the units.
+ordered_json datumJson(const model::TideFrame& f) {
   ordered_json datum;
   datum["name"] = f.datum;
   datum["below_msl"] = rounded(f.datumBelowMsl);
-  j["datum"] = datum;
-  j["units"] = unitName(f);
-  j["nodal"] = model::nodalName(f.nodal);
-  return j;
+  return datum;
 }
 
 // A stretch below or above the level: from one crossing to the next.
@@ -318,6 +329,8 @@ ModelStation loadModelStation(Catalogue& catalogue, const Station& station) {
     } catch (const Failure&) {
     }
   }
+  s.listed = station;
+  if (const Station* reference = catalogue.reference(station)) s.listedReference = *reference;
   return s;
 }
 
@@ -728,7 +741,10 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
   }
   if (format == Format::json) {
     JsonDocument j;
-    j.value("station", stationJson(s, p->frame));
+    j.value("station", stationJson(s));
+    j.value("datum", datumJson(p->frame));
+    j.value("units", unitName(p->frame));
+    j.value("nodal", model::nodalName(p->frame.nodal));
     j.value("notice", kNotice);
     TimeWriter time(true);
     char text[kTimeLength];
@@ -858,7 +874,10 @@ std::string modelAt(const ModelStation& s, double time, const std::string& datum
   auto minutesTo = [&](const TideEvent& e) { return static_cast<long long>(std::llround((e.time - time) / 60.0)); };
   if (format == Format::json) {
     ordered_json j;
-    j["station"] = stationJson(s, now->frame);
+    j["station"] = stationJson(s);
+    j["datum"] = datumJson(now->frame);
+    j["units"] = unitName(now->frame);
+    j["nodal"] = model::nodalName(now->frame.nodal);
     j["time"] = timeText(time, offset, true);
     j["height"] = rounded(now->height);
     j["state"] = rising ? "rising" : "falling";

@@ -21,6 +21,9 @@ struct ModelStation {
   std::string name, id, zone;
   double latitude = 0.0, longitude = 0.0;
   std::optional<double> distanceKm;  // when found by position
+  // The catalogue's record of the station and of its reference (a subordinate's), which its
+  // JSON describes it by; none for a user's own station (--harmonics).
+  std::optional<Station> listed, listedReference;
 };
 
 // A catalogue station's model file, and its reference's for a subordinate. Throws Failure.

@@ -95,7 +95,6 @@ ordered_json headingJson(const CurrentHeading& h) {
   j["ebb_direction"] = h.ebbDirection ? ordered_json(*h.ebbDirection) : ordered_json(nullptr);
   j["source"] = h.source;
   if (h.distanceKm) j["distance_km"] = rounded(*h.distanceKm, 2);
-  j["nodal"] = model::nodalName(h.nodal);
   return j;
 }
 
@@ -157,6 +156,7 @@ ordered_json eventJson(const CurrentEvent& e, int offset, SpeedUnit unit) {
 std::string json(const CurrentPrediction& p) {
   ordered_json doc;
   doc["station"] = headingJson(p.heading);
+  doc["nodal"] = model::nodalName(p.heading.nodal);
   doc["from"] = p.from;
   doc["to"] = p.to;
   doc["unit"] = speedUnitText(p.unit);
@@ -262,6 +262,7 @@ std::string currentSamplesText(const CurrentSamples& s, Format format) {
   if (format == Format::json) {
     ordered_json doc;
     doc["station"] = headingJson(s.heading);
+    doc["nodal"] = model::nodalName(s.heading.nodal);
     doc["interval_minutes"] = s.stepSeconds / 60.0;
     doc["unit"] = speedUnitText(s.unit);
     doc["notice"] = kNotice;
@@ -316,6 +317,7 @@ std::string currentStateText(const CurrentState& s, Format format) {
     appendIsoTime(time, s.utcSeconds, s.offset);
     ordered_json doc;
     doc["station"] = headingJson(s.heading);
+    doc["nodal"] = model::nodalName(s.heading.nodal);
     doc["time"] = time;
     doc["state"] = state;
     doc["unit"] = speedUnitText(s.unit);

@@ -223,7 +223,8 @@ std::string csv(const PredictionOutput& prediction) {
   return out;
 }
 
-// A station as both commands describe it in JSON.
+}  // namespace
+
 ordered_json stationJson(const Station& s, const Station* reference) {
   ordered_json j;
   j["name"] = s.name;
@@ -250,6 +251,8 @@ ordered_json stationJson(const Station& s, const Station* reference) {
   }
   return j;
 }
+
+namespace {
 
 std::string json(const PredictionOutput& prediction) {
   ordered_json station = stationJson(*prediction.station, prediction.reference);

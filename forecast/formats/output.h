@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "forecast/predict_query.h"
@@ -16,5 +18,9 @@ std::string stationList(const std::vector<Listed>& stations, Format format);
 std::string predictionText(const PredictionOutput& prediction, Format format);
 
 inline constexpr const char* kNotice = "Predictions only: not for navigation.";
+
+// A station as every JSON answer describes it (search, predict, at, the API): the catalogue's
+// record, its reference named (null for a reference). An answer may add keys after these.
+nlohmann::ordered_json stationJson(const Station& station, const Station* reference);
 
 }  // namespace zorval::tides

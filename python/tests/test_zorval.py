@@ -121,7 +121,7 @@ def test_extremes_are_the_programs(what, spec, where, keywords, flags, harmonics
             row["time"], row["type"], row["height"])
     assert (got.attrs["units"], got.attrs["datum"]) == (expected[0]["unit"], expected[0]["datum"])
     stated = json.loads(run("predict", *options(where, harmonics_file), "--from", "2027-01-01", "--days", "1",
-                            "--format", "json", *flags))["station"]
+                            "--format", "json", *flags))
     assert got.attrs["nodal"] == stated["nodal"]
     assert got.index.tz is not None and str(got.index.tz) == "UTC"
 
@@ -149,7 +149,7 @@ def test_current_events_are_the_programs(what, station_id, flags, keywords):
         assert (shown(time, row["time"]), event["type"], hundredths(event["speed"]), direction) == (
             row["time"], row["type"], row["speed"], row["direction"])
     assert got.attrs["units"] == expected[0]["unit"]
-    stated = json.loads(run("predict", "--id", station_id, "--days", "1", "--format", "json", *flags))["station"]
+    stated = json.loads(run("predict", "--id", station_id, "--days", "1", "--format", "json", *flags))
     assert got.attrs["nodal"] == stated["nodal"]
 
 

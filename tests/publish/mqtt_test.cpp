@@ -406,7 +406,7 @@ TEST(Mqtt, ValuesAreThoseOfAtAndPredict) {
   EXPECT_EQ(now["height"], at["height"]);
   EXPECT_EQ(now["state"], at["state"]);
   EXPECT_EQ(now["rate_per_hour"], at["rate_per_hour"]);
-  EXPECT_EQ(now["datum"], at["station"]["datum"]["name"]);
+  EXPECT_EQ(now["datum"], at["datum"]["name"]);
   for (const char* which : {"next_high", "next_low"}) {
     EXPECT_EQ(events[which]["time"], at[which]["time"]) << which;
     EXPECT_EQ(events[which]["height"], at[which]["height"]) << which;
@@ -490,7 +490,7 @@ TEST(Mqtt, NodalYearIsAtsNodalYear) {
   const json now = json::parse(lastOf(live.received(), kBase + "now")->payload);
   const json events = json::parse(lastOf(live.received(), kBase + "events")->payload);
   const json at = tidesJson({"at", "--id", kBrest, "--time", "utc", "--format", "json", "--nodal", "year", "2027-03-08T12:00"});
-  EXPECT_EQ(at["station"]["nodal"], "year");
+  EXPECT_EQ(at["nodal"], "year");
   EXPECT_EQ(now["height"], at["height"]);
   EXPECT_EQ(now["rate_per_hour"], at["rate_per_hour"]);
   json high = at["next_high"];

@@ -99,7 +99,7 @@ TEST(TidesModel, NodalConventionByStationAndOption) {
     arguments.insert(arguments.end(), {"--format", "json"});
     const ToolRun j = tides(arguments);
     ASSERT_EQ(j.status, 0) << j.err;
-    EXPECT_EQ(json::parse(j.out)["station"]["nodal"], c.nodal);
+    EXPECT_EQ(json::parse(j.out)["nodal"], c.nodal);
   }
   EXPECT_NE(eventLines(predictJson({"--id", "noaa/9447130", "--from", "2027-01-01", "--days", "1"})),
             eventLines(predictJson({"--id", "noaa/9447130", "--from", "2027-01-01", "--days", "1", "--nodal", "continuous"})));
@@ -314,7 +314,7 @@ TEST(TidesModel, AtOnARisingAndAFallingMoment) {
     EXPECT_EQ(now["rate_per_hour"].get<double>() > 0, rising) << when;
     EXPECT_EQ(now[rising ? "previous_low" : "previous_high"]["time"], a["time"]);
     EXPECT_EQ(now[rising ? "previous_low" : "previous_high"]["minutes"], -60);
-    EXPECT_EQ(now["station"]["datum"]["name"], "MLLW");
+    EXPECT_EQ(now["datum"]["name"], "MLLW");
     ++checked;
   }
   EXPECT_EQ(checked, 2);
@@ -335,9 +335,9 @@ TEST(TidesModel, DatumChangeIsTheDatumsDifference) {
   const json msl = predictJson({"--id", "noaa/9447130", "--from", "2027-03-01", "--days", "3", "--datum", "MSL"});
   const json metres = predictJson({"--id", "noaa/9447130", "--from", "2027-03-01", "--days", "3", "--units", "m"});
   ASSERT_EQ(mllw["events"].size(), msl["events"].size());
-  const double below = mllw["station"]["datum"]["below_msl"].get<double>();
-  EXPECT_EQ(mllw["station"]["units"], "ft");
-  EXPECT_EQ(metres["station"]["units"], "m");
+  const double below = mllw["datum"]["below_msl"].get<double>();
+  EXPECT_EQ(mllw["units"], "ft");
+  EXPECT_EQ(metres["units"], "m");
   EXPECT_NEAR(below, 6.64, 0.05);  // NOAA: MSL 6.64 ft above MLLW at Seattle (1983-2001)
   for (std::size_t k = 0; k < mllw["events"].size(); ++k) {
     EXPECT_EQ(mllw["events"][k]["time"], msl["events"][k]["time"]);
@@ -369,7 +369,7 @@ TEST(TidesModel, HarmonicsFile) {
                         R"("harmonic_constituents":[{"name":"M2","amplitude":2.0,"phase":120},{"name":"QQ7","amplitude":0.1,"phase":1}]})";
   const json j = predictJson({"--harmonics", good, "--from", "2027-03-01", "--days", "1"});
   EXPECT_EQ(j["station"]["name"], "My Pier");
-  EXPECT_EQ(j["station"]["units"], "m");
+  EXPECT_EQ(j["units"], "m");
   ASSERT_EQ(j["events"].size(), 4u);
   for (const json& e : j["events"]) {
     const double h = e["height"].get<double>();

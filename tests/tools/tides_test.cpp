@@ -948,6 +948,35 @@ TEST(TidesProgram, SearchAndPredictDescribeAStationAlike) {
   }
   // A reference station has no reference, in both.
   EXPECT_TRUE(searchJson({"search", "--data", kFixture, "--format", "json", "Bar Harbor"}).at(0)["reference"].is_null());
+  // On the model too, predict and at (a reference, a subordinate, and one found by position, which
+  // adds its distance): the station object is the one search gives, key for key.
+  const std::string delivered = std::string(ZORVAL_SOURCE_DIR) + "/data";
+  const auto jsonOf = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin() + 1, {"--data", delivered, "--format", "json"});
+    const ToolRun r = zorval::testing::runTool(kTides, arguments);  // on the model
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.status == 0 ? json::parse(r.out) : json();
+  };
+  for (const char* id : {"noaa/9447130", "noaa/8417377"}) {
+    SCOPED_TRACE(id);
+    const json predicted = jsonOf({"predict", "--id", id, "--from", "2027-01-05", "--days", "1"});
+    json listed;
+    const json found = jsonOf({"search", predicted["station"]["name"].get<std::string>()});
+    for (const json& s : found["stations"]) {
+      if (s["source_id"] == id) listed = s;
+    }
+    ASSERT_TRUE(listed.is_object());
+    EXPECT_EQ(predicted["station"], listed);
+    EXPECT_EQ(predicted["datum"]["name"], "MLLW");
+    EXPECT_EQ(predicted["units"], "ft");
+    if (std::string(id) == "noaa/9447130") {
+      EXPECT_EQ(jsonOf({"at", "--id", id, "2027-01-05T12:00"})["station"], listed);
+      json near = jsonOf({"predict", "--near", "47.6,-122.34", "--from", "2027-01-05", "--days", "1"})["station"];
+      EXPECT_TRUE(near["distance_km"].is_number());
+      near.erase("distance_km");
+      EXPECT_EQ(near, listed);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------

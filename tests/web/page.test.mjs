@@ -41,7 +41,7 @@ after(async () => {
 function markerTitles(prediction) {
   return prediction.events
     .filter((e) => e.type === "high" || e.type === "low")
-    .map((e) => `${e.type === "high" ? "High" : "Low"} ${e.time.slice(11, 16)} ${e.height >= 0 ? "+" : ""}${e.height.toFixed(2)} ${prediction.station.units}`);
+    .map((e) => `${e.type === "high" ? "High" : "Low"} ${e.time.slice(11, 16)} ${e.height >= 0 ? "+" : ""}${e.height.toFixed(2)} ${prediction.units}`);
 }
 
 // The titles of the graph's markers of extremes as the page shows them.

@@ -267,8 +267,8 @@ async function show() {
     showGraph(svgText, "The curve with its highs and lows; shaded: the night; dashed: now.");
     $("graph").setAttribute("aria-label", "Tide graph");
     const tides = prediction.events.filter((e) => e.type === "high" || e.type === "low");
-    const unit = prediction.station.units;
-    const datum = prediction.station.datum;
+    const unit = prediction.units;
+    const datum = prediction.datum;
     $("table").tBodies[0].replaceChildren(...tides.map((e) => eventRow(e, unit)));
     $("table-caption").textContent = `High and low waters, ${o.days} day${o.days === "1" ? "" : "s"} from ${o.from}, ` +
       `heights in ${unit} above ${datum.name} (mean sea level is ${datum.below_msl} ${unit} above it)`;
