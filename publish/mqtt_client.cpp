@@ -32,13 +32,17 @@ constexpr double kGoodbyeSeconds = 2.0;
 
 double steadySeconds() { return std::chrono::duration<double>(Steady::now().time_since_epoch()).count(); }
 
-// SIGTERM and SIGINT as a file descriptor (blocked, so that they arrive only there).
+// SIGTERM and SIGINT as a file descriptor (blocked, so that they arrive only there). A signal
+// ignored at start (SIGINT of a job started in the background) stays ignored: it is left out
+// (blocked, Linux would keep it for the descriptor).
 class SignalFile {
  public:
   SignalFile() {
     sigemptyset(&set_);
-    sigaddset(&set_, SIGTERM);
-    sigaddset(&set_, SIGINT);
+    for (int signal : {SIGTERM, SIGINT}) {
+      struct sigaction now {};
+      if (::sigaction(signal, nullptr, &now) != 0 || now.sa_handler != SIG_IGN) sigaddset(&set_, signal);
+    }
     sigprocmask(SIG_BLOCK, &set_, &previous_);
     fd_ = signalfd(-1, &set_, SFD_CLOEXEC | SFD_NONBLOCK);
     if (fd_ < 0) throw tides::Failure(std::string("signalfd: ") + std::strerror(errno));
@@ -99,6 +103,7 @@ class Publisher {
 
   int run(std::string& error) {
     SignalFile signals;
+    if (run_.started) run_.started();
     attempt();
     while (!fatal_) {
       const double now = steadySeconds();

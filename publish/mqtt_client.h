@@ -41,6 +41,9 @@ struct RunOptions {
   std::function<double()> clock;
   // Called once a stop signal has come, before "offline" goes out (the service manager told).
   std::function<void()> stopping;
+  // Called once the publisher takes its stop signals, before it first connects (a service
+  // manager is told it is ready here); may be empty.
+  std::function<void()> started;
 };
 
 // Runs the feed until SIGTERM or SIGINT. Returns the exit status (0, or 2 with `error` set).

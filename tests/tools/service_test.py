@@ -21,15 +21,30 @@ WAIT = 60  # seconds at most for any one thing the program says; it says it at o
 class Notified:
     """A datagram socket standing for the service manager, and the program run with it."""
 
-    def __init__(self, arguments):
+    def __init__(self, arguments, ignore=()):
         self.folder = tempfile.mkdtemp()
         self.path = os.path.join(self.folder, "notify")
         self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
         self.socket.bind(self.path)
         self.socket.settimeout(WAIT)
         env = dict(os.environ, NOTIFY_SOCKET=self.path)
+        def ignored():
+            for number in ignore:
+                signal.signal(number, signal.SIG_IGN)
         self.process = subprocess.Popen([TIDES, *arguments], env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
+                                        stderr=subprocess.PIPE, text=True, preexec_fn=ignored)
+
+    def masks(self):
+        """The process's signal masks of /proc/PID/status (SigIgn and SigCgt, the process's;
+        SigBlk, its main thread's: workers may block everything), as sets of signal numbers."""
+        found = {}
+        with open("/proc/%d/status" % self.process.pid) as f:
+            for line in f:
+                name, _, value = line.partition(":")
+                if name in ("SigIgn", "SigCgt", "SigBlk"):
+                    bits = int(value.strip(), 16)
+                    found[name] = {n for n in range(1, 65) if bits >> (n - 1) & 1}
+        return found
 
     def message(self):
         return self.socket.recv(4096).decode()
@@ -71,6 +86,27 @@ class Readiness(unittest.TestCase):
             run.stop()
         finally:
             run.close()
+
+    def test_a_signal_ignored_at_start_stays_ignored(self):
+        # As a job started in the background (SIGINT ignored) or under nohup (SIGHUP): once ready,
+        # neither is caught (the server) or held for a signal descriptor (the publisher, which
+        # takes its signals so: blocked, they would wait for it); SIGTERM is, and still stops it.
+        cases = [(["serve", "--data", DATA, "--listen", "127.0.0.1:0"], "SigCgt"),
+                 (["mqtt", "--data", DATA, "--id", "noaa/9447130", "--broker", "127.0.0.1:9"], "SigBlk")]
+        for arguments, taken in cases:
+            run = Notified(arguments, ignore=(signal.SIGINT, signal.SIGHUP))
+            try:
+                self.assertTrue(run.message().startswith("READY=1"), arguments)
+                masks = run.masks()
+                self.assertLessEqual({signal.SIGINT, signal.SIGHUP}, masks["SigIgn"], arguments)
+                self.assertFalse({signal.SIGINT, signal.SIGHUP} & (masks["SigCgt"] | masks[taken]), (arguments, masks))
+                self.assertIn(signal.SIGTERM, masks[taken], arguments)
+                run.process.send_signal(signal.SIGINT)
+                run.process.send_signal(signal.SIGTERM)
+                run.process.communicate(timeout=WAIT)
+                self.assertEqual(run.process.returncode, 0, arguments)
+            finally:
+                run.close()
 
     def test_without_a_manager_nothing_is_told(self):
         env = {k: v for k, v in os.environ.items() if k != "NOTIFY_SOCKET"}

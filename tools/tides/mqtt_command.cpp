@@ -239,8 +239,9 @@ int runMqttCommand(const MqttCommand& m) {
   // station lacks) stops here, with nothing on the wire.
   for (const auto& s : stations) s->state(run.clock());
 
-  // Ready once its stations are known; the publisher connects (and reconnects) by itself.
-  tellReady("publishing " + std::to_string(stations.size()) + " stations to " + a.broker);
+  // Ready once its stations are known and its stop signals are taken; the publisher connects
+  // (and reconnects) by itself.
+  run.started = [&] { tellReady("publishing " + std::to_string(stations.size()) + " stations to " + a.broker); };
   run.stopping = tellStopping;
   std::string error;
   const int status = publish::runPublisher(broker, feed, run, stations, error);

@@ -194,7 +194,7 @@ class Server {
   Server(asio::io_context& io, tcp::acceptor acceptor, Service& service, const ServeOptions& options,
          std::string listenHost, std::size_t limit)
       : io_(io), acceptor_(std::move(acceptor)), retry_(acceptor_.get_executor()), drainEnd_(acceptor_.get_executor()),
-        signals_(acceptor_.get_executor(), SIGTERM, SIGINT), reloadSignal_(acceptor_.get_executor()), service_(service), allowHosts_(options.allowHosts),
+        signals_(acceptor_.get_executor(), SIGTERM), reloadSignal_(acceptor_.get_executor()), service_(service), allowHosts_(options.allowHosts),
         listenHost_(std::move(listenHost)), answerMemory_(options.answerMemory), limit_(limit) {}
 
   // Takes connections and waits for the stop signals.
@@ -204,6 +204,9 @@ class Server {
     struct sigaction hangup {};
     const bool reloads = ::sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN;
     if (reloads) reloadSignal_.add(SIGHUP);
+    // SIGINT stops it too, unless it was ignored at start (a job started in the background).
+    struct sigaction interrupt {};
+    if (::sigaction(SIGINT, nullptr, &interrupt) == 0 && interrupt.sa_handler != SIG_IGN) signals_.add(SIGINT);
     asio::post(acceptor_.get_executor(), [this, reloads] {
       signals_.async_wait([this](beast::error_code ec, int) {
         if (!ec) stop();
