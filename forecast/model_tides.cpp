@@ -189,15 +189,9 @@ ordered_json datumJson(const model::TideFrame& f) {
   return datum;
 }
 
-// A stretch below or above the level: from one crossing to the next.
-struct Stretch {
-  double start = 0.0, end = 0.0;
-  bool below = false;
-  std::string uid;  // its first crossing's
-};
 
-std::vector<Stretch> stretches(const std::vector<TideEvent>& crossings) {
-  std::vector<Stretch> out;
+std::vector<LevelStretch> stretches(const std::vector<TideEvent>& crossings) {
+  std::vector<LevelStretch> out;
   for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
     out.push_back({crossings[k].time, crossings[k + 1].time, crossings[k].kind == TideEventKind::falling, crossings[k].uid});
   }
@@ -544,7 +538,7 @@ void requireRangeInYears(const ModelStation& s, ModelTime time, double to) {
   }
 }
 
-std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, Format format, long long stamp) {
+TideAnswer tideAnswer(const ModelStation& s, const ModelPredictQuery& q, bool uids) {
   // An event belongs to the range by its shown minute: one at 23:59:36 shows as 00:00 and falls in
   // the day that begins then, in exactly one of two ranges that meet there.
   model::TideRequest request;
@@ -560,7 +554,7 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
   request.level = q.level;
   request.stepMinutes = q.intervalMinutes;
   request.extremes = !q.intervalMinutes;
-  request.uids = format == Format::json || format == Format::ics;  // the forms that show them
+  request.uids = uids;
   model::TideQueryError error;
   std::optional<model::TidePrediction> p = model::predictTides(s.tide, request, error);
   if (!p) throw Failure(error.message);
@@ -583,13 +577,12 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
   // The sky (sky_events.h): --daylight keeps the highs and lows, crossings and stretches in the
   // light; --sun and --moon add their events.
   const SkyOfRange sky = skyOfRange(q.sky, s.latitude, s.longitude, q.from, q.to);
-  std::vector<Stretch> windows = stretches(p->crossings);
+  std::vector<LevelStretch> windows = stretches(p->crossings);
   std::erase_if(events, [&](const TideEvent& e) { return !inDaylight(sky, e.time); });
-  std::erase_if(windows, [&](const Stretch& w) { return !overlapsDaylight(sky, w.start, w.end); });
+  std::erase_if(windows, [&](const LevelStretch& w) { return !overlapsDaylight(sky, w.start, w.end); });
   std::erase_if(p->crossings, [&](const TideEvent& e) { return !inDaylight(sky, e.time); });
   const auto markTime = [](const SkyMark& m) { return static_cast<double>(m.utcMinutes) * 60.0; };
-  const std::string unit = unitName(p->frame);
-  const std::vector<Stretch> spans = std::move(windows);
+  const std::vector<LevelStretch> spans = std::move(windows);
   // The offsets of every time the answer shows, from one pass over the zone, list after list.
   std::vector<double> instants;
   instants.reserve(events.size() + p->crossings.size() + p->steps.size() + sky.marks.size() + 2 * spans.size() + 1);
@@ -597,8 +590,8 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
   for (const TideEvent& e : p->crossings) instants.push_back(e.time);
   for (const auto& step : p->steps) instants.push_back(step.first);
   for (const SkyMark& m : sky.marks) instants.push_back(markTime(m));
-  for (const Stretch& span : spans) instants.push_back(span.start);
-  for (const Stretch& span : spans) instants.push_back(span.end);
+  for (const LevelStretch& span : spans) instants.push_back(span.start);
+  for (const LevelStretch& span : spans) instants.push_back(span.end);
   instants.push_back(q.from);
   const std::vector<int> offsets = shownOffsets(s, q.time, instants);
   const int standard = offsets.back();
@@ -614,6 +607,39 @@ std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, F
   const std::vector<int> markOffsets = take(sky.marks.size());
   const std::vector<int> startOffsets = take(spans.size());
   const std::vector<int> endOffsets = take(spans.size());
+  TideAnswer answer;
+  answer.frame = std::move(p->frame);
+  answer.events = std::move(events);
+  answer.crossings = std::move(p->crossings);
+  answer.steps = std::move(p->steps);
+  answer.marks = sky.marks;
+  answer.spans = spans;
+  answer.eventOffsets = eventOffsets;
+  answer.crossingOffsets = crossingOffsets;
+  answer.stepOffsets = stepOffsets;
+  answer.markOffsets = markOffsets;
+  answer.startOffsets = startOffsets;
+  answer.endOffsets = endOffsets;
+  answer.standard = standard;
+  return answer;
+}
+
+std::string modelPrediction(const ModelStation& s, const ModelPredictQuery& q, Format format, long long stamp) {
+  // The answer's record, then its form.
+  const TideAnswer answer = tideAnswer(s, q, format == Format::json || format == Format::ics);  // the forms that show UIDs
+  const TideAnswer* p = &answer;
+  const TideAnswer& sky = answer;  // its marks
+  const std::vector<TideEvent>& events = answer.events;
+  const std::vector<LevelStretch>& spans = answer.spans;
+  const std::vector<int>& eventOffsets = answer.eventOffsets;
+  const std::vector<int>& crossingOffsets = answer.crossingOffsets;
+  const std::vector<int>& stepOffsets = answer.stepOffsets;
+  const std::vector<int>& markOffsets = answer.markOffsets;
+  const std::vector<int>& startOffsets = answer.startOffsets;
+  const std::vector<int>& endOffsets = answer.endOffsets;
+  const int standard = answer.standard;
+  const std::string unit = unitName(answer.frame);
+  const auto markTime = [](const SkyMark& m) { return static_cast<double>(m.utcMinutes) * 60.0; };
   // The events of a list in time order: the highs and lows, the crossings (where the list
   // holds them) and the sky's marks; of one instant, in that order.
   const auto inOrder = [&](bool withCrossings) {

@@ -47,6 +47,30 @@ struct ModelPredictQuery {
   SkyOptions sky;                     // --sun, --moon, --daylight (forecast/sky_events.h)
 };
 
+// A stretch below or above the level: from one crossing to the next.
+struct LevelStretch {
+  double start = 0.0, end = 0.0;  // seconds since 1970 UTC
+  bool below = false;
+  std::string uid;  // its first crossing's
+};
+
+// The predict answer on the model as a record, every list in time order with the offset (minutes
+// east of UTC) each of its times is shown at: the highs and lows the filters keep, the crossings
+// of the level and the stretches between them, the heights at steps, the sky's events.
+struct TideAnswer {
+  model::TideFrame frame;  // datum, units, node factors
+  std::vector<model::TideEvent> events, crossings;
+  std::vector<std::pair<double, double>> steps;  // (seconds since 1970 UTC, height)
+  std::vector<SkyMark> marks;
+  std::vector<LevelStretch> spans;
+  std::vector<int> eventOffsets, crossingOffsets, stepOffsets, markOffsets, startOffsets, endOffsets;
+  int standard = 0;  // the station's standard offset at the range's start
+};
+
+// The predict answer's record; uids: the events' calendar identifiers made (JSON and iCalendar
+// show them). Throws Failure.
+TideAnswer tideAnswer(const ModelStation& station, const ModelPredictQuery& query, bool uids);
+
 // The minutes east of UTC a station's times are shown in at each instant (seconds since 1970).
 std::vector<int> shownOffsets(const ModelStation& station, ModelTime time, const std::vector<double>& instants);
 
