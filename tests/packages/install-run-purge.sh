@@ -41,6 +41,14 @@ for package in "${packages[@]}"; do
   echo "installed $(dpkg-query -W -f='${Package} ${Version}, ${Installed-Size} KiB' "$package")"
 done
 
+# The services and their settings file, shipped but not enabled.
+for file in /usr/lib/systemd/system/zorval-tides.service /usr/lib/systemd/system/zorval-tides-mqtt.service \
+  /etc/zorval/zorval-tides.conf; do
+  test -f "$file" || { echo "install-run-purge: $file is not installed" >&2; exit 1; }
+done
+grep -q '^ExecStart=/usr/bin/zorval-tides serve' /usr/lib/systemd/system/zorval-tides.service
+echo "services: zorval-tides.service, zorval-tides-mqtt.service; settings in /etc/zorval/zorval-tides.conf"
+
 # Each program once, from its installed place.
 test "$(zorval --version)" = "zorval $(dpkg-query -W -f='${Version}' zorval)"
 echo "zorval --version: $(zorval --version)"
