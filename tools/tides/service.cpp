@@ -281,7 +281,17 @@ void frameGraph(graph::Graph& graph, const GraphQuery& g, const ShownClock& cloc
         default: return graph::Light::night;
       }
     };
-    graph::Light light = static_cast<graph::Light>(start.light);  // the same order of lights
+    const auto lightOf = [](sky::Light l) {
+      switch (l) {
+        case sky::Light::day: return graph::Light::day;
+        case sky::Light::civilTwilight: return graph::Light::civilTwilight;
+        case sky::Light::nauticalTwilight: return graph::Light::nauticalTwilight;
+        case sky::Light::astronomicalTwilight: return graph::Light::astronomicalTwilight;
+        case sky::Light::night: return graph::Light::night;
+      }
+      return graph::Light::night;
+    };
+    graph::Light light = lightOf(start.light);
     double from = graph.startUtcSeconds;
     for (const sky::Event& e : sun) {
       graph.bands.push_back({from, e.utcSeconds, light});
