@@ -67,6 +67,9 @@ print(f"{high.name:%Y-%m-%d %H:%M}Z {high.height:+.2f}")')"
 echo "python3 -c 'import zorval', Seattle's first high: $first"
 cli_height="$(grep -m1 " high " "$work/predict" | awk '{print $NF == "ft" ? $(NF-1) : $NF}')"
 [ "${first##* }" = "$cli_height" ] || { echo "the Python module's high ($first) is not zorval-tides' ($cli_height)" >&2; exit 1; }
+# mqtt runs the packaged publisher, which finds the packaged catalogue (it names the unknown id).
+mqtt="$(zorval-tides mqtt --id noaa/0 --broker 127.0.0.1:9 2>&1)" && { echo "mqtt with an unknown id succeeded" >&2; exit 1; }
+[ "$mqtt" = 'zorval-tides: no station has the id "noaa/0"' ] || { echo "the packaged mqtt said: $mqtt" >&2; exit 1; }
 for page in zorval zorval-tides; do
   test -f "/usr/share/man/man1/$page.1.gz"
 done

@@ -519,7 +519,7 @@ int main(int argc, char** argv) {
     };
     if (given("--output") && args.output.empty()) throw Failure("--output needs a FILE, or - for standard output");
     if (given("--data") && args.data.empty()) throw Failure("--data needs a DIR, the catalogue's folder");
-    if (mqtt.command->parsed()) return runMqttCommand(mqtt);
+    if (mqtt.command->parsed()) return startMqttCommand(mqtt, argv);
     if (serveCommand->parsed()) {
       ServeOptions options;
       options.listen = args.listen;
