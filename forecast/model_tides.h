@@ -1,6 +1,6 @@
 // zorval-tides on the continuous model: the station files of the catalogue (or a user's own
-// constants), the predict and at answers of model/query, and their text, CSV, JSON and
-// iCalendar forms. The table engine's path (--method table) is predict_query.
+// constants) and the predict and at answers of model/query as records (formats/tide_formats.h
+// writes them). The table engine's path (--method table) is predict_query.
 #pragma once
 
 #include <optional>
@@ -74,14 +74,21 @@ TideAnswer tideAnswer(const ModelStation& station, const ModelPredictQuery& quer
 // The minutes east of UTC a station's times are shown in at each instant (seconds since 1970).
 std::vector<int> shownOffsets(const ModelStation& station, ModelTime time, const std::vector<double>& instants);
 
-// The predict answer in a format (text, csv, json, ics). Throws Failure.
-std::string modelPrediction(const ModelStation& station, const ModelPredictQuery& query, Format format,
-                            long long stampUtcSeconds);
+// The at answer on the model as a record: the height at an instant, its rate an hour, the
+// previous and next high and low (model::TideNow), the sky then, and the offset (minutes east of
+// UTC) each of its times is shown at.
+struct TideNowAnswer {
+  double time = 0.0;  // seconds since 1970 UTC
+  model::TideNow now;
+  SkyNow sky;
+  int offset = 0;  // of the instant
+  int previousLowOffset = 0, previousHighOffset = 0, nextLowOffset = 0, nextHighOffset = 0;  // of those there are
+  int skyNextOffset = 0;  // of the next sunrise or sunset, when there is one
+};
 
-// The at answer: the height at an instant, rising or falling and by how much an hour, the
-// previous and next high and low with the minutes to them (text, csv or json). Throws Failure.
-std::string modelAt(const ModelStation& station, double time, const std::string& datum, model::Units units,
-                    ModelTime timeMode, Format format);
+// The at answer's record in the time shown (timeMode). Throws Failure.
+TideNowAnswer tideNowAnswer(const ModelStation& station, double time, const std::string& datum, model::Units units,
+                            ModelTime timeMode);
 
 // A date "YYYY-MM-DD" or a date and time "YYYY-MM-DDTHH:MM[:SS]" (also with a space), in the
 // shown time of the station (station standard time, UTC or local), or with its own offset in

@@ -96,6 +96,12 @@ inline std::string timeText(double seconds, int offset, bool iso) {
   return out;
 }
 
+// An offset east of UTC as the answers show it, "-08:00", "+12:45".
+inline std::string offsetText(int minutesEast) {
+  char text[8];
+  return std::string(text, writeOffset(text, minutesEast));
+}
+
 // The ISO time of an instant appended to out.
 inline void appendIsoTime(std::string& out, double utcSeconds, int offsetMinutesEast) {
   TimeWriter(true).append(out, utcSeconds, offsetMinutesEast);

@@ -33,6 +33,7 @@
 #include "forecast/request.h"
 #include "forecast/formats/output.h"
 #include "forecast/formats/output_file.h"
+#include "forecast/formats/tide_formats.h"
 #include "tools/tides/analyse_command.h"
 #include "tools/tides/params.h"
 #include "tools/tides/mqtt_command.h"

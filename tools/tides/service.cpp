@@ -14,6 +14,7 @@
 #include "forecast/local_time.h"
 #include "forecast/range.h"
 #include "forecast/search_query.h"
+#include "forecast/formats/tide_formats.h"
 #include "catalogue/text.h"
 
 namespace zorval::tides {
