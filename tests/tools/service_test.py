@@ -7,6 +7,7 @@ import os
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -49,6 +50,15 @@ class Notified:
     def message(self):
         return self.socket.recv(4096).decode()
 
+    def message_and_sender(self):
+        """A message and the process id the kernel says sent it (the service manager's
+        NotifyAccess=main takes only the process it started)."""
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_PASSCRED, 1)
+        data, ancillary, _, _ = self.socket.recvmsg(4096, socket.CMSG_SPACE(12))
+        pids = [struct.unpack("i", d[:4])[0] for level, kind, d in ancillary
+                if level == socket.SOL_SOCKET and kind == socket.SCM_CREDENTIALS]
+        return data.decode(), pids[0] if pids else None
+
     def stop(self):
         self.process.send_signal(signal.SIGTERM)
         return self.process.communicate(timeout=WAIT)
@@ -80,9 +90,12 @@ class Readiness(unittest.TestCase):
 
     def test_mqtt_is_ready_once_its_stations_are_known(self):
         # No broker on the port: the publisher keeps trying; its stations are ready all the same.
+        # The publisher, a program of its own run in zorval-tides' place, tells it from the same
+        # process.
         run = Notified(["mqtt", "--data", DATA, "--id", "noaa/9447130", "--broker", "127.0.0.1:9"])
         try:
-            self.assertEqual(run.message(), "READY=1\nSTATUS=publishing 1 stations to 127.0.0.1:9")
+            self.assertEqual(run.message_and_sender(),
+                             ("READY=1\nSTATUS=publishing 1 stations to 127.0.0.1:9", run.process.pid))
             run.stop()
         finally:
             run.close()
