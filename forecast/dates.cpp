@@ -2,23 +2,9 @@
 
 #include <ctime>
 
-#include <date/date.h>
-
 #include "catalogue/failure.h"
 
 namespace zorval::tides {
-
-std::int64_t daysFromCivil(int year, int month, int day) {
-  const date::sys_days days{date::year{year} / static_cast<unsigned>(month) / static_cast<unsigned>(day)};
-  return days.time_since_epoch().count();
-}
-
-void civilFromDays(std::int64_t days, int& year, int& month, int& day) {
-  const date::year_month_day ymd{date::sys_days{date::days{days}}};
-  year = static_cast<int>(ymd.year());
-  month = static_cast<int>(static_cast<unsigned>(ymd.month()));
-  day = static_cast<int>(static_cast<unsigned>(ymd.day()));
-}
 
 char* writeDate(char* at, std::int64_t days) {
   int year = 0, month = 0, day = 0;

@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "model/civil_date.h"
+
 namespace zorval::tides {
 
 inline constexpr int kFirstYear = 1000, kLastYear = 3999;  // the years the engine is made for
 
-std::int64_t daysFromCivil(int year, int month, int day);
-void civilFromDays(std::int64_t days, int& year, int& month, int& day);
+// Days since 1970-01-01 of a date, and the date of days: the model's (model/civil_date.h).
+using model::civilFromDays;
+using model::daysFromCivil;
 
 // "2026-01-31" from days since 1970-01-01.
 void appendDate(std::string& out, std::int64_t days);

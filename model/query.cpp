@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "model/civil_date.h"
 #include "model/coefficient.h"
 #include "model/subordinate.h"
 #include "model/tide_sum.h"
@@ -21,19 +22,6 @@ const char* kindText(TideEventKind kind) {
     case TideEventKind::falling: return "falling";
   }
   return "";
-}
-
-// Civil date (UTC) of a day count from 1970-01-01 (H. Hinnant's algorithm).
-void civilFromDays(std::int64_t z, int& year, int& month, int& day) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
 }
 
 std::string datumNames(const StationFile& s) {
