@@ -587,7 +587,7 @@ std::vector<fs::path> catalogueSearchPath() {
     return std::string(value == nullptr ? "" : value);
   };
   if (const std::string named = variable("ZORVAL_DATA"); !named.empty()) tried.emplace_back(named);
-  // The XDG base directories; relative entries are not used, as the XDG Base Directory Specification says.
+  // The XDG base directories; a relative entry is not used (the freedesktop.org base directory rules ignore it).
   std::string home = variable("XDG_DATA_HOME");
   if (home.empty() && !variable("HOME").empty()) home = variable("HOME") + "/.local/share";
   if (!home.empty() && home.front() == '/') tried.push_back(fs::path(home) / "zorval" / "data");

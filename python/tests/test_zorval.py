@@ -98,19 +98,19 @@ TIDE_CASES = [
 ]
 
 
-def station_of(spec, harmonics_file):
-    if spec == "file":
+def station_of(which, harmonics_file):
+    if which == "file":
         return zorval.Station.from_json(harmonics_file)
-    return zorval.station(spec)
+    return zorval.station(which)
 
 
 def options(given, harmonics_file):
     return [harmonics_file if o == "FILE" else o for o in given]
 
 
-@pytest.mark.parametrize("what,spec,where,keywords,flags", TIDE_CASES, ids=[c[0] for c in TIDE_CASES])
-def test_extremes_are_the_programs(what, spec, where, keywords, flags, harmonics_file):
-    st = station_of(spec, harmonics_file)
+@pytest.mark.parametrize("what,which,where,keywords,flags", TIDE_CASES, ids=[c[0] for c in TIDE_CASES])
+def test_extremes_are_the_programs(what, which, where, keywords, flags, harmonics_file):
+    st = station_of(which, harmonics_file)
     expected = rows(run("predict", *options(where, harmonics_file), "--from", "2027-01-01", "--to", "2027-01-31",
                         "--format", "csv", *flags))
     got = st.extremes("2027-01-01", "2027-01-31", **keywords)
@@ -153,9 +153,9 @@ def test_current_events_are_the_programs(what, station_id, flags, keywords):
     assert got.attrs["nodal"] == stated["nodal"]
 
 
-@pytest.mark.parametrize("spec,where", [("Seattle", ["--station", "Seattle"]), ("file", ["--harmonics", "FILE"])])
-def test_heights_at_steps_are_the_programs_interval(spec, where, harmonics_file):
-    st = station_of(spec, harmonics_file)
+@pytest.mark.parametrize("which,where", [("Seattle", ["--station", "Seattle"]), ("file", ["--harmonics", "FILE"])])
+def test_heights_at_steps_are_the_programs_interval(which, where, harmonics_file):
+    st = station_of(which, harmonics_file)
     expected = rows(run("predict", *options(where, harmonics_file), "--from", "2027-06-01", "--days", "3",
                         "--interval", "10", "--time", "utc", "--format", "csv"))
     times = pd.date_range("2027-06-01", periods=len(expected), freq="10min", tz="UTC")

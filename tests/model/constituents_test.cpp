@@ -123,8 +123,8 @@ TEST(Constituents, SpeedsAgreeWithThePublishedLists) {
 // reduction of the tide-generating potential to terms in N (and p), over a whole nodal cycle.
 // Where both reduce the same terms they agree to the series' 3-4 digits (0.012 in f, 0.6
 // degrees in u; O1 1 %). Schureman's J1 and Mf factors leave out satellites the IHO series keep: they
-// differ by up to 0.095 (J1) and 0.09 (Mf), the spread between the two schemes that neaps
-// issue 296 measures (7.2 % and 5.5 %); Mm's series carries perigee terms formula 73 leaves out.
+// differ by up to 0.095 (J1) and 0.09 (Mf), the spread between the two schemes that
+// openwatersio/neaps#296 measures (7.2 % and 5.5 %); Mm's series carries perigee terms formula 73 leaves out.
 TEST(Constituents, NodeFactorsAgreeWithTheIhoSeries) {
   constexpr double kFTolerance = 0.012;   // dimensionless (O1 differs by up to 0.0106)
   constexpr double kUTolerance = 0.6;     // degrees
