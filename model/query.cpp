@@ -12,9 +12,8 @@
 #include "model/tide_sum.h"
 
 namespace zorval::model {
-namespace {
 
-const char* kindText(TideEventKind kind) {
+const char* kindName(TideEventKind kind) {
   switch (kind) {
     case TideEventKind::high: return "high";
     case TideEventKind::low: return "low";
@@ -23,6 +22,9 @@ const char* kindText(TideEventKind kind) {
   }
   return "";
 }
+
+namespace {
+
 
 std::string datumNames(const StationFile& s) {
   std::string names;
@@ -303,7 +305,7 @@ std::string eventUid(const std::string& stationId, TideEventKind kind, double ti
   char text[64];
   char* at = text;
   *at++ = '-';
-  for (const char* k = kindText(kind); *k != '\0'; ++k) *at++ = *k;
+  for (const char* k = kindName(kind); *k != '\0'; ++k) *at++ = *k;
   *at++ = '-';
   const int digits[] = {year / 1000 % 10, year / 100 % 10, year / 10 % 10, year % 10, month / 10, month % 10, day / 10, day % 10};
   for (int d : digits) *at++ = static_cast<char>('0' + d);

@@ -38,6 +38,8 @@ struct TideRequest {
 };
 
 enum class TideEventKind { high, low, rising, falling };
+// The kind's word in every answer: "high", "low", "rising" or "falling".
+const char* kindName(TideEventKind kind);
 
 struct TideEvent {
   double time = 0.0;                // seconds since 1970-01-01 UTC

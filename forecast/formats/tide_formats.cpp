@@ -89,15 +89,6 @@ std::string fixedOne(double value) {
   return text;
 }
 
-const char* kindName(TideEventKind kind) {
-  switch (kind) {
-    case TideEventKind::high: return "high";
-    case TideEventKind::low: return "low";
-    case TideEventKind::rising: return "rising";
-    case TideEventKind::falling: return "falling";
-  }
-  return "";
-}
 
 std::string unitName(const model::TideFrame& f) { return f.feet ? "ft" : "m"; }
 
@@ -318,7 +309,7 @@ std::string tideAnswerText(const ModelStation& s, const ModelPredictQuery& q, co
       for (std::size_t k = 0; k < p->crossings.size(); ++k) {
         time.append(out, p->crossings[k].time, crossingOffsets[k]);
         out += "  ";
-        out += kindName(p->crossings[k].kind);
+        out += model::kindName(p->crossings[k].kind);
         out += '\n';
       }
       if (p->crossings.empty()) out += "(never in this range)\n";
@@ -380,7 +371,7 @@ std::string tideAnswerText(const ModelStation& s, const ModelPredictQuery& q, co
       const TideEvent& e = event ? events[row.index] : p->crossings[row.index];
       char* at = time.write(line.data(), row.time, event ? eventOffsets[row.index] : crossingOffsets[row.index]);
       *at++ = ',';
-      const char* kind = kindName(e.kind);  // at most 7 letters
+      const char* kind = model::kindName(e.kind);  // at most 7 letters
       at = std::copy(kind, kind + std::strlen(kind), at);
       *at++ = ',';
       at = writeHundredths(at, e.height);
@@ -416,7 +407,7 @@ std::string tideAnswerText(const ModelStation& s, const ModelPredictQuery& q, co
         } else {
           const TideEvent& e = events[row.index];
           j.text("time", timeOf(e.time, eventOffsets[row.index]));
-          j.text("type", kindName(e.kind));
+          j.text("type", model::kindName(e.kind));
           j.number("height", rounded(e.height));
           if (e.coefficient) j.number("coefficient", static_cast<long long>(*e.coefficient));
           j.text("uid", e.uid);
@@ -431,7 +422,7 @@ std::string tideAnswerText(const ModelStation& s, const ModelPredictQuery& q, co
       for (std::size_t k = 0; k < p->crossings.size(); ++k) {
         j.beginRow();
         j.text("time", timeOf(p->crossings[k].time, crossingOffsets[k]));
-        j.text("direction", kindName(p->crossings[k].kind));
+        j.text("direction", model::kindName(p->crossings[k].kind));
         j.text("uid", p->crossings[k].uid);
         j.endRow();
       }
